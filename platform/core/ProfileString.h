@@ -1,0 +1,14 @@
+// A reader of language files (.ini) with the contract of the Windows profile-string lookup:
+// section and key compared case-insensitively, a default for a missing key, a buffer of a
+// given size. Values are UTF-8 bytes as the file holds them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Copies the value of key in section of file into buffer (at most bufferSize - 1 bytes and a
+// terminator) and returns the number of bytes copied without the terminator. A missing file,
+// section or key copies defaultValue instead. bufferSize 0 copies nothing and returns 0.
+std::size_t GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, char* buffer,
+                                    std::size_t bufferSize, const std::string& file);
