@@ -1,0 +1,38 @@
+// Reacts to a status code with the messages of the status message table.
+#pragma once
+
+#include <atomic>
+
+#include "UIItemCfg.h"
+
+class ScanUiPort;
+
+// Codes that the program reports or reacts to.
+enum StatusCode : int {
+  STATUS_NO_PAPER = 106,
+  STATUS_SCANNER_SCAN = 113,
+  STATUS_SCANNER_CANCEL = 114,
+  STATUS_PRINT_FAILED = 206,
+  STATUS_SECOND_INSTANCE = 214,
+  STATUS_ASK_CANCEL = 227,
+  STATUS_NO_OCR_LANGUAGE = 229,
+  STATUS_WARNING_230 = 230,
+  STATUS_WARNING_231 = 231,
+};
+
+// Everything one reaction may touch, so the table walk can run on any table.
+struct StatusCodeContext {
+  const ErrorInfo* table = nullptr;
+  int count = 0;
+  bool bEnableDirectScan = false;
+  std::atomic<bool>* pCancelScan = nullptr;  // set by the answer Cancel of code 227
+  ScanUiPort* ui = nullptr;                  // none: nothing is shown
+};
+
+// Every enabled entry with the code reacts once, in table order; a code without an enabled
+// entry does nothing.
+void HandleStatusCodeIn(const StatusCodeContext& context, int nCode);
+
+// The same on the configuration object's table, preferences and the installed window port.
+// Runs on the caller's thread.
+void HandleStatusCode(int nCode);

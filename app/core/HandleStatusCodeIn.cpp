@@ -1,0 +1,52 @@
+#include "HandleStatusCode.h"
+
+#include <string>
+
+#include "ScanUiPort.h"
+#include "WindowMessages.h"
+
+namespace {
+
+std::u16string MessageOf(const ErrorInfo& entry) {
+  return entry.szMessage != nullptr ? std::u16string(entry.szMessage) : std::u16string();
+}
+
+void React(const StatusCodeContext& context, int nCode, const std::u16string& text) {
+  ScanUiPort* ui = context.ui;
+  switch (nCode) {
+    case STATUS_SCANNER_SCAN:
+      // The scanner's request never ends a running batch: the panel decides what it means.
+      if (context.bEnableDirectScan && ui != nullptr) ui->PostPanel(SCAN_EVENT_DEVICE, 0);
+      break;
+    case STATUS_SCANNER_CANCEL:
+      if (context.bEnableDirectScan && ui != nullptr) ui->PressStatusCancel();
+      break;
+    case STATUS_ASK_CANCEL: {
+      const int answer = ui != nullptr ? ui->ShowStatusBox(text, true) : IDOK;
+      if (context.pCancelScan != nullptr) context.pCancelScan->store(answer == IDCANCEL);
+      break;
+    }
+    case STATUS_NO_OCR_LANGUAGE:
+    case STATUS_WARNING_230:
+    case STATUS_WARNING_231:
+      if (ui != nullptr) ui->ShowStatusBox(text, false);
+      break;
+    case STATUS_NO_PAPER:
+    case STATUS_PRINT_FAILED:
+      // Without a word a button press would seem to do nothing.
+      if (ui != nullptr) ui->ShowNotice(text);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void HandleStatusCodeIn(const StatusCodeContext& context, int nCode) {
+  if (context.table == nullptr) return;
+  for (int i = 0; i < context.count; ++i) {
+    const ErrorInfo& entry = context.table[i];
+    if (entry.nErrorCode == nCode && entry.bShow != 0) React(context, nCode, MessageOf(entry));
+  }
+}
