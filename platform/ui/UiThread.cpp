@@ -1,0 +1,87 @@
+#include "UiThread.h"
+
+#include "WindowMessages.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// The answer of one modal question, shared between the asking thread and the UI thread.
+struct PendingAnswer {
+  std::mutex lock;
+  std::condition_variable answered;
+  bool ready = false;
+  int result = 0;
+  QPointer<QEventLoop> localLoop;
+};
+
+void Deliver(const std::shared_ptr<PendingAnswer>& pending, int result) {
+  {
+    std::lock_guard guard(pending->lock);
+    if (pending->ready) return;
+    pending->ready = true;
+    pending->result = result;
+  }
+  pending->answered.notify_all();
+  if (pending->localLoop) pending->localLoop->quit();
+}
+
+}  // namespace
+
+bool IsUiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+void PostToUiThread(std::function<void()> task) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+}
+
+void RunOnUiThread(const std::function<void()>& task) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (IsUiThread()) {
+    task();
+    return;
+  }
+  QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
+}
+
+int RunModal(const std::function<void(ModalAnswer answer)>& open) {
+  if (QCoreApplication::instance() == nullptr) return IDCANCEL;
+  auto pending = std::make_shared<PendingAnswer>();
+  ModalAnswer answer = [pending](int result) { Deliver(pending, result); };
+  if (IsUiThread()) {
+    QEventLoop loop;
+    pending->localLoop = &loop;
+    open(answer);
+    if (!pending->ready) loop.exec(QEventLoop::DialogExec);
+    return pending->result;
+  }
+  PostToUiThread([open, answer] { open(answer); });
+  std::unique_lock guard(pending->lock);
+  pending->answered.wait(guard, [&] { return pending->ready; });
+  return pending->result;
+}
+
+void OpenOwnedDialog(QDialog* dialog, ModalAnswer answer) {
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
+    answer(result);
+    dialog->deleteLater();
+  });
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
+}
+
+int ExecDialog(const std::function<QDialog*()>& make) {
+  return RunModal([make](ModalAnswer answer) { OpenOwnedDialog(make(), answer); });
+}

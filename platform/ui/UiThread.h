@@ -1,0 +1,49 @@
+// Work handed to the UI thread from any thread.
+//
+// Widgets may only be created and used on the UI thread (the thread of the QApplication). Worker
+// and callback threads hand work over with these calls. A blocking call made from the UI thread
+// itself runs directly, since a queued call to oneself would wait for ever.
+//
+// Hazard: a thread blocked here waits for the UI thread's event loop. The UI thread must never
+// wait for (join) such a thread while the answer is outstanding.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+bool IsUiThread();
+
+// Queues `task` for the UI thread and returns at once.
+void PostToUiThread(std::function<void()> task);
+
+// Runs `task` on the UI thread and waits for it to finish (directly when already there).
+void RunOnUiThread(const std::function<void()>& task);
+
+template <class F>
+auto CallOnUiThread(F&& f) -> std::invoke_result_t<F> {
+  using R = std::invoke_result_t<F>;
+  if constexpr (std::is_void_v<R>) {
+    RunOnUiThread(std::forward<F>(f));
+  } else {
+    std::optional<R> result;
+    RunOnUiThread([&] { result.emplace(f()); });
+    return std::move(*result);
+  }
+}
+
+// A modal question: `open` runs on the UI thread, shows a window without blocking and arranges
+// for `answer` to be called once, on the UI thread, when the window ends. RunModal returns that
+// answer. On the UI thread it runs a local event loop meanwhile; on any other thread it blocks.
+using ModalAnswer = std::function<void(int result)>;
+int RunModal(const std::function<void(ModalAnswer answer)>& open);
+
+// Shows `dialog` application-modal on the UI thread without blocking; when it ends, `answer`
+// receives its result and the dialog is deleted.
+void OpenOwnedDialog(QDialog* dialog, ModalAnswer answer);
+
+// Creates the dialog with `make` on the UI thread, shows it application-modal and returns its
+// result (QDialog::done's value); the dialog is deleted afterwards.
+int ExecDialog(const std::function<QDialog*()>& make);
