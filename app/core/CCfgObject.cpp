@@ -237,6 +237,11 @@ const char16_t* CCfgObject::GetUIText(int slot) const {
   return text != nullptr ? text : u"";
 }
 
+void CCfgObject::CopyErrorInfo(ErrorInfo (&entries)[ERRORINFO_COUNT]) const {
+  std::shared_lock<std::shared_mutex> lock(m_TextMutex);
+  std::copy(std::begin(m_ErrorInfo), std::end(m_ErrorInfo), entries);
+}
+
 bool CCfgObject::FindErrorInfo(int nErrorCode, ErrorInfo* pInfo) const {
   std::shared_lock<std::shared_mutex> lock(m_TextMutex);
   for (const ErrorInfo& entry : m_ErrorInfo) {

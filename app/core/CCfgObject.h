@@ -76,6 +76,8 @@ class CCfgObject : public CCfgDllHelper {
   const char16_t* GetUIText(int slot) const;
   // The first entry with nErrorCode, copied into *pInfo; false when there is none.
   bool FindErrorInfo(int nErrorCode, ErrorInfo* pInfo) const;
+  // A copy of the whole status message table, for a walk on any thread.
+  void CopyErrorInfo(ErrorInfo (&entries)[ERRORINFO_COUNT]) const;
 
   UIItemCfg m_UIText[UI_ITEM_SLOT_COUNT];
   ErrorInfo m_ErrorInfo[ERRORINFO_COUNT];

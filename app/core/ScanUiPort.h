@@ -28,10 +28,9 @@ class ScanUiPort {
   virtual void PressStatusCancel() = 0;
   // The continue prompt of a continuous job whose button is nButton (1 to 4).
   virtual ContinueAnswer AskContinue(int nButton) = 0;
-  // The hardware layer refused the scan (-9): the error prompt.
+  // A job or a batch could not start (its settings could not be read, a set-up step failed,
+  // the hardware layer refused the scan): the scan error prompt.
   virtual void ShowScanFailed() = 0;
-  // A job could not start (its settings could not be read, a set-up step failed).
-  virtual void ShowJobNotStarted() = 0;
   // Opens a folder with the desktop's default application.
   virtual void OpenFolder(const std::u16string& folder) = 0;
 };

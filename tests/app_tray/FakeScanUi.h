@@ -34,7 +34,6 @@ class FakeScanUi : public ScanUiPort {
     return continueAnswer;
   }
   void ShowScanFailed() override { Count(scanFailed); }
-  void ShowJobNotStarted() override { Count(jobNotStarted); }
   void OpenFolder(const std::u16string& folder) override {
     std::lock_guard<std::mutex> guard(lock);
     openedFolders.push_back(folder);
@@ -51,7 +50,6 @@ class FakeScanUi : public ScanUiPort {
   std::vector<std::u16string> openedFolders;
   int cancelPresses = 0;
   int scanFailed = 0;
-  int jobNotStarted = 0;
 
  private:
   void Add(std::vector<std::pair<int, long long>>& list, std::pair<int, long long> item) {

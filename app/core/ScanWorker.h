@@ -1,0 +1,18 @@
+// The start of a scan job and the worker thread of each of its batches.
+#pragma once
+
+class CScanThreads;
+
+// Loads the job of button nButton (1 to 4) as the current record; a user folder that lacks
+// the button's job file gets it from the button's shipped default first. False when the
+// settings still cannot be read: the job must not start then.
+bool LoadJobOfButton(int nButton);
+
+// The worker of one batch: selects the job's source, starts the batch and, when it does not
+// start, ends the job with the pages gathered so far and tells the user. Returns 0.
+int ScanThreadProc();
+
+// The program's scan worker threads, joined at shutdown.
+CScanThreads& GetScanThreads();
+// Starts ScanThreadProc on a new worker thread.
+void StartScanThread();

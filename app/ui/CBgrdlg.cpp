@@ -1,0 +1,292 @@
+#include "CBgrdlg.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "CCfgObject.h"
+#include "CHLDObject.h"
+#include "CScannerStatusDlg.h"
+#include "CZvScanApp.h"
+#include "CZvScanDlg.h"
+#include "CZvScanTDlg.h"
+#include "MessageBox.h"
+#include "PowerSaving.h"
+#include "ScanCallbacks.h"
+#include "ScanSessionFlags.h"
+#include "Shell.h"
+#include "TrayIcon.h"
+#include "UiEnv.h"
+
+CBgrdlg* g_pBgrdlg = nullptr;
+
+namespace {
+
+// The host's handle for the device-change callback, which may come on any thread.
+std::atomic<std::uint64_t> g_hBgrdlg{0};
+
+constexpr int kCaptionHeight = 52;
+constexpr int kPanelOffsetX = 6;
+constexpr int kPanelOffsetY = 25;
+
+bool PreferenceShowTip() { return CCfgObject::GetInstance()->GetPreference().nShowTip != 0; }
+
+}  // namespace
+
+QIcon LoadProgramIcon(int number) {
+  QIcon icon;
+  const QString folder = SkinFolder() + QStringLiteral("icons/");
+  for (int size : {16, 24, 32, 48, 64}) icon.addFile(folder + QStringLiteral("%1_%2.png").arg(number).arg(size));
+  icon.addFile(folder + QStringLiteral("%1.png").arg(number));
+  return icon;
+}
+
+void OnDeviceChangeCallback(int bRemoved) {
+  PostMessage(WndHandle{g_hBgrdlg.load()}, WM_DEVICE_CHANGED, bRemoved != 0 ? 1 : 0, 0);
+}
+
+CBgrdlg::CBgrdlg() : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), CMsgWindow(this) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setWindowTitle(QStringLiteral("Quillon"));
+  setWindowIcon(LoadProgramIcon(kIconStart));
+  g_pBgrdlg = this;
+  g_hBgrdlg = Handle().id;
+}
+
+CBgrdlg::~CBgrdlg() {
+  g_hBgrdlg = 0;
+  delete m_pScanDlg;
+  m_pScanDlg = nullptr;
+  delete m_pScanTDlg;
+  m_pScanTDlg = nullptr;
+  if (g_pBgrdlg == this) g_pBgrdlg = nullptr;
+}
+
+void CBgrdlg::OnInitDialog() {
+  setWindowIcon(LoadProgramIcon(kIconConnected));
+  InitTrayIcon();
+  AddTrayIcon();
+  CreatePanels();
+  if (!g_pHLDObject->InitAllScanners(GetScannerModels())) SetTrayState(false);
+  g_pHLDObject->setDeviceChangeCallback(OnDeviceChangeCallback);
+  const QRect area = WorkArea();
+  setGeometry(area.left() + area.width() - 471, area.top() + area.height() - 170, kWidth, kHeight);
+  SetTimer(IDT_HIDE_HOST, 1);
+  ApplyPowerSavingPreference();
+}
+
+void CBgrdlg::RunModal() {
+  show();
+  m_loop.exec();
+}
+
+void CBgrdlg::EndModal() { m_loop.quit(); }
+
+bool CBgrdlg::CreatePanels() {
+  if (m_pScanDlg == nullptr) m_pScanDlg = new CZvScanDlg(this);
+  if (m_pScanTDlg == nullptr) m_pScanTDlg = new CZvScanTDlg(this);
+  return true;
+}
+
+void CBgrdlg::InitTrayIcon() {
+  m_pTray = new CTrayIcon(kTrayIconId, Handle(), WM_TRAY_NOTIFY, this);
+  m_pTray->SetIcon(LoadProgramIcon(kIconConnected), kIconConnected);
+  m_pTray->SetTip(UiText(3));
+}
+
+void CBgrdlg::AddTrayIcon() { m_pTray->Add(); }
+
+void CBgrdlg::RemoveTrayIcon() {
+  if (m_pTray != nullptr) m_pTray->Remove();
+}
+
+void CBgrdlg::SetTrayState(bool bConnected) {
+  const int icon = bConnected ? kIconConnected : kIconNoScanner;
+  m_pTray->SetIcon(LoadProgramIcon(icon), icon);
+  m_pTray->SetTip(UiText(bConnected ? 3 : 151));
+}
+
+void CBgrdlg::RefreshUIText() {
+  m_pTray->SetTip(UiText(3));
+  if (m_pScanDlg != nullptr && m_pScanDlg->isVisible()) m_pScanDlg->RefreshUIText();
+}
+
+bool CBgrdlg::ShowBalloon(const QString& text, const QString& title) { return m_pTray->ShowBalloon(text, title); }
+
+void CBgrdlg::ShowNotice(const QString& text) {
+  QWidget* open = nullptr;
+  if (m_pScanDlg != nullptr && m_pScanDlg->isVisible()) open = m_pScanDlg;
+  if (g_pScannerStatusDlg != nullptr && g_pScannerStatusDlg->isVisible()) open = g_pScannerStatusDlg;
+  if (open == nullptr) {
+    ShowBalloon(text, QStringLiteral("Quillon"));
+    return;
+  }
+  ShowMessageBox(open, text, QStringLiteral("Quillon"), MB_OK | MB_ICONWARNING);
+}
+
+void CBgrdlg::ShowPanel() {
+  if (!g_pHLDObject->m_bConnected) return;
+  InitBrastel();
+  show();
+  raise();
+}
+
+// The settings windows are not part of this program yet: there is nothing to show.
+void CBgrdlg::ShowSettings() {}
+
+void CBgrdlg::LocalizeTrayMenu(QMenu& menu) {
+  for (QAction* action : menu.actions()) {
+    switch (action->data().toInt()) {
+      case ID_MENU_SETTINGS: action->setText(UiText(0)); break;
+      case ID_MENU_PREFERENCES: action->setText(UiText(1)); break;
+      case ID_MENU_EXIT: action->setText(UiText(2)); break;
+      case ID_MENU_SHOW_TOOLTIPS: action->setText(UiText(203)); break;
+      default: break;
+    }
+  }
+}
+
+LResult CBgrdlg::OnTrayNotify(WParam id, LParam mouse) {
+  if (id != kTrayIconId || (mouse != WM_LBUTTONUP && mouse != WM_RBUTTONUP)) return 0;
+  QMenu menu(QStringLiteral("Orbelin Button Manger"));
+  const std::pair<int, const char*> items[] = {{ID_MENU_SHOW_TOOLTIPS, "Show Tooltips"},
+                                               {ID_MENU_PREFERENCES, "Preference...s"},
+                                               {ID_MENU_EXIT, "Exit"}};
+  for (const auto& [command, text] : items) menu.addAction(QString::fromLatin1(text))->setData(command);
+  LocalizeTrayMenu(menu);
+  for (QAction* action : menu.actions()) {
+    const int command = action->data().toInt();
+    if (command == ID_MENU_SHOW_TOOLTIPS) {
+      action->setCheckable(true);
+      action->setChecked(PreferenceShowTip());
+    }
+    if (command == ID_MENU_PREFERENCES) action->setEnabled(g_pHLDObject->m_bConnected);
+  }
+  if (mouse == WM_RBUTTONUP && !g_bScanRunning) {
+    if (QAction* chosen = m_pTray->TrackPopupMenu(menu)) RunTrayCommand(chosen->data().toInt());
+  }
+  if (mouse == WM_LBUTTONUP) ShowPanel();
+  return 1;
+}
+
+void CBgrdlg::RunTrayCommand(int command) {
+  switch (command) {
+    case ID_MENU_SHOW_TOOLTIPS: OnShowTooltips(); break;
+    case ID_MENU_PREFERENCES: OnMenuPreferences(); break;
+    case ID_MENU_EXIT: OnMenuExit(); break;
+    case ID_MENU_SETTINGS: OnMenuSettings(); break;
+    default: break;
+  }
+}
+
+void CBgrdlg::OnShowTooltips() {
+  CCfgObject* cfg = CCfgObject::GetInstance();
+  PreferenceCfg preference = cfg->GetPreference();
+  preference.nShowTip = preference.nShowTip != 0 ? 0 : 1;
+  cfg->SetPreference(preference);
+  cfg->SavePreference();
+}
+
+// The preferences dialog is not part of this program yet; what follows it still runs.
+void CBgrdlg::OnMenuPreferences() {
+  if (m_bInPreferences) return;
+  m_bInPreferences = true;
+  if (CCfgObject::GetInstance()->GetPreference().bEnableDirectScan != 0) {
+    g_pHLDObject->SetAutoScanCallBack(OnAutoScanCallback);
+  }
+  ApplyPowerSavingPreference();
+  m_bInPreferences = false;
+}
+
+void CBgrdlg::OnMenuExit() {
+  RemoveTrayIcon();
+  EndModal();
+}
+
+void CBgrdlg::OnMenuSettings() { ShowSettings(); }
+
+void CBgrdlg::reject() { EndModal(); }
+
+void CBgrdlg::ApplyPowerSavingPreference() {
+  ApplyPowerSaving(*g_pHLDObject, CCfgObject::GetInstance()->GetPreference().nPowerSaving);
+}
+
+void CBgrdlg::OnDeviceChange(bool bRemoved) {
+  if (bRemoved) {
+    g_pHLDObject->m_bConnected = false;
+    SetTrayState(false);
+    m_pScanDlg->StopButtonPolling();
+    if (m_pScanDlg->isVisible()) m_pScanDlg->OnCbnSelchangeModel();
+    return;
+  }
+  SetTrayState(true);
+  m_pScanDlg->StartButtonPolling();
+  if (m_pScanDlg->isVisible()) m_pScanDlg->OnCbnSelchangeModel();
+  g_pHLDObject->m_bConnected = true;
+}
+
+LResult CBgrdlg::OnMessage(unsigned msg, WParam wParam, LParam lParam) {
+  if (msg == WM_TRAY_NOTIFY) return OnTrayNotify(wParam, lParam);
+  if (msg == WM_DEVICE_CHANGED) {
+    OnDeviceChange(wParam != 0);
+    return 0;
+  }
+  return CMsgWindow::OnMessage(msg, wParam, lParam);
+}
+
+void CBgrdlg::OnTimer(unsigned id) {
+  if (id == IDT_HIDE_HOST) {
+    m_bReady = true;
+    KillTimer(IDT_HIDE_HOST);
+    hide();
+  }
+  if (id == IDT_AUTOSCAN) g_pHLDObject->AutoScan();
+}
+
+void CBgrdlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(rect(), Qt::transparent);
+  const QImage skin(SkinFolder() + QStringLiteral("Event Panel_474x200.png"));
+  if (!skin.isNull()) painter.drawImage(QPoint(0, 0), skin);
+}
+
+void CBgrdlg::PlacePanel() {
+  if (m_pScanDlg != nullptr) {
+    m_pScanDlg->setGeometry(x() + kPanelOffsetX, y() + kPanelOffsetY, CZvScanDlg::kWidth, CZvScanDlg::kHeight);
+  }
+}
+
+void CBgrdlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!m_bReady || m_pScanDlg == nullptr) return;
+  PlacePanel();
+  m_pScanDlg->show();
+  m_pScanDlg->raise();
+}
+
+void CBgrdlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (m_bReady && m_pScanDlg != nullptr) m_pScanDlg->hide();
+}
+
+void CBgrdlg::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  if (m_pScanDlg != nullptr && m_pScanDlg->isVisible()) PlacePanel();
+}
+
+void CBgrdlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  m_rcClient = rect();
+}
+
+void CBgrdlg::mousePressEvent(QMouseEvent* event) {
+  const int y = event->position().toPoint().y();
+  if (event->button() == Qt::LeftButton && y > 0 && y < kCaptionHeight && windowHandle() != nullptr) {
+    windowHandle()->startSystemMove();
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}

@@ -1,0 +1,48 @@
+// The scan core's way to the windows: posts go to the windows' handles, questions are asked
+// on the UI thread while the calling thread waits, and notices are shown without waiting.
+#pragma once
+
+#include <QObject>
+
+#include "MsgWindow.h"
+#include "ScanUiPort.h"
+
+class CScanUiBridge : public ScanUiPort {
+ public:
+  // The windows are reached through their handles, which stay safe after a window is gone.
+  CScanUiBridge(WndHandle statusDlg, WndHandle panel, WndHandle host);
+
+  void PostStatusDialog(int code, long long value) override;
+  void PostPanel(int event, long long value) override;
+  int ShowStatusBox(const std::u16string& text, bool okCancel) override;
+  void ShowNotice(const std::u16string& text) override;
+  void PressStatusCancel() override;
+  ContinueAnswer AskContinue(int nButton) override;
+  void ShowScanFailed() override;
+  void OpenFolder(const std::u16string& folder) override;
+
+ private:
+  WndHandle m_hStatusDlg;
+  WndHandle m_hPanel;
+  WndHandle m_hHost;
+};
+
+// The continue prompt's caption slot and picture for a button (1 to 4); slot -1 for another.
+struct ContinuePromptLook {
+  int captionSlot;
+  const char16_t* picture;
+};
+ContinuePromptLook ContinuePromptLookOf(int nButton);
+// The answer of the continue prompt: closing it (close box, Escape) finishes the job as its
+// third button does; only its Cancel button discards the pages.
+ContinueAnswer ContinueAnswerOf(int promptResult);
+
+// Turns the shared prompt's close box and Escape into its third button while it shows the
+// continue prompt. Installed once on the prompt at start-up.
+class CContinuePromptCloseFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};

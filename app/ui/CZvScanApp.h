@@ -1,0 +1,59 @@
+// The life of the program: start-up in a fixed order (single instance, folders, the outside
+// libraries, the scanner models, the windows), the run of the host window, and shutdown in the
+// reverse order, with every scan thread and callback finished before what they use goes away.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBgrdlg;
+class CInstanceLock;
+class CScannerStatusDlg;
+class CScanUiBridge;
+class CContinuePromptCloseFilter;
+
+class CZvScanApp {
+ public:
+  CZvScanApp();
+  ~CZvScanApp();
+  CZvScanApp(const CZvScanApp&) = delete;
+  CZvScanApp& operator=(const CZvScanApp&) = delete;
+
+  // Runs the whole program; false always (it has no loop of its own after the host's).
+  bool InitInstance();
+  // 0, the exit code.
+  int ExitInstance();
+
+  bool CheckSingleInstance();
+  bool InitLibraries();
+  bool LoadModelList();
+
+  std::vector<std::u16string> m_vecScannerModels;
+
+ private:
+  void ConnectWindowLayer();
+  void CreateWindows();
+  void RunHost();
+  void FinishScanning();
+  void DestroyWindows();
+
+  std::unique_ptr<CInstanceLock> m_pInstanceLock;
+  std::unique_ptr<CScannerStatusDlg> m_pStatusDlg;
+  std::unique_ptr<CBgrdlg> m_pHost;
+  std::unique_ptr<CScanUiBridge> m_pBridge;
+  CContinuePromptCloseFilter* m_pPromptFilter = nullptr;
+};
+
+// The application object while it lives.
+extern CZvScanApp* g_pApp;
+
+// The scanner model folder names found at start-up, in enumeration order.
+const std::vector<std::u16string>& GetScannerModels();
+
+bool InitCScannerHLD();
+bool InitHLDLog();
+// Loads the configuration library once and runs the language step (again on every call).
+bool InitBrastel();
+// The model folder names under folder: directories whose name does not begin with ".".
+std::vector<std::u16string> ListModelFolders(const std::u16string& folder);

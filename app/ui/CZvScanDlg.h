@@ -1,0 +1,101 @@
+// The event panel: one skinned button per scanner button's job, the scanner-model choice, an
+// exit and a settings button, labels, tooltips and the hover picture. It also owns the button
+// poll and the start of every scan job.
+//
+// Threads: UI thread only. Other threads reach it by posting WM_SCAN_EVENT to its handle.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+#include "MsgWindow.h"
+
+class CPngButton;
+class CShowPicDlg;
+class QComboBox;
+class QLabel;
+struct ScanRequestAction;
+
+// Timer 1 of the panel: the poll of the scanner's buttons.
+inline constexpr unsigned IDT_BUTTON_POLL = 1;
+inline constexpr unsigned kButtonPollMs = 1000;
+
+class CZvScanDlg : public QDialog, public CMsgWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 461;
+  static constexpr int kHeight = 167;
+  static constexpr int kCaptionHeight = 52;
+
+  explicit CZvScanDlg(QWidget* host);
+  ~CZvScanDlg() override;
+
+  void LoadUIText();
+  void RefreshUIText();
+  bool SelectLastModel();
+  void SaveSelectedModel(const QString& model);
+  void OnCbnSelchangeModel();
+  void SelectModel(int index);
+
+  void OnBnClickedCancel();
+  void OnBnClickedSettings();
+  void OnBnClickedExtra();
+  void OnBnClickedButton(int nButton);
+  LResult OnPngButtonNotify(WParam index, LParam notice);
+  void ShowButtonHover(int nButton, CPngButton* button);
+  void ShowHoverIcon(const QString& picture);
+
+  bool PromptBigImageMemory();
+  bool StartScan();
+  void EnableButtons(bool bEnable);
+  LResult OnScanEvent(WParam event, LParam value);
+  void StopButtonPolling();
+  void StartButtonPolling();
+
+  CPngButton* JobButton(int nButton) const;  // 1 to 4
+  bool JobButtonsShown() const;
+  QComboBox* ModelCombo() const { return m_cbModel; }
+  CShowPicDlg* HoverPicture() const { return m_pShowPicDlg; }
+
+ protected:
+  LResult OnMessage(unsigned msg, WParam wParam, LParam lParam) override;
+  void OnTimer(unsigned id) override;
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void InitBackground();
+  void SetRoundRegion(int cornerWidth, int cornerHeight);
+  void ShowJobControls(bool bShow);
+  void PollButtons();
+  void ConfirmPrompt();
+  void RunRequest(const ScanRequestAction& action);
+  void HideHover();
+  void SetButtonTip(QWidget* button, int slot);
+
+  CPngButton* m_btnExit;
+  CPngButton* m_btnJobs[4];
+  CPngButton* m_btnExtra;
+  CPngButton* m_btnSettings;
+  QLabel* m_stIcon;
+  QLabel* m_stTitle;
+  QLabel* m_stModel;
+  QComboBox* m_cbModel;
+  QLabel* m_stJobLabels[4];
+  QLabel* m_stNoScanner;
+  CShowPicDlg* m_pShowPicDlg;
+  QPixmap m_background;
+  bool m_bBackgroundPending = true;
+};
+
+extern CZvScanDlg* g_pScanDlg;
+// The index of the model chosen last in the panel's combo.
+extern int g_nSelectedModel;

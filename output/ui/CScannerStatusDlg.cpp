@@ -1,0 +1,194 @@
+#include "CScannerStatusDlg.h"
+
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CCfgObject.h"
+#include "CHLDObject.h"
+#include "CPrompt2Dlg.h"
+#include "CScanJob.h"
+#include "CTextProgressCtrl.h"
+#include "DeferredOutFiles.h"
+#include "ScanCallbacks.h"
+#include "ScanSessionFlags.h"
+#include "Shell.h"
+#include "UiEnv.h"
+#include "WindowMessages.h"
+
+CScannerStatusDlg* g_pScannerStatusDlg = nullptr;
+
+namespace {
+
+enum StatusState { kStateReset = 0, kStateNormal = 1, kStateStage2 = 2 };
+enum KeepAnswer { kKeep = IDOK };
+
+void DeleteFiles(const std::vector<std::u16string>& files) {
+  for (const std::u16string& file : files) {
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(file), ignored);
+  }
+}
+
+}  // namespace
+
+CScannerStatusDlg::CScannerStatusDlg()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint),
+      CMsgWindow(this),
+      m_edit(new QPlainTextEdit(this)),
+      m_progress(new CTextProgressCtrl(this)),
+      m_btnCancel(new QPushButton(this)) {
+  m_edit->setObjectName("1019");
+  m_progress->setObjectName("1070");
+  m_btnCancel->setObjectName("IDCANCEL");
+  m_edit->setReadOnly(true);
+  m_edit->setPlainText(QStringLiteral("1\n1\n1\n1"));
+  setFixedSize(kWidth, kHeight);
+  m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);
+  m_progress->setGeometry(10, kHeight - 94, kWidth - 22, 20);
+  m_btnCancel->setGeometry(kWidth - 110, kHeight - 59, 100, 20);
+  connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+  ResetStatus();
+  g_pScannerStatusDlg = this;
+}
+
+CScannerStatusDlg::~CScannerStatusDlg() {
+  if (g_pScannerStatusDlg == this) g_pScannerStatusDlg = nullptr;
+}
+
+void CScannerStatusDlg::LoadUIText() {
+  setWindowTitle(UiText(173));
+  SetStatusText(UiText(174) + QStringLiteral("\n") + UiText(175));
+  m_btnCancel->setText(UiText(35));
+}
+
+void CScannerStatusDlg::UpdateStatusText(int state) {
+  if (state == kStateNormal) {
+    SetStatusText(QStringLiteral("%1\n%2 %3\n%4").arg(UiText(174), UiText(177)).arg(m_nPage).arg(UiText(175)));
+  } else if (state != m_nState) {
+    SetStatusText(UiText(183));
+    setWindowTitle(UiText(183));
+  }
+  m_nState = state;
+}
+
+void CScannerStatusDlg::SetProgressPos(int nPos) { m_progress->SetPos(std::clamp(nPos, 0, 100)); }
+
+void CScannerStatusDlg::ResetStatus() {
+  m_progress->SetRange(0, 100);
+  m_progress->SetStep(1);
+  m_progress->SetPos(0);
+  UpdateStatusText(kStateNormal);
+}
+
+void CScannerStatusDlg::FinishAndHide() {
+  m_progress->SetPos(100);
+  hide();
+  ResetStatus();
+}
+
+LResult CScannerStatusDlg::OnUpdateStatus(WParam code, LParam value) {
+  switch (code) {
+    case UPDATE_SHOW:
+      if (!isVisible()) show();
+      break;
+    case UPDATE_PROGRESS:
+      SetProgressPos(static_cast<int>(value));
+      break;
+    case UPDATE_STAGE2:
+      UpdateStatusText(kStateStage2);
+      SetProgressPos(static_cast<int>(value));
+      break;
+    case UPDATE_PAGE_DONE:
+      if (value == 1 && m_nState != kStateReset) ++m_nPage;
+      FinishAndHide();
+      break;
+    case UPDATE_RESET:
+      m_nPage = 1;
+      m_nState = kStateReset;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+LResult CScannerStatusDlg::OnMessage(unsigned msg, WParam wParam, LParam lParam) {
+  if (msg == WM_UI_NOTIFY) return OnUpdateStatus(wParam, lParam);
+  return CMsgWindow::OnMessage(msg, wParam, lParam);
+}
+
+void CScannerStatusDlg::showEvent(QShowEvent* event) {
+  LoadUIText();
+  m_progress->SetPos(0);
+  UpdateStatusText(kStateNormal);
+  QDialog::showEvent(event);
+}
+
+// Escape and the close box are the Cancel button.
+void CScannerStatusDlg::reject() { OnBnClickedCancel(); }
+
+void CScannerStatusDlg::SetStatusText(const QString& text) { m_edit->setPlainText(text); }
+
+QString CScannerStatusDlg::StatusText() const { return m_edit->toPlainText(); }
+
+int CScannerStatusDlg::ProgressPos() const { return m_progress->GetPos(); }
+
+bool CScannerStatusDlg::WaitForBatchEnd(uint64_t seen) {
+  QEventLoop loop;
+  QTimer poll;
+  QTimer::singleShot(kBatchEndWaitMs, &loop, &QEventLoop::quit);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (GetBatchEndCount() != seen) loop.quit();
+  });
+  poll.start(20);
+  loop.exec();
+  return GetBatchEndCount() != seen;
+}
+
+void CScannerStatusDlg::OnBnClickedCancel() {
+  const ButtonCfg job = CCfgObject::GetInstance()->GetButtonCfg();
+  if (job.bContinuousScan == 0 || g_pScanJob->GetFiles().empty()) {
+    g_bCancelPending = false;
+    g_pHLDObject->CancelScan();
+    hide();
+    return;
+  }
+  g_bCancelPending = true;
+  const uint64_t seen = GetBatchEndCount();
+  const bool batchRunning = g_bScanRunning;
+  g_pHLDObject->CancelScan();
+  hide();
+  // The cancelled batch queues its outputs at its end; only then is there anything to keep.
+  if (batchRunning && !WaitForBatchEnd(seen)) {
+    g_bCancelPending = false;
+    return;
+  }
+  const int answer = ShowPrompt2(UiText(179).toStdU16String(), UiText(178).toStdU16String(),
+                                 UiText(173).toStdU16String(),
+                                 (SkinFolder() + QStringLiteral("warning icon_48x48.png")).toStdU16String(),
+                                 PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO, nullptr, nullptr);
+  if (answer == kKeep) {
+    KeepCancelledPages();
+  } else {
+    DiscardCancelledPages();
+  }
+}
+
+void CScannerStatusDlg::KeepCancelledPages() {
+  g_bCancelPending = false;
+  const std::vector<std::u16string> outputs = g_vecDeferredOutFiles.Take();
+  if (CCfgObject::GetInstance()->GetButtonCfg().bOpenImage == 0) return;
+  for (const std::u16string& output : outputs) OpenWithDefaultApp(QString::fromStdU16String(output));
+}
+
+void CScannerStatusDlg::DiscardCancelledPages() {
+  g_pScanJob->DeleteFiles();
+  DeleteFiles(g_vecDeferredOutFiles.Take());
+  EndScanSession();
+  g_bCancelPending = false;
+}
