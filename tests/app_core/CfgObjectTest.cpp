@@ -65,6 +65,12 @@ class CfgObjectTest : public testing::Test {
     g_nCurrentButton = 1;
   }
 
+  // The user's own preference file, written after the first use has made the user folder.
+  void WriteUserPreference(const std::string& scanner, int language) {
+    GetMyCfgFilePathByType(CFG_FILE_PREFERENCE);
+    m_prog.WritePreference("HKCfg/" + GetUserFolderName() + "/Preference.xml", scanner, language);
+  }
+
   std::string UserFile(const std::string& name) {
     return m_prog.Path("HKCfg/" + GetUserFolderName() + "/" + name);
   }
@@ -130,7 +136,7 @@ TEST_F(CfgObjectTest, SavedJobComesBackAndTheDefaultStaysAsShipped) {
 TEST_F(CfgObjectTest, ScannerNameIsOwnedAcrossLoadsAndKeptOnFailure) {
   ASSERT_EQ(m_cfg.LoadPreference(), 0);
   EXPECT_EQ(m_cfg.GetSelectedScannerName(), u"Model-A");
-  m_prog.WritePreference("HKCfg/" + GetUserFolderName() + "/Preference.xml", "Model-B", 1031);
+  WriteUserPreference("Model-B", 1031);
   ASSERT_EQ(m_cfg.LoadPreference(), 0);  // the first name is freed (the leak check sees it)
   EXPECT_EQ(m_cfg.GetSelectedScannerName(), u"Model-B");
   EXPECT_EQ(m_cfg.GetPreference().nOSDLanguage, 1031);
@@ -173,7 +179,7 @@ TEST_F(CfgObjectTest, SystemLanguageIsChosenAndSavedWhenThePreferenceHoldsNone) 
     EnvGuard all("LC_ALL", c.locale);
     CCfgObject cfg;
     ASSERT_TRUE(cfg.GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
-    m_prog.WritePreference("HKCfg/" + GetUserFolderName() + "/Preference.xml", "Model-A", c.stored);
+    WriteUserPreference("Model-A", c.stored);
     EXPECT_EQ(cfg.InitLanguage(), 0) << c.stored << " " << c.locale;
     EXPECT_EQ(cfg.GetUITextLangId(), c.chosen);
     EXPECT_EQ(cfg.GetPreference().nOSDLanguage, c.chosen);
@@ -228,13 +234,29 @@ TEST_F(CfgObjectTest, MissingLanguageFileKeepsTheTextsAndIsTriedAgain) {
   fs::remove(m_prog.Path("Brastel/en-us.ini"));
   EXPECT_EQ(m_cfg.InitLanguage(), -1);
   EXPECT_EQ(m_cfg.GetUITextLangId(), -1);
-  EXPECT_EQ(m_cfg.GetErrorInfoLangId(), -1);
   EXPECT_EQ(Text(m_cfg.GetUIText(0)), u"");
 
   m_prog.WriteLanguage("de-de");
   EXPECT_EQ(m_cfg.InitLanguage(), 0);
   EXPECT_EQ(Text(m_cfg.GetUIText(0)), u"de-de:0");
+
+  // A change to a language without a file keeps the previous texts, and the error table is
+  // not read in that step.
+  fs::remove(m_prog.Path("Brastel/de-de.ini"));
+  PreferenceCfg values = m_cfg.GetPreference();
+  values.nOSDLanguage = 1049;
+  m_cfg.SetPreference(values);
+  m_cfg.SavePreference();
+  fs::remove(m_prog.Path("Brastel/ru-ru.ini"));
+  EXPECT_EQ(m_cfg.InitLanguage(), -1);
+  EXPECT_EQ(Text(m_cfg.GetUIText(0)), u"de-de:0");
+  EXPECT_EQ(m_cfg.GetUITextLangId(), -1);
   EXPECT_EQ(m_cfg.GetErrorInfoLangId(), 1031);
+
+  m_prog.WriteLanguage("ru-ru");
+  EXPECT_EQ(m_cfg.InitLanguage(), 0);
+  EXPECT_EQ(Text(m_cfg.GetUIText(0)), u"ru-ru:0");
+  EXPECT_EQ(m_cfg.GetErrorInfoLangId(), 1049);
 }
 
 TEST_F(CfgObjectTest, ErrorTableFailureLeavesTheCaptionsAndIsReadNextTime) {
