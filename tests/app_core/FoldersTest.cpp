@@ -131,10 +131,15 @@ TEST(UserCfgFiles, ConfigurationFolderFromTheBuilderValue) {
   }
 }
 
-TEST(UserCfgFiles, UserFolderIsNamedAfterTheLogin) {
+TEST(UserCfgFiles, UserFolderIsNamedAfterTheLoginOrElseTheUserId) {
   const std::string login = user_account::LoginName();
   ASSERT_FALSE(login.empty());
   EXPECT_EQ(GetUserFolderName(), login);
+  const std::string byId = "#" + std::to_string(::geteuid());
+  for (const char* name : {"", ".", "..", "a/b"}) {
+    EXPECT_EQ(UserFolderNameFor(name), byId) << name;
+  }
+  EXPECT_EQ(UserFolderNameFor("j.doe"), "j.doe");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "FileVersion.h"
 #include "FolderTree.h"
 #include "ModulePath.h"
+#include "SystemText.h"
 #include "TempDir.h"
 #include "TempFiles.h"
 #include "TextConvert.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -142,6 +144,14 @@ TEST(CodePageHelpers, NewBuffersAndCopies) {
   EXPECT_STREQ(copy, "Model-B");
   AssignNewCopyA(&copy, nullptr, 0);
   EXPECT_EQ(copy, nullptr);
+}
+
+TEST(SystemText, KnownCodesHaveAMessageAndUnknownOnesNone) {
+  std::u16string text = u"old";
+  EXPECT_GT(GetSystemErrorText(ENOENT, text), 0u);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(GetSystemErrorText(99999, text), 0u);
+  EXPECT_TRUE(text.empty());
 }
 
 TEST(ModulePath, FolderOfTheProgramEndsWithASlash) {
