@@ -155,6 +155,27 @@ void DrawCell(QPainter& p, QPoint origin, const QString& name)
               QString("%1\n%2 x %3").arg(name).arg(image.width()).arg(image.height()), 8);
 }
 
+// Each window and tray icon at the small sizes a tray or a title bar shows, on a dark and a light bar.
+QImage SmallIconRow()
+{
+    const QStringList numbers = {"128", "129", "184", "192", "222"};
+    const int sizes[] = {16, 24, 32, 48, 64};
+    QImage row(numbers.size() * 230, 2 * 80, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&row);
+    p.fillRect(QRect(0, 0, row.width(), 80), QColor(0x2B, 0x2B, 0x2B));
+    p.fillRect(QRect(0, 80, row.width(), 80), QColor(0xF3, 0xF3, 0xF3));
+    for (int band = 0; band < 2; ++band)
+        for (int i = 0; i < numbers.size(); ++i) {
+            int x = i * 230 + 8;
+            for (int size : sizes) {
+                p.drawImage(x, band * 80 + 8 + (64 - size) / 2,
+                            Skin(QString("icons/%1_%2.png").arg(numbers[i]).arg(size)));
+                x += size + 6;
+            }
+        }
+    return row;
+}
+
 QStringList SkinNames()
 {
     QStringList names = g_skins.entryList({"*.png"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -173,7 +194,8 @@ QImage ContactSheet()
     const int rows = (static_cast<int>(names.size()) + columns - 1) / columns;
     const int mockupTop = kMargin + 24;
     const int backgroundsTop = mockupTop + 2 * 226 + 40;
-    const int gridTop = backgroundsTop + 226 + 60;
+    const int iconsTop = backgroundsTop + 226 + 50;
+    const int gridTop = iconsTop + 160 + 50;
     QImage sheet(kSheetWidth, gridTop + rows * kCellHeight + kMargin, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(kSheetColour);
     QPainter p(&sheet);
@@ -192,6 +214,9 @@ QImage ContactSheet()
                   QString("%1  %2 x %3").arg(name).arg(image.width()).arg(image.height()));
         x += image.width() + 40;
     }
+    p.drawImage(kMargin, iconsTop, SmallIconRow());
+    DrawLabel(p, QRect(kMargin, iconsTop + 166, 5 * 230, 20),
+              "icons 128, 129, 184, 192, 222 at 16, 24, 32, 48 and 64 pixels");
     for (int i = 0; i < names.size(); ++i)
         DrawCell(p, QPoint(kMargin + (i % columns) * kCellWidth, gridTop + (i / columns) * kCellHeight), names[i]);
     return sheet;
