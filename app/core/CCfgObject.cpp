@@ -6,7 +6,6 @@
 #include "UserCfgFiles.h"
 
 #include <algorithm>
-#include <cstring>
 
 std::atomic<int> g_nCurrentButton{1};
 
@@ -23,7 +22,7 @@ bool IsOfferedLanguage(int nLangId) {
   return std::find(std::begin(g_nLanguageIds), std::end(g_nLanguageIds), nLangId) != std::end(g_nLanguageIds);
 }
 
-const char16_t* NewCopy(const std::u16string& text) {
+char16_t* NewCopy(const std::u16string& text) {
   auto* copy = new char16_t[text.size() + 1];
   std::copy(text.begin(), text.end(), copy);
   copy[text.size()] = u'\0';
@@ -135,10 +134,10 @@ std::u16string CCfgObject::GetSelectedScannerName() const {
 }
 
 void CCfgObject::SetSelectedScannerName(const std::u16string& name) {
-  const char16_t* copy = NewCopy(name);
+  char16_t* const copy = NewCopy(name);
   std::lock_guard<std::mutex> lock(m_PreferenceMutex);
   delete[] m_PreferenceCfg.szSelectScannerName;
-  m_PreferenceCfg.szSelectScannerName = const_cast<char16_t*>(copy);
+  m_PreferenceCfg.szSelectScannerName = copy;
 }
 
 int CCfgObject::InitLanguage() {
