@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Checks the shipped data files of an installed program folder.
 
-usage: check_shipped_data.py <program folder>
+usage: check_shipped_data.py <program folder> [--no-library]
 
 The language files are read the way the configuration library reads them: section and key
-compared case-insensitively, the value trimmed, at most 510 bytes used.
+compared case-insensitively, the value trimmed, at most 510 bytes used. When the program
+folder holds Brastel.so, the texts it hands out are compared with that reading as well;
+--no-library skips this (a sanitizer build of the library cannot be loaded into Python).
 """
 
+import ctypes
 import re
 import sys
 import unittest
@@ -14,6 +17,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 DIST = Path()
+LOAD_LIBRARY = True
 
 LANGUAGE_FILES = {
     1028: "zh-tw.ini", 1031: "de-de.ini", 1033: "en-us.ini", 1036: "fr-fr.ini",
@@ -287,8 +291,67 @@ class DefaultFiles(unittest.TestCase):
             self.assertIn(int(job[name]), range(21))
 
 
+class UIItemCfg(ctypes.Structure):
+    _fields_ = [("nShow", ctypes.c_int32), ("nEnable", ctypes.c_int32),
+                ("szText", ctypes.POINTER(ctypes.c_uint16))]
+
+
+class ErrorInfo(ctypes.Structure):
+    _fields_ = [("nErrorCode", ctypes.c_int32), ("bShow", ctypes.c_int32),
+                ("szMessage", ctypes.POINTER(ctypes.c_uint16))]
+
+
+def utf16_text(pointer):
+    if not pointer:
+        return None
+    units = []
+    while pointer[len(units)]:
+        units.append(pointer[len(units)])
+    return b"".join(u.to_bytes(2, "little") for u in units).decode("utf-16-le")
+
+
+class BrastelLibrary(unittest.TestCase):
+    """The tables as the configuration library fills them (its buffers are left to the
+    process's end: this short-lived checker cannot free them with the library's delete)."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not LOAD_LIBRARY or not (DIST / "Brastel" / "Brastel.so").is_file():
+            raise unittest.SkipTest("Brastel.so is not installed or may not be loaded here")
+        cls.library = ctypes.CDLL(str(DIST / "Brastel" / "Brastel.so"))
+        cls.folder = str(DIST / "Brastel").encode()
+
+    def test_ui_table_of_every_language_matches_its_file(self):
+        keys = slot_keys()
+        for language, name in LANGUAGE_FILES.items():
+            entries = read_language_file(DIST / "Brastel" / name)
+            slots = (UIItemCfg * 266)()
+            result = self.library.GetScannerBrastel(
+                language, self.folder, slots,
+                str(DIST / "Brastel" / "ScannerBrastel.xml").encode())
+            with self.subTest(language=language):
+                self.assertEqual(result, 0)
+                self.assertIsNone(utf16_text(slots[123].szText))
+                for slot, key in keys.items():
+                    self.assertEqual(utf16_text(slots[slot].szText),
+                                     shown_text(entries[key.lower()][1]), f"slot {slot}")
+
+    def test_message_table_lists_the_codes_in_file_order(self):
+        root = ET.parse(DIST / "Brastel" / "ErrorInfo.xml").getroot()
+        entries = (ErrorInfo * 128)()
+        result = self.library.GetScannerErrorCfg(
+            1033, self.folder, entries, str(DIST / "Brastel" / "ErrorInfo.xml").encode())
+        self.assertEqual(result, 0)
+        codes = [int(list(e.attrib.values())[0]) for e in root]
+        self.assertEqual([entries[i].nErrorCode for i in range(len(codes))], codes)
+        self.assertTrue(all(utf16_text(entries[i].szMessage) for i in range(len(codes))))
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
     DIST = Path(sys.argv.pop(1))
+    if "--no-library" in sys.argv:
+        sys.argv.remove("--no-library")
+        LOAD_LIBRARY = False
     unittest.main(verbosity=2)
