@@ -16,6 +16,11 @@ import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+# The item-to-slot mapping is the generator's; the library check below catches a wrong one,
+# since Brastel.so maps the items on its own.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "data" / "tools"))
+from make_data import item_slot  # noqa: E402
+
 DIST = Path()
 LOAD_LIBRARY = True
 
@@ -55,16 +60,6 @@ DEFAULT_JOB_FORMATS = {0: 47}
 PRINTF = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l)?[diouxXeEfgGcsp%]")
 TAG = re.compile(r"<[^<>]*>")
 ESCAPE = re.compile(r"\\(.)")
-
-
-def item_slot(item):
-    if item <= 122:
-        return item
-    if item <= 208:
-        return item + 1
-    if item <= 212:
-        return item + 53
-    return item - 3
 
 
 def read_language_file(path):
