@@ -57,6 +57,11 @@ PREFERENCES = ["szSelectScannerName", "nOSDLanguage", "bEnableDirectScan", "nApp
 DEFAULT_DESTINATIONS = {0: 0, 1: 3, 2: 1, 3: 2}
 DEFAULT_JOB_FORMATS = {0: 47}
 
+# Record sizes and the offset of szFileFormat, as the library exchanges them.
+BUTTONCFG_BYTES = 8540
+FILE_FORMAT_OFFSET = 1544
+PREFERENCECFG_BYTES = 24
+
 PRINTF = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l)?[diouxXeEfgGcsp%]")
 TAG = re.compile(r"<[^<>]*>")
 ESCAPE = re.compile(r"\\(.)")
@@ -330,6 +335,20 @@ class BrastelLibrary(unittest.TestCase):
                 for slot, key in keys.items():
                     self.assertEqual(utf16_text(slots[slot].szText),
                                      shown_text(entries[key.lower()][1]), f"slot {slot}")
+
+    def test_default_jobs_and_preferences_load(self):
+        for button, active in DEFAULT_DESTINATIONS.items():
+            path = DIST / "HKCfg" / f"Button_{button}_Cfg_Def.xml"
+            record = ctypes.create_string_buffer(BUTTONCFG_BYTES)
+            with self.subTest(button=button):
+                self.assertEqual(self.library.GetHKCfg(record, str(path).encode(), 1), 0)
+                self.assertEqual(int.from_bytes(record.raw[:4], "little"), active)
+                stored = ET.parse(path).getroot()[active].find("szFileFormat").text
+                field = record.raw[FILE_FORMAT_OFFSET:FILE_FORMAT_OFFSET + 512]
+                self.assertEqual(field.decode("utf-16-le").split("\0")[0], stored)
+        preferences = ctypes.create_string_buffer(PREFERENCECFG_BYTES)
+        path = str(DIST / "HKCfg" / "Preference.xml").encode()
+        self.assertEqual(self.library.GetPreferenceCfg(preferences, path), 0)
 
     def test_message_table_lists_the_codes_in_file_order(self):
         root = ET.parse(DIST / "Brastel" / "ErrorInfo.xml").getroot()
