@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <mutex>
 
 namespace codepage {
@@ -57,16 +59,37 @@ bool IsUtf8(const std::string& name) {
   return folded == "UTF8";
 }
 
+// Opening a conversion costs far more than most texts it converts, so each thread keeps the
+// descriptors it has opened (a descriptor may not be shared between threads).
+class DescriptorCache {
+ public:
+  ~DescriptorCache() {
+    for (auto& [names, cd] : descriptors_) {
+      if (cd != kInvalid) ::iconv_close(cd);
+    }
+  }
+
+  iconv_t Get(const std::string& to, const std::string& from) {
+    auto [it, added] = descriptors_.try_emplace({to, from}, kInvalid);
+    if (added) it->second = ::iconv_open(to.c_str(), from.c_str());
+    if (it->second != kInvalid) ::iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // initial state
+    return it->second;
+  }
+
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+ private:
+  std::map<std::pair<std::string, std::string>, iconv_t> descriptors_;
+};
+
 class Converter {
  public:
-  Converter(const std::string& to, const std::string& from) : cd_(::iconv_open(to.c_str(), from.c_str())) {}
-  ~Converter() {
-    if (ok()) ::iconv_close(cd_);
+  Converter(const std::string& to, const std::string& from) {
+    thread_local DescriptorCache cache;
+    cd_ = cache.Get(to, from);
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
 
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  bool ok() const { return cd_ != DescriptorCache::kInvalid; }
 
   // Converts as much of [in, in + inLeft) as possible, appending to out. Returns 0 when all of
   // the input was used, else the errno that stopped it (EILSEQ or EINVAL).
