@@ -106,9 +106,7 @@ void FinishScanJob(bool bOpenFolder) {
   OutputContext context{job, *g_pHLDObject, g_pHLDObject->m_Captions, g_pHLDObject->m_Shell, PostStatus};
   ProcessScannedFiles(pages, context);
   cfg->SetButtonCfg(job);
-  if (bOpenFolder && job.bOpenfile != 0) {
-    if (ScanUiPort* ui = GetScanUiPort()) ui->OpenFolder(job.szSaveFolder);
-  }
+  if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(job.szSaveFolder);
   EndScanSession();
 }
 

@@ -31,8 +31,6 @@ class ScanUiPort {
   // A job or a batch could not start (its settings could not be read, a set-up step failed,
   // the hardware layer refused the scan): the scan error prompt.
   virtual void ShowScanFailed() = 0;
-  // Opens a folder with the desktop's default application.
-  virtual void OpenFolder(const std::u16string& folder) = 0;
 };
 
 // The installed implementation; null until the windows exist (and again after they are gone),

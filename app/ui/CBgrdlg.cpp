@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "AppLog.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
@@ -214,6 +215,8 @@ void CBgrdlg::ApplyPowerSavingPreference() {
 }
 
 void CBgrdlg::OnDeviceChange(bool bRemoved) {
+  LogLine(LOG_INFO, "CBgrdlg: scanner %s, button polling %s", bRemoved ? "removed" : "present",
+          bRemoved ? "stopped" : "started");
   if (bRemoved) {
     g_pHLDObject->m_bConnected = false;
     SetTrayState(false);

@@ -8,9 +8,7 @@
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
 #include "MessageBox.h"
-#include "Shell.h"
 #include "UiEnv.h"
-#include "UiThread.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -95,9 +93,4 @@ ContinueAnswer CScanUiBridge::AskContinue(int nButton) {
 void CScanUiBridge::ShowScanFailed() {
   ShowPrompt2(Text(218), Text(217), Text(4), SkinPicture(u"error icon_48x48.png"), PROMPT_BTN_OK, nullptr,
               nullptr);
-}
-
-void CScanUiBridge::OpenFolder(const std::u16string& folder) {
-  const QString path = QString::fromStdU16String(folder);
-  PostToUiThread([path] { OpenWithDefaultApp(path); });
 }

@@ -19,7 +19,6 @@ class CScanUiBridge : public ScanUiPort {
   void PressStatusCancel() override;
   ContinueAnswer AskContinue(int nButton) override;
   void ShowScanFailed() override;
-  void OpenFolder(const std::u16string& folder) override;
 
  private:
   WndHandle m_hStatusDlg;

@@ -16,7 +16,6 @@
 #include "DeferredOutFiles.h"
 #include "ScanCallbacks.h"
 #include "ScanSessionFlags.h"
-#include "Shell.h"
 #include "UiEnv.h"
 #include "WindowMessages.h"
 
@@ -183,7 +182,7 @@ void CScannerStatusDlg::KeepCancelledPages() {
   g_bCancelPending = false;
   const std::vector<std::u16string> outputs = g_vecDeferredOutFiles.Take();
   if (CCfgObject::GetInstance()->GetButtonCfg().bOpenImage == 0) return;
-  for (const std::u16string& output : outputs) OpenWithDefaultApp(QString::fromStdU16String(output));
+  for (const std::u16string& output : outputs) g_pHLDObject->m_Shell.OpenFile(output);
 }
 
 void CScannerStatusDlg::DiscardCancelledPages() {

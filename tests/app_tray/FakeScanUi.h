@@ -34,10 +34,6 @@ class FakeScanUi : public ScanUiPort {
     return continueAnswer;
   }
   void ShowScanFailed() override { Count(scanFailed); }
-  void OpenFolder(const std::u16string& folder) override {
-    std::lock_guard<std::mutex> guard(lock);
-    openedFolders.push_back(folder);
-  }
 
   std::mutex lock;
   int boxAnswer = IDOK;
@@ -47,7 +43,6 @@ class FakeScanUi : public ScanUiPort {
   std::vector<Box> boxes;
   std::vector<std::u16string> notices;
   std::vector<int> continueButtons;
-  std::vector<std::u16string> openedFolders;
   int cancelPresses = 0;
   int scanFailed = 0;
 

@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""Quillon end to end: the installed program folder, started headless with a private home and
+runtime folder, driven through the virtual scanner's control tool as a user with a scanner
+would, and judged by the files it leaves behind."""
+
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+DIST = Path(os.environ.get("QUILLON_DIST_DIR", Path(__file__).resolve().parents[2] / "build" / "dist"))
+SHEET_INCHES = (8.5, 11.0)
+SHEET_DPI = 100
+JOB_DPI = 300
+# <now>_<####>: fourteen digits of date and time, then the four-digit serial.
+TEMPLATE_NAME = re.compile(r"^\d{14}_\d{4}\.(jpg|pdf)$")
+
+
+def wait_until(predicate, timeout=30.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def image_size(path):
+    out = subprocess.run(["identify", "-format", "%w %h", str(path)], check=True,
+                         capture_output=True, text=True).stdout
+    width, height = out.split()
+    return int(width), int(height)
+
+
+def pdf_info(path):
+    out = subprocess.run(["pdfinfo", str(path)], check=True, capture_output=True, text=True).stdout
+    return dict(line.split(":", 1) for line in out.splitlines() if ":" in line)
+
+
+class Program:
+    """One program folder of its own with its own home, runtime and temporary folders."""
+
+    def __init__(self, root: Path):
+        self.root = root
+        self.dist = root / "dist"
+        shutil.copytree(DIST, self.dist, symlinks=True)
+        self.home = root / "home"
+        self.run = root / "run"
+        self.tmp = root / "tmp"
+        self.bin = root / "bin"
+        for folder in (self.home, self.run, self.tmp, self.bin):
+            folder.mkdir(mode=0o700)
+        self.opened = root / "opened.txt"
+        # The desktop's opener, replaced by one that notes what the program asked to open.
+        opener = self.bin / "xdg-open"
+        opener.write_text(f'#!/bin/sh\necho "$@" >> "{self.opened}"\n')
+        opener.chmod(0o755)
+        self.env = dict(os.environ, HOME=str(self.home), XDG_RUNTIME_DIR=str(self.run),
+                        TMPDIR=str(self.tmp), QT_QPA_PLATFORM="offscreen",
+                        PATH=f"{self.bin}:{os.environ.get('PATH', '')}")
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"):
+            self.env.pop(key, None)
+        self.set_layer_setting("SamplePages", "0")
+        self.process = None
+        self.output = None
+
+    # --- set-up -----------------------------------------------------------------------------
+    def set_layer_setting(self, key, value):
+        ini = self.dist / "HLD" / "Fenrowe.ini"
+        text = re.sub(rf"(?m)^{key}\s*=.*$", f"{key} = {value}", ini.read_text())
+        ini.write_text(text)
+
+    @property
+    def user_folder(self):
+        return self.dist / "HKCfg" / pwd.getpwuid(os.geteuid()).pw_name
+
+    def job_file(self, button):
+        return self.user_folder / f"Button_{button - 1}_Cfg.xml"
+
+    def edit_job(self, button, **settings):
+        """Changes settings of the active destination of a button's job before the start."""
+        cfg = self.dist / "HKCfg"
+        if not self.user_folder.exists():
+            self.user_folder.mkdir(mode=0o700)
+            shutil.copy(cfg / "Preference.xml", self.user_folder / "Preference.xml")
+            for n in range(4):
+                shutil.copy(cfg / f"Button_{n}_Cfg_Def.xml", self.user_folder / f"Button_{n}_Cfg.xml")
+        path = self.job_file(button)
+        tree = ET.parse(path)
+        destination = self.active_destination(tree.getroot())
+        for key, value in settings.items():
+            destination.find(key).text = str(value)
+        tree.write(path, encoding="UTF-8", xml_declaration=True)
+
+    @staticmethod
+    def active_destination(root):
+        return list(root)[int(root.get("m_nScanTo"))]
+
+    def job_setting(self, button, key):
+        try:
+            root = ET.parse(self.job_file(button)).getroot()
+        except (ET.ParseError, FileNotFoundError):
+            return None  # not there yet, or being written right now
+        return self.active_destination(root).find(key).text
+
+    def make_sheets(self, count, name="sheet"):
+        width, height = (int(inches * SHEET_DPI) for inches in SHEET_INCHES)
+        sheets = []
+        for n in range(count):
+            sheet = self.root / f"{name}{n + 1}.jpg"
+            subprocess.run(["convert", "-size", f"{width}x{height}", "xc:white", "-units", "PixelsPerInch",
+                            "-density", str(SHEET_DPI), "-pointsize", "48",
+                            "-draw", f"text 100,200 'Sheet {n + 1}'", str(sheet)], check=True)
+            sheets.append(sheet)
+        return sheets
+
+    # --- running ----------------------------------------------------------------------------
+    def start(self):
+        self.output = open(self.root / "quillon.out", "w")
+        self.process = subprocess.Popen([str(self.dist / "Quillon")], env=self.env, cwd=self.root,
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+        wait_until(lambda: self.ctl("state", check=False).returncode == 0, what="the scanner's channel")
+
+    def ctl(self, *args, check=True):
+        result = subprocess.run([str(self.dist / "fenrowe-ctl"), *map(str, args)], env=self.env,
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise AssertionError(f"fenrowe-ctl {args}: {result.stdout}{result.stderr}")
+        return result
+
+    def state(self):
+        lines = self.ctl("state").stdout.splitlines()
+        return dict(line.split(": ", 1) for line in lines if ": " in line)
+
+    def idle(self):
+        state = self.state()
+        return state["scanning"] == "no" and state["button waiting"] == "none"
+
+    def terminate(self, timeout=60):
+        self.process.send_signal(signal.SIGTERM)
+        return self.process.wait(timeout=timeout)
+
+    def close(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.output is not None:
+            self.output.close()
+
+    def log(self):
+        path = self.home / ".local" / "state" / "quillon" / "Fenrowe.log"
+        return path.read_text(errors="replace") if path.exists() else ""
+
+    # --- results ----------------------------------------------------------------------------
+    @property
+    def pictures(self):
+        return self.home / "Pictures"
+
+    def outputs(self, suffix):
+        return sorted(self.pictures.glob(f"*.{suffix}")) if self.pictures.exists() else []
+
+    def leftover_pages(self):
+        return [p for p in self.tmp.rglob("*") if p.is_file() and p.suffix.lower() == ".jpg"]
+
+    def opened_paths(self):
+        return self.opened.read_text().splitlines() if self.opened.exists() else []
+
+
+class QuillonTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="quillon-e2e-")
+        self.program = Program(Path(self.folder.name))
+
+    def tearDown(self):
+        self.program.close()
+        self.folder.cleanup()
+
+    def expected_page_size(self):
+        return tuple(round(inches * JOB_DPI) for inches in SHEET_INCHES)
+
+    def wait_for_job_end(self, button, serial_after):
+        """The job has ended when its settings were saved with the serial the names used up."""
+        wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
+                   what=f"button {button}'s job to be saved")
+
+    def assert_pdf_pages(self, path, pages):
+        info = pdf_info(path)
+        self.assertEqual(int(info["Pages"]), pages)
+        width, height = (float(v) for v in re.findall(r"[\d.]+", info["Page size"])[:2])
+        self.assertAlmostEqual(width, SHEET_INCHES[0] * 72, delta=1)
+        self.assertAlmostEqual(height, SHEET_INCHES[1] * 72, delta=1)
+
+    def test_folder_job_saves_three_named_jpegs_and_opens_the_folder(self):
+        p = self.program
+        p.start()
+        p.ctl("load", *p.make_sheets(3))
+        p.ctl("press", 1)
+        self.wait_for_job_end(1, 4)
+        jpegs = p.outputs("jpg")
+        self.assertEqual(len(jpegs), 3)
+        for jpeg in jpegs:
+            self.assertRegex(jpeg.name, TEMPLATE_NAME)
+            self.assertEqual(image_size(jpeg), self.expected_page_size())
+        serials = [jpeg.stem[-4:] for jpeg in jpegs]
+        self.assertEqual(serials, ["0001", "0002", "0003"])
+        wait_until(lambda: p.opened_paths(), what="the save folder to be opened")
+        self.assertEqual(Path(p.opened_paths()[0].replace("file://", "")).resolve(), p.pictures.resolve())
+        self.assertEqual(p.leftover_pages(), [])
+
+    def test_pdf_job_makes_one_pdf_of_every_page(self):
+        p = self.program
+        p.edit_job(2, bContinuousScan=0)
+        p.start()
+        p.ctl("load", *p.make_sheets(3))
+        p.ctl("press", 2)
+        self.wait_for_job_end(2, 2)
+        pdfs = p.outputs("pdf")
+        self.assertEqual(len(pdfs), 1)
+        self.assertRegex(pdfs[0].name, TEMPLATE_NAME)
+        self.assert_pdf_pages(pdfs[0], 3)
+        self.assertEqual(p.outputs("jpg"), [])
+        self.assertEqual(p.leftover_pages(), [])
+        wait_until(lambda: p.opened_paths(), what="the PDF to be opened")
+
+    def test_continuous_job_of_two_batches_confirmed_by_the_button(self):
+        p = self.program
+        p.start()
+        p.ctl("load", *p.make_sheets(2, "first"))
+        p.ctl("press", 2)
+        # The continue prompt is open once the first batch's pages are in and the scanner idles.
+        wait_until(lambda: "page 2 written" in p.log() and p.idle(), what="the first batch")
+        time.sleep(1.5)  # a poll tick passes with the prompt open
+        self.assertEqual(p.outputs("pdf"), [])
+        p.ctl("load", *p.make_sheets(1, "second"))
+        p.ctl("press", 2)  # confirms the prompt: the next batch of the same job
+        wait_until(lambda: p.log().count("batch started") == 2 and p.idle(), what="the second batch")
+        time.sleep(1.5)
+        p.ctl("press", 2)  # confirms again; the empty feeder then ends the job with its pages
+        self.wait_for_job_end(2, 2)
+        pdfs = p.outputs("pdf")
+        self.assertEqual(len(pdfs), 1)
+        self.assert_pdf_pages(pdfs[0], 3)
+        self.assertEqual(p.leftover_pages(), [])
+
+    def test_unplug_stops_jobs_and_plug_brings_them_back(self):
+        p = self.program
+        p.start()
+        p.ctl("unplug")
+        wait_until(lambda: "scanner removed, button polling stopped" in p.log(), what="the removal")
+        self.assertEqual(p.state()["plugged"], "no")
+        p.ctl("plug")
+        wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
+        p.ctl("load", *p.make_sheets(3))
+        p.ctl("press", 1)
+        self.wait_for_job_end(1, 4)
+        self.assertEqual(len(p.outputs("jpg")), 3)
+
+    def test_no_paper_tells_the_user_and_the_next_job_runs(self):
+        p = self.program
+        p.start()
+        p.ctl("press", 1)
+        wait_until(lambda: "notice:" in p.log(), what="the no-paper notice")
+        self.assertEqual(p.outputs("jpg"), [])
+        p.ctl("load", *p.make_sheets(1))
+        p.ctl("press", 1)
+        wait_until(lambda: len(p.outputs("jpg")) == 1, what="the next job")
+        self.assertIsNone(p.process.poll())
+
+    def test_second_start_ends_at_once(self):
+        p = self.program
+        p.start()
+        second = subprocess.run([str(p.dist / "Quillon")], env=p.env, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.assertIsNone(p.process.poll())
+        self.assertEqual(p.state()["plugged"], "yes")
+
+    def test_sigterm_at_the_continue_prompt_finishes_the_job(self):
+        p = self.program
+        p.start()
+        p.ctl("load", *p.make_sheets(2))
+        p.ctl("press", 2)
+        wait_until(lambda: "page 2 written" in p.log() and p.idle(), what="the first batch")
+        time.sleep(1.5)
+        self.assertEqual(p.terminate(), 0)
+        pdfs = p.outputs("pdf")
+        self.assertEqual(len(pdfs), 1)
+        self.assert_pdf_pages(pdfs[0], 2)
+        self.assertEqual(p.job_setting(2, "nFileNameSN"), "2")
+        self.assertEqual(p.leftover_pages(), [])
+
+    def test_sigterm_during_a_batch_keeps_every_page_written(self):
+        p = self.program
+        p.edit_job(1, nScanResolution=600)
+        p.start()
+        p.ctl("load", *p.make_sheets(8))
+        p.ctl("press", 1)
+        wait_until(lambda: "batch started" in p.log(), what="the batch")
+        self.assertEqual(p.terminate(), 0)
+        jpegs = p.outputs("jpg")
+        for jpeg in jpegs:
+            self.assertEqual(image_size(jpeg), tuple(round(i * 600) for i in SHEET_INCHES))
+        self.assertEqual(p.job_setting(1, "nFileNameSN"), str(len(jpegs) + 1))
+
+
+if __name__ == "__main__":
+    unittest.main()
