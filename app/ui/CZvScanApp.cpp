@@ -103,6 +103,9 @@ CZvScanApp::CZvScanApp() : m_pInstanceLock(std::make_unique<CInstanceLock>(kInst
 CZvScanApp::~CZvScanApp() {
   CCfgObject::DeleteInstance();
   ShutDownOCREngine();
+  // The log function lives in the hardware layer, which is unloaded next.
+  g_pfnLog = nullptr;
+  SetUiLog(nullptr);
   CHLDObject::DeleteInstance();
   m_pInstanceLock->Release();
   if (g_pApp == this) g_pApp = nullptr;

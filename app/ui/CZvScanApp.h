@@ -28,11 +28,12 @@ class CZvScanApp {
   bool CheckSingleInstance();
   bool InitLibraries();
   bool LoadModelList();
+  // Hands the window layer its texts, skin folder and the continue prompt's close rule.
+  void ConnectWindowLayer();
 
   std::vector<std::u16string> m_vecScannerModels;
 
  private:
-  void ConnectWindowLayer();
   void CreateWindows();
   void RunHost();
   void FinishScanning();

@@ -1,0 +1,241 @@
+// The tray program's windows on the offscreen platform, with the installed configuration
+// library and the virtual scanner behind them.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "CBgrdlg.h"
+#include "CCfgObject.h"
+#include "CHLDObject.h"
+#include "CPngButton.h"
+#include "CPrompt2Dlg.h"
+#include "CScanUiBridge.h"
+#include "CScannerStatusDlg.h"
+#include "CZvScanApp.h"
+#include "CZvScanDlg.h"
+#include "MsgWindow.h"
+#include "QuillonFixture.h"
+#include "ScanSessionFlags.h"
+#include "ScanUiPort.h"
+#include "TrayIcon.h"
+#include "UiEnv.h"
+#include "WindowMessages.h"
+
+namespace {
+
+// Closes the next popup menu as soon as it is open, so that TrackPopupMenu returns.
+void CloseNextMenu() {
+  QTimer::singleShot(50, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+}
+
+// Asks the shared prompt on a thread of its own, as the end of a batch does.
+class PromptOnThread {
+ public:
+  explicit PromptOnThread(int flags) {
+    m_thread = std::thread([this, flags] { m_answer = ShowPrompt2(u"text", u"head", u"caption", u"", flags, nullptr, nullptr); });
+  }
+  ~PromptOnThread() { m_thread.join(); }
+  int Answer() {
+    if (!QTest::qWaitFor([this] { return m_answer != 0; }, 10000)) return -1;
+    return m_answer;
+  }
+
+ private:
+  std::atomic<int> m_answer{0};
+  std::thread m_thread;
+};
+
+constexpr int kContinueFlags = PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_BTN_THIRD | PROMPT_CONTINUE;
+
+}  // namespace
+
+class TrayWindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    m_fixture = std::make_unique<QuillonFixture>();
+    m_status = std::make_unique<CScannerStatusDlg>();
+    m_host = std::make_unique<CBgrdlg>();
+    m_host->CreatePanels();
+    m_bridge = std::make_unique<CScanUiBridge>(m_status->Handle(), m_host->m_pScanDlg->Handle(), m_host->Handle());
+    SetScanUiPort(m_bridge.get());
+    m_host->OnInitDialog();
+    m_host->show();
+    QTRY_VERIFY(m_host->m_bReady);
+  }
+
+  void cleanup() {
+    SetScanUiPort(nullptr);
+    g_bScanSession = false;
+    g_bScanRunning = false;
+    m_host.reset();
+    m_status.reset();
+    m_bridge.reset();
+    m_fixture.reset();
+  }
+
+  void statusDialogFollowsTheScanPosts() {
+    CScannerStatusDlg& status = *m_status;
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_SHOW, 0);
+    QTRY_VERIFY(status.isVisible());
+    QCOMPARE(status.windowTitle(), UiText(173));
+    QCOMPARE(status.StatusText(), UiText(174) + "\n" + UiText(177) + " 1\n" + UiText(175));
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PROGRESS, 140);
+    QTRY_COMPARE(status.ProgressPos(), 100);
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_STAGE2, 30);
+    QTRY_COMPARE(status.ProgressPos(), 30);
+    QCOMPARE(status.StatusText(), UiText(183));
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PAGE_DONE, 1);
+    QTRY_VERIFY(!status.isVisible());
+    QCOMPARE(status.m_nPage, 2);
+    // The end of the job resets the counter; a batch end right after it does not advance it.
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_RESET, 1);
+    QTRY_COMPARE(status.m_nState, 0);
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PAGE_DONE, 1);
+    QTRY_COMPARE(status.m_nState, 1);
+    QCOMPARE(status.m_nPage, 1);
+  }
+
+  void statusDialogCancelWithoutContinuousScanOnlyHides() {
+    CCfgObject::GetInstance()->UpdateButtonCfg([](ButtonCfg& job) { job.bContinuousScan = 0; });
+    m_status->show();
+    QTest::mouseClick(m_status->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    QVERIFY(!m_status->isVisible());
+    QVERIFY(!CPrompt2Dlg::GetInstance()->isVisible());
+  }
+
+  void trayMenuFollowsScannerAndPreference() {
+    CTrayIcon& tray = *m_host->Tray();
+    QCOMPARE(tray.IconNumber(), static_cast<int>(kIconConnected));
+    QCOMPARE(tray.Tip(), UiText(3));
+    CloseNextMenu();
+    m_host->OnTrayNotify(kTrayIconId, WM_RBUTTONUP);
+    const auto& menu = tray.LastMenu();
+    QCOMPARE(menu.size(), std::size_t{3});
+    QCOMPARE(menu[0].text, UiText(203));
+    QCOMPARE(menu[0].checked, CCfgObject::GetInstance()->GetPreference().nShowTip != 0);
+    QCOMPARE(menu[1].text, UiText(1));
+    QVERIFY(menu[1].enabled);
+    QCOMPARE(menu[2].text, UiText(2));
+
+    // The scanner goes away on a thread of the hardware layer's own.
+    std::thread([] { OnDeviceChangeCallback(1); }).join();
+    QTRY_COMPARE(tray.IconNumber(), static_cast<int>(kIconNoScanner));
+    QCOMPARE(tray.Tip(), UiText(151));
+    QVERIFY(!m_host->m_pScanDlg->IsTimerRunning(IDT_BUTTON_POLL));
+    CloseNextMenu();
+    m_host->OnTrayNotify(kTrayIconId, WM_RBUTTONUP);
+    QVERIFY(!tray.LastMenu()[1].enabled);
+    m_host->OnTrayNotify(kTrayIconId, WM_LBUTTONUP);
+    QVERIFY(!m_host->m_pScanDlg->isVisible());
+
+    std::thread([] { OnDeviceChangeCallback(0); }).join();
+    QTRY_COMPARE(tray.IconNumber(), static_cast<int>(kIconConnected));
+    QVERIFY(m_host->m_pScanDlg->IsTimerRunning(IDT_BUTTON_POLL));
+    QVERIFY(g_pHLDObject->m_bConnected);
+  }
+
+  void rightClickDuringABatchShowsNoMenu() {
+    g_bScanRunning = true;
+    const std::size_t before = m_host->Tray()->LastMenu().size();
+    m_host->OnTrayNotify(kTrayIconId, WM_RBUTTONUP);
+    QCOMPARE(m_host->Tray()->LastMenu().size(), before);
+  }
+
+  void panelShowsTheStoredModelAndItsJobs() {
+    CCfgObject::GetInstance()->SetSelectedScannerName(u"fb-1200");
+    CCfgObject::GetInstance()->SavePreference();
+    m_host->OnTrayNotify(kTrayIconId, WM_LBUTTONUP);
+    CZvScanDlg& panel = *m_host->m_pScanDlg;
+    QTRY_VERIFY(panel.isVisible());
+    QCOMPARE(panel.ModelCombo()->currentText(), QString("FB-1200"));
+    QVERIFY(panel.JobButtonsShown());
+    QCOMPARE(panel.findChild<QLabel*>("1002")->text(), UiText(4));
+    QCOMPARE(panel.findChild<QLabel*>("1015")->text(), UiText(9));
+    QCOMPARE(panel.pos(), m_host->pos() + QPoint(6, 25));
+  }
+
+  void panelWithoutScannerHidesItsJobs() {
+    QCOMPARE(m_fixture->Control({"unplug"}), 0);
+    QTRY_COMPARE(m_host->Tray()->IconNumber(), static_cast<int>(kIconNoScanner));
+    g_pHLDObject->m_bConnected = true;  // the user opens the panel before anything else notices
+    m_host->ShowPanel();
+    CZvScanDlg& panel = *m_host->m_pScanDlg;
+    QTRY_VERIFY(panel.isVisible());
+    QVERIFY(!panel.JobButtonsShown());
+    QVERIFY(panel.findChild<QLabel*>("1047")->isVisible());
+    QVERIFY(!panel.findChild<CPngButton*>("1010")->isEnabled());
+  }
+
+  void escapeHidesPanelAndHostEnterDoesNothing() {
+    m_host->ShowPanel();
+    CZvScanDlg& panel = *m_host->m_pScanDlg;
+    QTRY_VERIFY(panel.isVisible());
+    QTest::keyClick(&panel, Qt::Key_Return);
+    QVERIFY(panel.isVisible());
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    QVERIFY(!panel.isVisible());
+    QVERIFY(!m_host->isVisible());
+  }
+
+  void closingTheContinuePromptFinishesTheJob() {
+    {
+      PromptOnThread prompt(kContinueFlags);
+      QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+      CPrompt2Dlg::GetInstance()->close();
+      QCOMPARE(prompt.Answer(), PROMPT_ID_THIRD);
+    }
+    {
+      PromptOnThread prompt(kContinueFlags);
+      QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+      QTest::keyClick(CPrompt2Dlg::GetInstance(), Qt::Key_Escape);
+      QCOMPARE(prompt.Answer(), PROMPT_ID_THIRD);
+    }
+    {
+      PromptOnThread prompt(kContinueFlags);
+      QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+      QTest::mouseClick(CPrompt2Dlg::GetInstance()->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+      QCOMPARE(prompt.Answer(), IDCANCEL);
+    }
+    QCOMPARE(ContinueAnswerOf(IDOK), ContinueAnswer::kContinue);
+    QCOMPARE(ContinueAnswerOf(IDCANCEL), ContinueAnswer::kDiscard);
+    QCOMPARE(ContinueAnswerOf(PROMPT_ID_THIRD), ContinueAnswer::kFinish);
+  }
+
+  void scannerRequestDuringAJobOnlyConfirmsThePrompt() {
+    g_bScanSession = true;
+    CZvScanDlg& panel = *m_host->m_pScanDlg;
+    panel.EnableButtons(false);
+    PromptOnThread prompt(kContinueFlags);
+    QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+    PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DEVICE, 0);
+    QCOMPARE(prompt.Answer(), IDOK);
+    // Without a prompt the request starts nothing while the job is open.
+    PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DEVICE, 0);
+    QTest::qWait(100);
+    QVERIFY(!g_bScanRunning);
+    QVERIFY(!m_status->isVisible());
+    PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DONE, 0);
+    QTRY_VERIFY(panel.JobButton(1)->isEnabled());
+  }
+
+ private:
+  std::unique_ptr<QuillonFixture> m_fixture;
+  std::unique_ptr<CScannerStatusDlg> m_status;
+  std::unique_ptr<CBgrdlg> m_host;
+  std::unique_ptr<CScanUiBridge> m_bridge;
+};
+
+QTEST_MAIN(TrayWindowsTest)
+#include "tst_tray_windows.moc"
