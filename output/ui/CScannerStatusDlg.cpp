@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -45,6 +46,12 @@ CScannerStatusDlg::CScannerStatusDlg()
   m_progress->setObjectName("1070");
   m_btnCancel->setObjectName("IDCANCEL");
   m_edit->setReadOnly(true);
+  // Three status lines fit the edit's 46 pixels in every language.
+  QFont small = m_edit->font();
+  small.setPixelSize(10);
+  m_edit->setFont(small);
+  m_edit->document()->setDocumentMargin(1);
+  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_edit->setPlainText(QStringLiteral("1\n1\n1\n1"));
   setFixedSize(kWidth, kHeight);
   m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);

@@ -1,0 +1,61 @@
+// Pictures of the host skin with the event panel and of the scanner status dialog, in English
+// and in Chinese, written into the build tree for a person to look at.
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <memory>
+
+#include "CBgrdlg.h"
+#include "CScannerStatusDlg.h"
+#include "CZvScanDlg.h"
+#include "MsgWindow.h"
+#include "QuillonFixture.h"
+#include "WindowMessages.h"
+
+class TrayScreenshots : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void english() { Shoot(1033, "en"); }
+  void chinese() { Shoot(2052, "zh"); }
+
+ private:
+  static QString OutputFolder() {
+    const QString folder = QDir::currentPath() + "/screenshots";
+    QDir().mkpath(folder);
+    return folder;
+  }
+
+  static void Shoot(int nLanguage, const QString& tag) {
+    QuillonFixture fixture(nLanguage);
+    CScannerStatusDlg status;
+    CBgrdlg host;
+    host.OnInitDialog();
+    host.show();
+    QTRY_VERIFY(host.m_bReady);
+    host.ShowPanel();
+    CZvScanDlg& panel = *host.m_pScanDlg;
+    QTRY_VERIFY(panel.isVisible());
+    QTest::qWait(50);
+
+    // The host is drawn on a mid grey, so that its shadow and frame show; the panel on top.
+    QImage picture(CBgrdlg::kWidth, CBgrdlg::kHeight + 26, QImage::Format_ARGB32);
+    picture.fill(QColor(128, 128, 128));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, host.grab());
+    painter.drawPixmap(6, 25, panel.grab());
+    painter.end();
+    QVERIFY(picture.save(OutputFolder() + "/panel_" + tag + ".png"));
+    QVERIFY(host.grab().save(OutputFolder() + "/host_" + tag + ".png"));
+
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_SHOW, 0);
+    QTRY_VERIFY(status.isVisible());
+    PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PROGRESS, 42);
+    QTRY_COMPARE(status.ProgressPos(), 42);
+    QTest::qWait(50);
+    QVERIFY(status.grab().save(OutputFolder() + "/status_" + tag + ".png"));
+  }
+};
+
+QTEST_MAIN(TrayScreenshots)
+#include "tst_tray_screenshots.moc"
