@@ -85,7 +85,8 @@ void OnScanEndCallback(bool bOK) {
   const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
   const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
   if (goOn) FinishScanJob(true);
-  g_bScanRunning = false;
+  // Every road has cleared the batch flag already; clearing it here again could wipe out the
+  // flag of the next batch that a continue answer has started meanwhile.
   ++g_nBatchEnds;
 }
 
