@@ -31,6 +31,10 @@ void WriteLanguage(const QString& dist, int nLanguage) {
 QuillonFixture::QuillonFixture(int nLanguage) {
   const QString dist = Dist();
   std::filesystem::copy(QUILLON_DIST_DIR, dist.toStdString(), std::filesystem::copy_options::recursive);
+  // Users of the installed folder leave their own settings in it: start from the shipped ones.
+  for (const auto& entry : std::filesystem::directory_iterator(dist.toStdString() + "/HKCfg")) {
+    if (entry.is_directory()) std::filesystem::remove_all(entry.path());
+  }
   const QString home = m_folder.path() + "/home";
   const QString run = m_folder.path() + "/run";
   QDir().mkpath(home);

@@ -52,6 +52,10 @@ class Program:
         self.root = root
         self.dist = root / "dist"
         shutil.copytree(DIST, self.dist, symlinks=True)
+        # Users of the installed folder leave their own settings in it: start from the shipped ones.
+        for entry in (self.dist / "HKCfg").iterdir():
+            if entry.is_dir():
+                shutil.rmtree(entry)
         self.home = root / "home"
         self.run = root / "run"
         self.tmp = root / "tmp"
