@@ -4,10 +4,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 #include "AppLog.h"
 #include "CCfgObject.h"
+#include "CaptionDrag.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanApp.h"
@@ -286,10 +286,5 @@ void CBgrdlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CBgrdlg::mousePressEvent(QMouseEvent* event) {
-  const int y = event->position().toPoint().y();
-  if (event->button() == Qt::LeftButton && y > 0 && y < kCaptionHeight && windowHandle() != nullptr) {
-    windowHandle()->startSystemMove();
-    return;
-  }
-  QDialog::mousePressEvent(event);
+  if (!StartCaptionDrag(*this, *event, kCaptionHeight)) QDialog::mousePressEvent(event);
 }

@@ -8,13 +8,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWindow>
 #include <vector>
 
 #include "AppLog.h"
 #include "BigImageQuestion.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
+#include "CaptionDrag.h"
 #include "CHLDObject.h"
 #include "CPngButton.h"
 #include "CPrompt2Dlg.h"
@@ -255,12 +255,7 @@ void CZvScanDlg::moveEvent(QMoveEvent* event) {
 }
 
 void CZvScanDlg::mousePressEvent(QMouseEvent* event) {
-  const int y = event->position().toPoint().y();
-  if (event->button() == Qt::LeftButton && y > 0 && y < kCaptionHeight && windowHandle() != nullptr) {
-    windowHandle()->startSystemMove();
-    return;
-  }
-  QDialog::mousePressEvent(event);
+  if (!StartCaptionDrag(*this, *event, kCaptionHeight)) QDialog::mousePressEvent(event);
 }
 
 void CZvScanDlg::keyPressEvent(QKeyEvent* event) {
