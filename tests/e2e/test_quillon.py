@@ -311,7 +311,11 @@ class QuillonTest(unittest.TestCase):
         jpegs = p.outputs("jpg")
         for jpeg in jpegs:
             self.assertEqual(image_size(jpeg), tuple(round(i * 600) for i in SHEET_INCHES))
-        self.assertEqual(p.job_setting(1, "nFileNameSN"), str(len(jpegs) + 1))
+        # The job was saved at its end: the serial covers every name the scanner asked for,
+        # also those of pages the cancel stopped before they were written.
+        self.assertGreaterEqual(int(p.job_setting(1, "nFileNameSN")), len(jpegs) + 1)
+        self.assertEqual(p.job_setting(1, "szSaveFolder"), f"{p.pictures}/")
+        self.assertEqual(p.leftover_pages(), [])
 
 
 if __name__ == "__main__":
