@@ -19,6 +19,7 @@
 #include "CPngButton.h"
 #include "CPrompt2Dlg.h"
 #include "CScanThreads.h"
+#include "CSessionWatch.h"
 #include "CShowPicDlg.h"
 #include "CZvScanApp.h"
 #include "OCREngineStartup.h"
@@ -84,7 +85,8 @@ QLabel* MakeLabel(QWidget* parent, const char* id, const QRect& place, Qt::Align
 CZvScanDlg::CZvScanDlg(QWidget* host)
     : QDialog(host, Qt::Dialog | Qt::FramelessWindowHint),
       CMsgWindow(this),
-      m_pShowPicDlg(new CShowPicDlg(nullptr)) {
+      m_pShowPicDlg(new CShowPicDlg(nullptr)),
+      m_pSessionWatch(new CSessionWatch([this](int code) { OnSessionChange(code, 0); }, this)) {
   g_bScanSession = false;
   setWindowTitle(QStringLiteral("ViRivi112311r2"));
   setFixedSize(kWidth, kHeight);
@@ -94,10 +96,12 @@ CZvScanDlg::CZvScanDlg(QWidget* host)
   CreateControls();
   SetRoundRegion(25, 25);
   StartButtonPolling();
+  LogLine(LOG_DEBUG, "WTSRegisterSessionNotification result=%d", m_pSessionWatch->Register() ? 1 : 0);
   g_pScanDlg = this;
 }
 
 CZvScanDlg::~CZvScanDlg() {
+  LogLine(LOG_DEBUG, "WTSUnRegisterSessionNotification result=%d", m_pSessionWatch->Unregister() ? 1 : 0);
   if (g_pScanDlg == this) g_pScanDlg = nullptr;
   delete m_pShowPicDlg;
 }
@@ -352,6 +356,13 @@ void CZvScanDlg::EnableButtons(bool bEnable) {
 void CZvScanDlg::StopButtonPolling() { KillTimer(IDT_BUTTON_POLL); }
 
 void CZvScanDlg::StartButtonPolling() { SetTimer(IDT_BUTTON_POLL, kButtonPollMs); }
+
+LResult CZvScanDlg::OnSessionChange(WParam code, LParam session) {
+  LogLine(LOG_TRACE, "CZvScanDlg::OnSessionChange(%d, %d)", static_cast<int>(code), static_cast<int>(session));
+  if (code == WTS_CONSOLE_CONNECT) StartButtonPolling();
+  if (code == WTS_CONSOLE_DISCONNECT) StopButtonPolling();
+  return 0;
+}
 
 void CZvScanDlg::OnBnClickedButton(int nButton) {
   HideHover();

@@ -13,6 +13,7 @@
 #include "MsgWindow.h"
 
 class CPngButton;
+class CSessionWatch;
 class CShowPicDlg;
 class QComboBox;
 class QLabel;
@@ -54,6 +55,8 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   LResult OnScanEvent(WParam event, LParam value);
   void StopButtonPolling();
   void StartButtonPolling();
+  // The desktop session became active (WTS_CONSOLE_CONNECT) or inactive (WTS_CONSOLE_DISCONNECT).
+  LResult OnSessionChange(WParam code, LParam session);
 
   CPngButton* JobButton(int nButton) const;  // 1 to 4
   bool JobButtonsShown() const;
@@ -92,6 +95,7 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   QLabel* m_stJobLabels[4];
   QLabel* m_stNoScanner;
   CShowPicDlg* m_pShowPicDlg;
+  CSessionWatch* m_pSessionWatch;
   QPixmap m_background;
   bool m_bBackgroundPending = true;
 };

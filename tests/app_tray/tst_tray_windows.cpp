@@ -19,6 +19,7 @@
 #include "CPrompt2Dlg.h"
 #include "CScanUiBridge.h"
 #include "CScannerStatusDlg.h"
+#include "CSessionWatch.h"
 #include "CZvScanApp.h"
 #include "CZvScanDlg.h"
 #include "MsgWindow.h"
@@ -144,6 +145,17 @@ class TrayWindowsTest : public QObject {
     QTRY_COMPARE(tray.IconNumber(), static_cast<int>(kIconConnected));
     QVERIFY(m_host->m_pScanDlg->IsTimerRunning(IDT_BUTTON_POLL));
     QVERIFY(g_pHLDObject->m_bConnected);
+  }
+
+  void sessionChangesStopAndRestartThePoll() {
+    CZvScanDlg& panel = *m_host->m_pScanDlg;
+    QVERIFY(panel.IsTimerRunning(IDT_BUTTON_POLL));
+    panel.OnSessionChange(WTS_CONSOLE_DISCONNECT, 0);
+    QVERIFY(!panel.IsTimerRunning(IDT_BUTTON_POLL));
+    panel.OnSessionChange(7, 0);
+    QVERIFY(!panel.IsTimerRunning(IDT_BUTTON_POLL));
+    panel.OnSessionChange(WTS_CONSOLE_CONNECT, 0);
+    QVERIFY(panel.IsTimerRunning(IDT_BUTTON_POLL));
   }
 
   void rightClickDuringABatchShowsNoMenu() {
