@@ -23,14 +23,46 @@ bool IsRegularFile(std::FILE* file) {
   return ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The whole file, or nothing for a path that is not a readable regular file.
+std::optional<std::string> ReadRegularFile(const char* path) {
+  File file(std::fopen(path, "rb"));
+  if (!file || !IsRegularFile(file.get())) return std::nullopt;
+  std::string data;
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) data.append(chunk, got);
+  if (std::ferror(file.get())) return std::nullopt;
+  return data;
+}
+
+// Line breaks as TinyXML's own file loader gives them to its parser: CR LF and lone CR as LF.
+void NormaliseLineBreaks(std::string& data) {
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < data.size(); ++in) {
+    if (data[in] == '\r') {
+      data[out++] = '\n';
+      if (in + 1 < data.size() && data[in + 1] == '\n') ++in;
+    } else {
+      data[out++] = data[in];
+    }
+  }
+  data.resize(out);
+}
+
+// TinyXML steps over a whole UTF-8 sequence as its lead byte announces it, also when the text
+// ends inside one, and reads on from there: terminators after the text keep every such step
+// inside the buffer and end the parse.
+constexpr std::size_t kParserPadding = 16;
+
 }  // namespace
 
 int Load(const char* path, TiXmlDocument& doc) {
   if (!path || !*path) return result::kCfgNotParsed;
-  File file(std::fopen(path, "rb"));
-  // TinyXML sizes its buffer from the file's length, which a folder does not have.
-  if (!file || !IsRegularFile(file.get())) return result::kCfgNotParsed;
-  return doc.LoadFile(file.get()) ? result::kOk : result::kCfgNotParsed;
+  std::optional<std::string> data = ReadRegularFile(path);
+  if (!data) return result::kCfgNotParsed;
+  NormaliseLineBreaks(*data);
+  data->append(kParserPadding, '\0');
+  doc.Parse(data->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  return doc.Error() ? result::kCfgNotParsed : result::kOk;
 }
 
 int Save(const TiXmlDocument& doc, const char* path) {
