@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "ResultCodes.h"
 
@@ -48,6 +49,52 @@ void NormaliseLineBreaks(std::string& data) {
   data.resize(out);
 }
 
+// The end of the tag or declaration whose name starts at from: the next '>' outside quotes.
+std::size_t TagEnd(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '"' || text[i] == '\'') {
+      i = text.find(text[i], i + 1);
+      if (i == std::string_view::npos) break;
+    } else if (text[i] == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// TinyXML parses nested elements by recursion, so a deep enough nest overflows the stack. This
+// follows the markup as TinyXML does and errs towards counting too deep, never too shallow:
+// every tag that is not a closing one, a comment, CDATA or a declaration counts as an element.
+bool NestsDeeperThan(std::string_view text, int limit) {
+  text = text.substr(0, text.find('\0'));  // TinyXML stops there
+  int depth = 0;
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+    std::string_view rest = text.substr(at);
+    std::size_t end;
+    if (rest.starts_with("<!--")) {
+      end = text.find("-->", at + 4);
+    } else if (rest.starts_with("<![CDATA[")) {
+      end = text.find("]]>", at + 9);
+    } else if (rest.starts_with("<!")) {
+      end = text.find('>', at + 2);
+    } else if (rest.starts_with("<?")) {
+      end = TagEnd(text, at + 2);
+    } else if (rest.starts_with("</")) {
+      depth = std::max(depth - 1, 0);
+      end = text.find('>', at + 2);
+    } else {
+      end = TagEnd(text, at + 1);
+      if ((end == std::string_view::npos || text[end - 1] != '/') && ++depth > limit) return true;
+    }
+    if (end == std::string_view::npos) break;
+    at = end;
+  }
+  return false;
+}
+
+// Far deeper than any of the library's files, far shallower than what a thread's stack holds.
+constexpr int kMaxNesting = 256;
+
 // TinyXML steps over a whole UTF-8 sequence as its lead byte announces it, also when the text
 // ends inside one, and reads on from there: terminators after the text keep every such step
 // inside the buffer and end the parse.
@@ -59,6 +106,7 @@ int Load(const char* path, TiXmlDocument& doc) {
   if (!path || !*path) return result::kCfgNotParsed;
   std::optional<std::string> data = ReadRegularFile(path);
   if (!data) return result::kCfgNotParsed;
+  if (NestsDeeperThan(*data, kMaxNesting)) return result::kCfgNotParsed;
   NormaliseLineBreaks(*data);
   data->append(kParserPadding, '\0');
   doc.Parse(data->c_str(), nullptr, TIXML_DEFAULT_ENCODING);

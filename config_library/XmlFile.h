@@ -9,7 +9,8 @@
 namespace xml_file {
 
 // Parses the file at path into doc: 0, or -50 when it cannot be opened or parsed (also for a
-// null or empty path and for anything but a regular file).
+// null or empty path, for anything but a regular file and for elements nested deeper than the
+// parser can take).
 int Load(const char* path, TiXmlDocument& doc);
 
 // Writes doc to path with TinyXML's printer: 0, or -56 when the file cannot be written.
