@@ -113,6 +113,16 @@ int Load(const char* path, TiXmlDocument& doc) {
   return doc.Error() ? result::kCfgNotParsed : result::kOk;
 }
 
+int LoadChildTexts(const char* path, std::vector<std::string>& texts) {
+  texts.clear();
+  TiXmlDocument doc;
+  if (int loaded = Load(path, doc); loaded != result::kOk) return loaded;
+  const TiXmlElement* root = doc.RootElement();
+  if (!root) return result::kCfgNoRoot;
+  for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) texts.push_back(TextOf(*e));
+  return result::kOk;
+}
+
 int Save(const TiXmlDocument& doc, const char* path) {
   if (!path || !*path) return result::kCfgNotWritten;
   std::FILE* file = std::fopen(path, "w");
