@@ -247,6 +247,8 @@ TEST_F(BatchTest, AnEmptyFeederScansReadableSamplePagesWhenTheSettingsSaySo) {
   const std::string tesseract = "/usr/bin/tesseract";
   struct stat info {};
   if (stat(tesseract.c_str(), &info) != 0) GTEST_SKIP() << "no tesseract to read the page";
+  // Without a limit OpenMP makes tesseract crawl on a busy machine.
+  setenv("OMP_THREAD_LIMIT", "1", 1);
   int status = 0;
   const std::string command = tesseract + " " + files[0] + " " + m_folder + "/ocr >/dev/null 2>&1";
   status = std::system(command.c_str());

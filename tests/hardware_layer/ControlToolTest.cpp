@@ -100,7 +100,7 @@ TEST_F(ControlToolTest, EachPageOfAPdfBecomesASheet) {
 
 TEST_F(ControlToolTest, UnplugDuringABatchEndsItAndPlugBringsTheScannerBack) {
   Start();
-  for (int i = 0; i < 20; ++i) WritePng(m_feeder + "/sheet" + std::to_string(100 + i) + ".png", 2481, 3508, 128);
+  for (int i = 0; i < 40; ++i) WritePng(m_feeder + "/sheet" + std::to_string(100 + i) + ".png", 200, 283, 128);
   ScanParam param{};
   const double corners[8] = {0, 0, 8.27, 0, 8.27, 11.69, 0, 11.69};
   std::memcpy(param.dPaperCorners, corners, sizeof corners);
