@@ -91,12 +91,13 @@ TEST_F(BatchTest, ThreeFeederPagesArriveInOrderOnTheLibrarysThreads) {
     EXPECT_EQ(events.back().value, 1);
     EXPECT_EQ(CallbackLog::Instance().Events("end").size(), 1u);
     std::vector<std::string> names;
+    std::size_t filesSoFar = 0;
     for (const auto& event : events) {
       EXPECT_NE(event.thread, std::this_thread::get_id()) << event.kind;
       if (event.kind == "name") names.push_back(event.text);
       // A file is reported only after its name was asked for.
       if (event.kind == "file") {
-        EXPECT_LT(Files().size(), names.size() + 1);
+        EXPECT_LE(++filesSoFar, names.size());
       }
     }
     ASSERT_EQ(Files(), names);
