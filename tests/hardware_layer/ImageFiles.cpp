@@ -7,7 +7,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
-void WritePng(const std::string& path, int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
+namespace {
+std::vector<std::uint8_t> Paint(int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3, level);
   for (const Square& s : squares) {
     for (int y = s.y; y < s.y + s.size && y < height; ++y) {
@@ -17,6 +18,40 @@ void WritePng(const std::string& path, int width, int height, std::uint8_t level
       }
     }
   }
+  return pixels;
+}
+}  // namespace
+
+void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+               const std::vector<Square>& squares) {
+  std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  info.density_unit = 1;
+  info.X_density = info.Y_density = static_cast<UINT16>(dpi);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = &pixels[static_cast<std::size_t>(info.next_scanline) * width * 3];
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+void WritePng(const std::string& path, int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
+  std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);

@@ -14,6 +14,10 @@ struct Square {
 void WritePng(const std::string& path, int width, int height, std::uint8_t level,
               const std::vector<Square>& squares = {});
 
+// A colour JPEG of one level with squares, declaring `dpi` in its header.
+void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+               const std::vector<Square>& squares = {});
+
 struct DecodedImage {
   int width = 0;
   int height = 0;
