@@ -322,3 +322,18 @@ TEST_F(BatchTest, AnUnreadablePageEndsTheBatchWithFalseAndStaysInTheFeeder) {
   EXPECT_EQ(Files().size(), 1u);
   EXPECT_EQ(FeederFiles(), std::vector<std::string>{"sheet02.jpg"});
 }
+
+TEST_F(BatchTest, ATiffPageIsReadWithItsResolution) {
+  struct stat info {};
+  if (stat("/usr/bin/convert", &info) != 0) GTEST_SKIP() << "ImageMagick not installed";
+  Start("DS-360");
+  WritePng(m_folder + "/inch.png", 300, 300, 255, {{0, 0, 150, 0, 0, 0}});
+  const std::string command = "/usr/bin/convert " + m_folder + "/inch.png -units PixelsPerInch -density 300 " +
+                              m_feeder + "/inch.tif";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png");
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_LT(image.At(45, 45), 30);
+  EXPECT_GT(image.At(55, 55), 220);
+}
