@@ -1,6 +1,8 @@
 // A reader of language files (.ini) with the contract of the Windows profile-string lookup:
 // section and key compared case-insensitively, a default for a missing key, a buffer of a
-// given size. Values are UTF-8 bytes as the file holds them.
+// given size. Values are UTF-8 bytes as the file holds them, without the blanks around them and
+// without one pair of enclosing quotes; the first matching key wins. A UTF-8 byte-order mark at
+// the start of the file is skipped.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,3 @@
+#include "AppLog.h"
+
+LogCallback g_pfnLog = nullptr;

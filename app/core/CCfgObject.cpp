@@ -1,0 +1,244 @@
+#include "CCfgObject.h"
+
+#include "AppFolders.h"
+#include "AppLog.h"
+#include "DesktopLanguage.h"
+#include "UserCfgFiles.h"
+
+#include <algorithm>
+
+std::atomic<int> g_nCurrentButton{1};
+
+const int g_nLanguageIds[kLanguageIdCount] = {1033, 2052, 1028, 1031, 1036, 1041, 1042, 1043, 1045, 1049};
+
+namespace {
+
+constexpr int kFallbackLanguageId = 1033;
+
+std::mutex g_instanceMutex;
+CCfgObject* g_pInstance = nullptr;
+
+bool IsOfferedLanguage(int nLangId) {
+  return std::find(std::begin(g_nLanguageIds), std::end(g_nLanguageIds), nLangId) != std::end(g_nLanguageIds);
+}
+
+char16_t* NewCopy(const std::u16string& text) {
+  auto* copy = new char16_t[text.size() + 1];
+  std::copy(text.begin(), text.end(), copy);
+  copy[text.size()] = u'\0';
+  return copy;
+}
+
+}  // namespace
+
+CCfgObject* CCfgObject::GetInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  if (g_pInstance == nullptr) {
+    g_pInstance = new CCfgObject;
+  }
+  return g_pInstance;
+}
+
+void CCfgObject::DeleteInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete g_pInstance;
+  g_pInstance = nullptr;
+}
+
+CCfgObject::CCfgObject() : m_UIText{}, m_ErrorInfo{}, m_ButtonCfg{}, m_PreferenceCfg{} {}
+
+CCfgObject::~CCfgObject() { FreeTexts(); }
+
+// Texts go highest index first, errors before captions, then the scanner name; the binding
+// part, destroyed after this body, unloads the library that made them.
+void CCfgObject::FreeTexts() {
+  for (int i = ERRORINFO_COUNT - 1; i >= 0; --i) {
+    delete[] m_ErrorInfo[i].szMessage;
+    m_ErrorInfo[i].szMessage = nullptr;
+  }
+  for (int i = UI_ITEM_SLOT_COUNT - 1; i >= 0; --i) {
+    delete[] m_UIText[i].szText;
+    m_UIText[i].szText = nullptr;
+  }
+  delete[] m_PreferenceCfg.szSelectScannerName;
+  m_PreferenceCfg.szSelectScannerName = nullptr;
+  for (char16_t* text : m_vecReplacedTexts) {
+    delete[] text;
+  }
+  m_vecReplacedTexts.clear();
+}
+
+int CCfgObject::LoadButtonCfg(int nButton, bool bReload) {
+  const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  g_nCurrentButton = nButton + 1;
+  return GetHKCfg(&m_ButtonCfg, path.c_str(), bReload);
+}
+
+int CCfgObject::LoadDefButtonCfg(int nButton, bool bReload) {
+  const std::string path = GetMyCfgFilePathByType(CFG_FILE_DEF_BUTTON, nButton);
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  return GetHKCfg(&m_ButtonCfg, path.c_str(), bReload);
+}
+
+int CCfgObject::SaveButtonCfg(int nButton) {
+  const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
+  return SetHKCfg(GetButtonCfg(), path.c_str());
+}
+
+ButtonCfg CCfgObject::GetButtonCfg() const {
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  return m_ButtonCfg;
+}
+
+void CCfgObject::SetButtonCfg(const ButtonCfg& record) {
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  m_ButtonCfg = record;
+}
+
+int CCfgObject::LoadPreference() {
+  const std::string path = GetMyCfgFilePathByType(CFG_FILE_PREFERENCE);
+  std::lock_guard<std::mutex> lock(m_PreferenceMutex);
+  char16_t* const previousName = m_PreferenceCfg.szSelectScannerName;
+  const int result = GetPreferenceCfg(&m_PreferenceCfg, path.c_str());
+  if (m_PreferenceCfg.szSelectScannerName != previousName) {
+    delete[] previousName;
+  }
+  return result;
+}
+
+int CCfgObject::SavePreference() {
+  const std::string path = GetMyCfgFilePathByType(CFG_FILE_PREFERENCE);
+  std::lock_guard<std::mutex> lock(m_PreferenceMutex);
+  return SetPreferenceCfg(&m_PreferenceCfg, path.c_str());
+}
+
+PreferenceCfg CCfgObject::GetPreference() const {
+  std::lock_guard<std::mutex> lock(m_PreferenceMutex);
+  PreferenceCfg copy = m_PreferenceCfg;
+  copy.szSelectScannerName = nullptr;
+  return copy;
+}
+
+void CCfgObject::SetPreference(const PreferenceCfg& values) {
+  std::lock_guard<std::mutex> lock(m_PreferenceMutex);
+  char16_t* const name = m_PreferenceCfg.szSelectScannerName;
+  m_PreferenceCfg = values;
+  m_PreferenceCfg.szSelectScannerName = name;
+}
+
+std::u16string CCfgObject::GetSelectedScannerName() const {
+  std::lock_guard<std::mutex> lock(m_PreferenceMutex);
+  const char16_t* name = m_PreferenceCfg.szSelectScannerName;
+  return name != nullptr ? std::u16string(name) : std::u16string();
+}
+
+void CCfgObject::SetSelectedScannerName(const std::u16string& name) {
+  char16_t* const copy = NewCopy(name);
+  std::lock_guard<std::mutex> lock(m_PreferenceMutex);
+  delete[] m_PreferenceCfg.szSelectScannerName;
+  m_PreferenceCfg.szSelectScannerName = copy;
+}
+
+int CCfgObject::InitLanguage() {
+  if (LoadPreference() != 0) {
+    LogLine(LOG_ERROR, "没有找到Preference-lastSeting值");
+  }
+  PreferenceCfg preference = GetPreference();
+  int nLangId = preference.nOSDLanguage;
+  if (nLangId <= 0) {
+    nLangId = desktop_language::SystemLanguageId() & 0xFFFF;
+  }
+  if (!IsOfferedLanguage(nLangId)) {
+    nLangId = kFallbackLanguageId;
+  }
+  if (nLangId != preference.nOSDLanguage) {
+    preference.nOSDLanguage = nLangId;
+    SetPreference(preference);
+    SavePreference();
+  }
+  if (LoadUITextTable(nLangId) != 0) {
+    LogLine(LOG_ERROR, "没有找到ScannerBrastel值");
+    return -1;
+  }
+  if (LoadErrorInfoTable(nLangId) != 0) {
+    LogLine(LOG_ERROR, "没有找到ScannerError_EN值");
+    return -1;
+  }
+  return 0;
+}
+
+// The library fills a copy of the table, which replaces the table under the lock, so that no
+// reader sees a half-filled slot; every text it replaced is kept until destruction.
+template <typename Entry, char16_t* Entry::*Text, std::size_t Count, typename Fill>
+int CCfgObject::LoadTable(int nLangId, int& nTableLangId, Entry (&table)[Count], const char* listName, Fill fill) {
+  Entry loaded[Count];
+  {
+    std::shared_lock<std::shared_mutex> lock(m_TextMutex);
+    if (nLangId == nTableLangId) {
+      return 0;
+    }
+    std::copy(std::begin(table), std::end(table), loaded);
+  }
+  const std::string folder = GetBrastelFolderA();
+  const std::string path = folder + listName;
+  const int result = fill(nLangId, folder.c_str(), loaded, path.c_str());
+  std::unique_lock<std::shared_mutex> lock(m_TextMutex);
+  for (std::size_t i = 0; i < Count; ++i) {
+    char16_t* const previous = table[i].*Text;
+    if (previous != nullptr && previous != loaded[i].*Text) {
+      m_vecReplacedTexts.push_back(previous);
+    }
+    table[i] = loaded[i];
+  }
+  nTableLangId = result == 0 ? nLangId : -1;
+  return result;
+}
+
+int CCfgObject::LoadUITextTable(int nLangId) {
+  return LoadTable<UIItemCfg, &UIItemCfg::szText>(
+      nLangId, m_nUITextLangId, m_UIText, "ScannerBrastel.xml",
+      [this](int id, const char* folder, UIItemCfg* slots, const char* path) {
+        return GetScannerBrastel(id, folder, slots, path);
+      });
+}
+
+int CCfgObject::LoadErrorInfoTable(int nLangId) {
+  return LoadTable<ErrorInfo, &ErrorInfo::szMessage>(
+      nLangId, m_nErrorInfoLangId, m_ErrorInfo, "ErrorInfo.xml",
+      [this](int id, const char* folder, ErrorInfo* entries, const char* path) {
+        return GetScannerErrorCfg(id, folder, entries, path);
+      });
+}
+
+int CCfgObject::GetUITextLangId() const {
+  std::shared_lock<std::shared_mutex> lock(m_TextMutex);
+  return m_nUITextLangId;
+}
+
+int CCfgObject::GetErrorInfoLangId() const {
+  std::shared_lock<std::shared_mutex> lock(m_TextMutex);
+  return m_nErrorInfoLangId;
+}
+
+const char16_t* CCfgObject::GetUIText(int slot) const {
+  if (slot < 0 || slot >= UI_ITEM_SLOT_COUNT) {
+    return u"";
+  }
+  std::shared_lock<std::shared_mutex> lock(m_TextMutex);
+  const char16_t* text = m_UIText[slot].szText;
+  return text != nullptr ? text : u"";
+}
+
+bool CCfgObject::FindErrorInfo(int nErrorCode, ErrorInfo* pInfo) const {
+  std::shared_lock<std::shared_mutex> lock(m_TextMutex);
+  for (const ErrorInfo& entry : m_ErrorInfo) {
+    if (entry.nErrorCode == nErrorCode) {
+      if (pInfo != nullptr) {
+        *pInfo = entry;
+      }
+      return true;
+    }
+  }
+  return false;
+}

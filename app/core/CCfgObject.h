@@ -1,0 +1,96 @@
+// The program's configuration object: it owns the configuration library Brastel (its binding
+// part), the current button's job record, the preferences and the two text tables.
+//
+// Threads: the object is loaded and edited on the UI thread; the job record is also used by
+// the scan worker and the hardware layer's callback threads, so it lives behind a lock and is
+// reached through whole-record copies (GetButtonCfg / SetButtonCfg) or a locked edit
+// (UpdateButtonCfg). Captions and messages may be read on any thread through GetUIText and
+// FindErrorInfo; a text that a language change replaces stays allocated until the object is
+// destroyed, so a pointer once read stays valid. m_UIText and m_ErrorInfo may be read
+// directly on the UI thread, the only thread that reloads them.
+//
+// Ownership: every caption, message and the selected scanner name is allocated by Brastel with
+// new[] and freed here with delete[], before Brastel is unloaded.
+#pragma once
+
+#include "ButtonCfg.h"
+#include "CCfgDllHelper.h"
+#include "PreferenceCfg.h"
+#include "UIItemCfg.h"
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+// The number (1 to 4) of the button whose job the current record holds; 1 at program start.
+extern std::atomic<int> g_nCurrentButton;
+
+// The on-screen languages the program offers (Windows LANGIDs); the first is the fallback.
+inline constexpr int kLanguageIdCount = 10;
+extern const int g_nLanguageIds[kLanguageIdCount];
+
+class CCfgObject : public CCfgDllHelper {
+ public:
+  // The program's one instance, created on first use and destroyed by DeleteInstance.
+  static CCfgObject* GetInstance();
+  static void DeleteInstance();
+
+  CCfgObject();
+  ~CCfgObject();
+
+  // Job of button nButton (0..3): the user's file (bReload), or the record's destination from
+  // the library's last read (!bReload). Sets g_nCurrentButton to nButton + 1 first, always.
+  int LoadButtonCfg(int nButton, bool bReload);
+  // The shipped default job of nButton; g_nCurrentButton is left alone.
+  int LoadDefButtonCfg(int nButton, bool bReload);
+  int SaveButtonCfg(int nButton);
+  ButtonCfg GetButtonCfg() const;
+  void SetButtonCfg(const ButtonCfg& record);
+  // Runs edit(ButtonCfg&) on the record under its lock; keep it short.
+  template <typename Edit>
+  void UpdateButtonCfg(Edit&& edit) {
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    edit(m_ButtonCfg);
+  }
+
+  int LoadPreference();
+  int SavePreference();
+  // A copy of the preferences without the scanner name (szSelectScannerName is null in it).
+  PreferenceCfg GetPreference() const;
+  // Takes every field but the scanner name.
+  void SetPreference(const PreferenceCfg& values);
+  std::u16string GetSelectedScannerName() const;
+  void SetSelectedScannerName(const std::u16string& name);
+
+  // Chooses the on-screen language (preferences, else the desktop's) and loads both tables
+  // when they hold another language. 0, or -1 when a table was not loaded.
+  int InitLanguage();
+  int LoadUITextTable(int nLangId);
+  int LoadErrorInfoTable(int nLangId);
+  int GetUITextLangId() const;
+  int GetErrorInfoLangId() const;
+
+  // The caption of a slot, never null: "" for a slot without text or outside the table.
+  const char16_t* GetUIText(int slot) const;
+  // The first entry with nErrorCode, copied into *pInfo; false when there is none.
+  bool FindErrorInfo(int nErrorCode, ErrorInfo* pInfo) const;
+
+  UIItemCfg m_UIText[UI_ITEM_SLOT_COUNT];
+  ErrorInfo m_ErrorInfo[ERRORINFO_COUNT];
+
+ private:
+  template <typename Entry, char16_t* Entry::*Text, std::size_t Count, typename Fill>
+  int LoadTable(int nLangId, int& nTableLangId, Entry (&table)[Count], const char* listName, Fill fill);
+  void FreeTexts();
+
+  mutable std::mutex m_JobMutex;
+  ButtonCfg m_ButtonCfg;
+  mutable std::mutex m_PreferenceMutex;
+  PreferenceCfg m_PreferenceCfg;
+  mutable std::shared_mutex m_TextMutex;
+  int m_nUITextLangId = -1;
+  int m_nErrorInfoLangId = -1;
+  std::vector<char16_t*> m_vecReplacedTexts;
+};

@@ -1,0 +1,16 @@
+// Where the running program's own file lives.
+#pragma once
+
+#include <string>
+
+namespace module_path {
+
+// Full path of the running executable (/proc/self/exe resolved), "" when it cannot be read.
+std::string ExecutablePath();
+// Full path of the loaded file (program or shared library) that holds the given address.
+std::string PathOfAddress(const void* address);
+
+}  // namespace module_path
+
+// The program file's folder with its trailing "/", "" when the path cannot be read.
+std::string GetModuleFolderA();
