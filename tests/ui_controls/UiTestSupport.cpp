@@ -69,5 +69,6 @@ int RunUiTest(QObject& test, int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   SetUiLog(RecordLog);
+  UseSlotNumberTexts();
   return QTest::qExec(&test, argc, argv);
 }

@@ -135,6 +135,13 @@ void TestPlatformUi::postedCloseEndsADialog() {
   QVERIFY(PostMessage(dialog.Handle(), WM_CLOSE_WINDOW, 0, 0));
   QTRY_VERIFY(!dialog.isVisible());
   QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+  // A window of Qt's own (a folder browser) gets a handle by an attached CMsgWindow.
+  QDialog browser;
+  CMsgWindow browserHandle(&browser);
+  browser.show();
+  QVERIFY(PostMessage(browserHandle.Handle(), WM_CLOSE_WINDOW, 0, 0));
+  QTRY_VERIFY(!browser.isVisible());
 }
 
 void TestPlatformUi::timersTickByIdUntilKilled() {

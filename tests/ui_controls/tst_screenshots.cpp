@@ -207,7 +207,8 @@ void TestScreenshots::ShootControls() {
   exitButton.SetImages({}, 0, Skin("Exit_Normal_15x15.png"), Skin("Exit_Normal_15x15.png"));
   extra.SetImages({}, 5, Skin("Button_Normal_130x20.png"), Skin("Button_Normal_130x20.png"));
   extra.setText(UiText(193));
-  extra.SetTextColor(RGB(255, 255, 255));
+  extra.SetTextColor(RGB(30, 30, 30));
+  scan.m_bHover = 1;
   panel.show();
   Save(&panel, "CPngButton");
 
