@@ -32,7 +32,7 @@ class TestPngButton : public QObject {
   void missingImageShrinksTheButtonToNothing();
   void eachStateDrawsItsImage_data();
   void eachStateDrawsItsImage();
-  void backgroundIsFilledOncePerSetBkColor();
+  void backgroundFillStaysUnderTheImage();
   void textColourAndPlacement();
   void noticeForADestroyedOwnerIsDropped();
 
@@ -131,12 +131,18 @@ void TestPngButton::eachStateDrawsItsImage() {
   QCOMPARE(QColor(m_button->grab().toImage().pixel(30, 30)), expected);
 }
 
-void TestPngButton::backgroundIsFilledOncePerSetBkColor() {
+void TestPngButton::backgroundFillStaysUnderTheImage() {
   m_button->SetImageRect(20, 20, 10, 10);
+  QVERIFY(QColor(m_button->grab().toImage().pixel(5, 5)) != QColor(255, 0, 255));
   m_button->SetBkColor(RGB(255, 0, 255));
   QCOMPARE(QColor(m_button->grab().toImage().pixel(5, 5)), QColor(255, 0, 255));
-  QVERIFY(QColor(m_button->grab().toImage().pixel(5, 5)) != QColor(255, 0, 255));
-  QCOMPARE(QColor(m_button->grab().toImage().pixel(25, 25)), QColor(Qt::red));
+  // Later repaints (a hover) draw the image over what the fill left.
+  m_button->m_bHover = 1;
+  const QImage hovered = m_button->grab().toImage();
+  QCOMPARE(QColor(hovered.pixel(5, 5)), QColor(255, 0, 255));
+  QCOMPARE(QColor(hovered.pixel(25, 25)), QColor(Qt::green));
+  m_button->SetBkColor(RGB(0x33, 0x33, 0x33));
+  QCOMPARE(QColor(m_button->grab().toImage().pixel(5, 5)), QColor(0x33, 0x33, 0x33));
 }
 
 void TestPngButton::textColourAndPlacement() {
