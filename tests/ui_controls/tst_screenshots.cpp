@@ -1,12 +1,15 @@
 // Pictures of every shared window in English and Chinese, written into the build tree
-// (screenshots/<language>/) for a person to look at. The skin comes from the program folder
-// when it has one, else from pictures drawn here.
+// (screenshots/<language>/) for a person to look at. Texts and skin come from the installed
+// program folder (the configuration object's UI text table, HKUIImg) when it has them, else
+// from tables and pictures made here.
 #include "CPngButton.h"
 #include "CPrompt.h"
 #include "CPrompt2Dlg.h"
 #include "CShowPicDlg.h"
 #include "CTextProgressCtrl.h"
 #include "CZvScanTDlg.h"
+#include "AppFolders.h"
+#include "CCfgObject.h"
 #include "UiEnv.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
@@ -16,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -59,6 +63,9 @@ const Texts kChinese = {
     {220, "以 1200 dpi 扫描一页大约需要 1,200 MB 内存。仍要扫描吗？"},
     {221, "扫描;不扫描;不再询问"},
 };
+
+constexpr int kEnglishId = 1033;
+constexpr int kChineseId = 2052;
 
 void UseTexts(const Texts& texts) {
   SetUiTextLookup([&texts](int slot) {
@@ -136,12 +143,21 @@ class TestScreenshots : public QObject {
   void ShootControls();
   QString Skin(const QString& name) const { return m_skin + name; }
 
+  bool UseShippedTexts(int languageId);
+
   QTemporaryDir m_scratch;
+  std::unique_ptr<CCfgObject> m_cfg;
   QString m_skin;
   QString m_outFolder;
 };
 
 void TestScreenshots::initTestCase() {
+  SetAppFolder(QStringLiteral(QUILLON_DIST_DIR "/").toStdU16String());
+  m_cfg = std::make_unique<CCfgObject>();
+  if (!QFile::exists(QString::fromStdString(GetBrastelLibraryPathA())) ||
+      !m_cfg->GetDllLoader().LoadOnce(GetBrastelLibraryPathA())) {
+    m_cfg.reset();
+  }
   m_skin = SkinFolderFor(m_scratch);
   SetSkinFolderLookup([this] { return m_skin.toStdU16String(); });
 }
@@ -175,7 +191,8 @@ void TestScreenshots::ShootPrompts() {
              Skin("LampQuestion_48x48.png").toStdU16String(), 1);
 
   shootWhenShown("CPrompt2Dlg-continue", static_cast<CPrompt2Dlg*>(nullptr));
-  ShowPrompt2(UiText(189).toStdU16String(), UiText(188).toStdU16String(), UiText(4).toStdU16String(),
+  const QString continueText = UiText(189) + "\r\n" + UiText(190) + "\r\n\r\n" + UiText(191);
+  ShowPrompt2(continueText.toStdU16String(), UiText(188).toStdU16String(), UiText(4).toStdU16String(),
               Skin("LampQuestion_48x48.png").toStdU16String(), 39, nullptr, nullptr);
 
   const QStringList parts = UiText(221).split(';');
@@ -183,7 +200,13 @@ void TestScreenshots::ShootPrompts() {
   for (const QString& part : parts) labels.push_back(part.toStdU16String());
   int check = 1;
   shootWhenShown("CPrompt2Dlg-question", static_cast<CPrompt2Dlg*>(nullptr));
-  ShowPrompt2(UiText(220).toStdU16String(), UiText(219).toStdU16String(), UiText(4).toStdU16String(),
+  // The question's text is a format, filled in as its caller does.
+  QString bigImageText = UiText(220);
+  for (const char* value : {"14040", "19840"}) {
+    if (const qsizetype at = bigImageText.indexOf("%d"); at >= 0) bigImageText.replace(at, 2, value);
+  }
+  bigImageText.replace("%s", "835 MB");
+  ShowPrompt2(bigImageText.toStdU16String(), UiText(219).toStdU16String(), UiText(4).toStdU16String(),
               Skin("LampQuestion_48x48.png").toStdU16String(), 11, &labels, &check);
 
   shootWhenShown("CPrompt2Dlg-keep", static_cast<CPrompt2Dlg*>(nullptr));
@@ -235,9 +258,17 @@ void TestScreenshots::ShootControls() {
   Save(&wide, "CZvScanTDlg");
 }
 
+bool TestScreenshots::UseShippedTexts(int languageId) {
+  if (!m_cfg || m_cfg->LoadUITextTable(languageId) != 0) return false;
+  CCfgObject* cfg = m_cfg.get();
+  SetUiTextLookup([cfg](int slot) { return std::u16string(cfg->GetUIText(slot)); });
+  return true;
+}
+
 void TestScreenshots::windows() {
   QFETCH(QString, language);
-  UseTexts(language == "en-us" ? kEnglish : kChinese);
+  const bool english = language == "en-us";
+  if (!UseShippedTexts(english ? kEnglishId : kChineseId)) UseTexts(english ? kEnglish : kChinese);
   m_outFolder = QStringLiteral(QUILLON_BUILD_DIR "/screenshots/") + language;
   QVERIFY(QDir().mkpath(m_outFolder));
   ShootPrompts();
