@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -31,6 +32,25 @@ void Deliver(const std::shared_ptr<PendingAnswer>& pending, int result) {
   }
   pending->answered.notify_all();
   if (pending->localLoop) pending->localLoop->quit();
+}
+
+// Questions waiting for their answer, and whether the program has stopped asking.
+std::mutex g_pendingLock;
+std::set<std::shared_ptr<PendingAnswer>> g_pending;
+bool g_modalsEnded = false;
+
+std::shared_ptr<PendingAnswer> Register() {
+  std::lock_guard guard(g_pendingLock);
+  if (g_modalsEnded) return nullptr;
+  auto pending = std::make_shared<PendingAnswer>();
+  g_pending.insert(pending);
+  return pending;
+}
+
+int Unregister(const std::shared_ptr<PendingAnswer>& pending) {
+  std::lock_guard guard(g_pendingLock);
+  g_pending.erase(pending);
+  return pending->result;
 }
 
 }  // namespace
@@ -58,19 +78,32 @@ void RunOnUiThread(const std::function<void()>& task) {
 
 int RunModal(const std::function<void(ModalAnswer answer)>& open) {
   if (QCoreApplication::instance() == nullptr) return IDCANCEL;
-  auto pending = std::make_shared<PendingAnswer>();
+  std::shared_ptr<PendingAnswer> pending = Register();
+  if (!pending) return IDCANCEL;
   ModalAnswer answer = [pending](int result) { Deliver(pending, result); };
   if (IsUiThread()) {
     QEventLoop loop;
     pending->localLoop = &loop;
     open(answer);
     if (!pending->ready) loop.exec(QEventLoop::DialogExec);
-    return pending->result;
+    return Unregister(pending);
   }
   PostToUiThread([open, answer] { open(answer); });
-  std::unique_lock guard(pending->lock);
-  pending->answered.wait(guard, [&] { return pending->ready; });
-  return pending->result;
+  {
+    std::unique_lock guard(pending->lock);
+    pending->answered.wait(guard, [&] { return pending->ready; });
+  }
+  return Unregister(pending);
+}
+
+void EndModals() {
+  std::set<std::shared_ptr<PendingAnswer>> open;
+  {
+    std::lock_guard guard(g_pendingLock);
+    g_modalsEnded = true;
+    open = g_pending;
+  }
+  for (const std::shared_ptr<PendingAnswer>& pending : open) Deliver(pending, IDCANCEL);
 }
 
 void OpenOwnedDialog(QDialog* dialog, ModalAnswer answer) {

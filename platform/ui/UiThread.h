@@ -40,6 +40,11 @@ auto CallOnUiThread(F&& f) -> std::invoke_result_t<F> {
 using ModalAnswer = std::function<void(int result)>;
 int RunModal(const std::function<void(ModalAnswer answer)>& open);
 
+// At program end, before joining the threads that may be waiting in RunModal: every open
+// question is answered IDCANCEL at once and every later one returns IDCANCEL without showing
+// anything, so that no thread waits for a UI that is going away. UI thread only.
+void EndModals();
+
 // Shows `dialog` application-modal on the UI thread without blocking; when it ends, `answer`
 // receives its result and the dialog is deleted.
 void OpenOwnedDialog(QDialog* dialog, ModalAnswer answer);

@@ -77,6 +77,8 @@ class TestPlatformUi : public QObject {
   void openWithDefaultAppOpensAFileUrl();
   void workAreaLiesOnTheDesktop();
   void termAndIntSignalsReachTheEventLoop();
+  // Last: it ends every later question of this program.
+  void endingModalsReleasesWaitingThreads();
 };
 
 void TestPlatformUi::postsFromManyThreadsArriveOnTheUiThreadInOrder() {
@@ -296,6 +298,19 @@ void TestPlatformUi::termAndIntSignalsReachTheEventLoop() {
   std::thread([] { std::raise(SIGINT); }).join();
   QTRY_COMPARE(calls.size(), std::size_t{2});
   QVERIFY(calls[0] && calls[1]);
+}
+
+void TestPlatformUi::endingModalsReleasesWaitingThreads() {
+  std::atomic<int> answer{0};
+  std::jthread worker([&] { answer = ShowMessageBox(nullptr, "Continue?", "Quillon", MB_OKCANCEL); });
+  QTRY_VERIFY(VisibleTopLevel<QMessageBox>() != nullptr);
+  EndModals();
+  QTRY_COMPARE(answer.load(), IDCANCEL);
+  worker.join();
+  VisibleTopLevel<QMessageBox>()->close();
+  QCOMPARE(ShowMessageBox(nullptr, "Later", "Quillon", MB_OK), IDCANCEL);
+  QCoreApplication::processEvents();
+  QCOMPARE(VisibleTopLevel<QMessageBox>(), static_cast<QMessageBox*>(nullptr));
 }
 
 QUILLON_UI_TEST_MAIN(TestPlatformUi)
