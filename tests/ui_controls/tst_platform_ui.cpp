@@ -6,6 +6,7 @@
 #include "TrayIcon.h"
 #include "UiTestSupport.h"
 #include "UiThread.h"
+#include "WindowShape.h"
 #include "WindowMessages.h"
 
 #include <QAbstractButton>
@@ -76,6 +77,7 @@ class TestPlatformUi : public QObject {
   void startProgramPassesArgumentsWithoutAShell();
   void openWithDefaultAppOpensAFileUrl();
   void workAreaLiesOnTheDesktop();
+  void captionIsStrictlyInsideTheTopBand();
   void termAndIntSignalsReachTheEventLoop();
   // Last: it ends every later question of this program.
   void endingModalsReleasesWaitingThreads();
@@ -287,6 +289,13 @@ void TestPlatformUi::openWithDefaultAppOpensAFileUrl() {
 void TestPlatformUi::workAreaLiesOnTheDesktop() {
   QVERIFY(DesktopRect().isValid());
   QVERIFY(DesktopRect().contains(WorkArea()));
+}
+
+void TestPlatformUi::captionIsStrictlyInsideTheTopBand() {
+  QVERIFY(!IsCaptionPoint(0, 52));
+  QVERIFY(IsCaptionPoint(1, 52));
+  QVERIFY(IsCaptionPoint(51, 52));
+  QVERIFY(!IsCaptionPoint(52, 52));
 }
 
 void TestPlatformUi::termAndIntSignalsReachTheEventLoop() {
