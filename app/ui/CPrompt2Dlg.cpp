@@ -104,8 +104,11 @@ void CPrompt2Dlg::done(int result) {
   QDialog::done(result);
 }
 
+// The caller's value is written only while the caller still waits for this prompt: it is
+// borrowed from the caller, which may have been released at program end.
 void CPrompt2Dlg::StoreCheck() {
-  if (m_pnCheck != nullptr && (m_nFlags & PROMPT_CHECKBOX) != 0) *m_pnCheck = m_check->isChecked() ? 1 : 0;
+  if (m_pnCheck == nullptr || (m_nFlags & PROMPT_CHECKBOX) == 0 || !m_answer.Awaited()) return;
+  *m_pnCheck = m_check->isChecked() ? 1 : 0;
 }
 
 void CPrompt2Dlg::showEvent(QShowEvent* event) {

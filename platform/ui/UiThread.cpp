@@ -11,8 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
-
-namespace {
+#include <utility>
 
 // The answer of one modal question, shared between the asking thread and the UI thread.
 struct PendingAnswer {
@@ -22,6 +21,8 @@ struct PendingAnswer {
   int result = 0;
   QPointer<QEventLoop> localLoop;
 };
+
+namespace {
 
 void Deliver(const std::shared_ptr<PendingAnswer>& pending, int result) {
   {
@@ -55,6 +56,24 @@ int Unregister(const std::shared_ptr<PendingAnswer>& pending) {
 
 }  // namespace
 
+void ModalAnswer::operator()(int result) const {
+  if (m_pending) Deliver(m_pending, result);
+  if (m_after && *m_after) std::exchange(*m_after, nullptr)();
+}
+
+ModalAnswer ModalAnswer::Then(std::function<void()> after) const {
+  ModalAnswer chained(m_pending);
+  chained.m_after = std::make_shared<std::function<void()>>(std::move(after));
+  return chained;
+}
+
+// Only the UI thread sets an answer ready, so on it this cannot change behind the caller's back.
+bool ModalAnswer::Awaited() const {
+  if (!m_pending) return false;
+  std::lock_guard guard(m_pending->lock);
+  return !m_pending->ready;
+}
+
 bool IsUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();
@@ -80,7 +99,7 @@ int RunModal(const std::function<void(ModalAnswer answer)>& open) {
   if (QCoreApplication::instance() == nullptr) return IDCANCEL;
   std::shared_ptr<PendingAnswer> pending = Register();
   if (!pending) return IDCANCEL;
-  ModalAnswer answer = [pending](int result) { Deliver(pending, result); };
+  ModalAnswer answer(pending);
   if (IsUiThread()) {
     QEventLoop loop;
     pending->localLoop = &loop;

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -94,6 +95,8 @@ class TestPrompts : public QObject {
   void aUiThreadPromptWaitsForAWorkersPrompt();
   void smallPromptCaptionsAndAnswers_data();
   void smallPromptCaptionsAndAnswers();
+  // Last: it ends every later question of this program.
+  void endingModalsLeavesNothingBorrowed();
 
  private:
   QTemporaryDir* m_folder = nullptr;
@@ -358,6 +361,36 @@ void TestPrompts::smallPromptCaptionsAndAnswers() {
   QCOMPARE(title, QString("Print"));
   QCOMPARE(text, QString("Delete the images?"));
   QCOMPARE(size, QSize(410, 175));
+}
+
+void TestPrompts::endingModalsLeavesNothingBorrowed() {
+  std::atomic<int> answerA{0}, answerB{0};
+  std::jthread a([&] {
+    auto labels = std::make_unique<PromptLabels>(PromptLabels{u"Scan", u"Skip", u"Never"});
+    auto check = std::make_unique<int>(0);
+    answerA = ShowPrompt2(u"A", u"", u"c", u"", 11, labels.get(), check.get());
+  });
+  QTRY_VERIFY(VisibleTopLevel<CPrompt2Dlg>() != nullptr);
+  std::jthread b([&] {
+    const PromptLabels labels{u"x", u"y", u"z"};
+    int check = 0;
+    answerB = ShowPrompt2(u"B", u"", u"c", u"", 11, &labels, &check);
+  });
+  QTest::qWait(20);
+  EndModals();
+  a.join();
+  b.join();
+  QCOMPARE(answerA.load(), IDCANCEL);
+  QCOMPARE(answerB.load(), IDCANCEL);
+  // The first prompt is still on screen; answering it now touches nothing of its gone caller,
+  // and the second one never opens.
+  CPrompt2Dlg* prompt = VisibleTopLevel<CPrompt2Dlg>();
+  QVERIFY(prompt != nullptr);
+  Child<QCheckBox>(prompt, "1041")->setChecked(true);
+  Click(prompt, "IDOK");
+  QTest::qWait(20);
+  QCOMPARE(VisibleTopLevel<CPrompt2Dlg>(), static_cast<CPrompt2Dlg*>(nullptr));
+  QCOMPARE(ShowPrompt2(u"C", u"", u"c", u"", 1, nullptr, nullptr), IDCANCEL);
 }
 
 QUILLON_UI_TEST_MAIN(TestPrompts)
