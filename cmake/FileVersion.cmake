@@ -1,8 +1,13 @@
 # quillon_file_version(<target> [<major.minor.patch.build>])
-# Gives <target> its file version: an ELF note ".note.quillon.version" (owner "Quillon",
-# type 0x5156, four 32-bit numbers) that platform/core FileVersion reads back from the file.
-# Without a version the project's version is used; missing parts are 0.
+# Gives an executable or shared library its file version: an ELF note ".note.quillon.version"
+# (owner "Quillon", type 0x5156, four 32-bit numbers) that platform/core FileVersion reads back
+# from the file. Without a version the project's version is used; missing parts are 0. A static
+# library cannot carry it: an unreferenced object of an archive never reaches the binary.
 function(quillon_file_version target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+    message(FATAL_ERROR "quillon_file_version(${target}): only an executable or shared library has a file version")
+  endif()
   if(ARGC GREATER 1)
     set(version "${ARGV1}")
   else()
@@ -12,7 +17,7 @@ function(quillon_file_version target)
   list(APPEND parts 0 0 0 0)
   list(SUBLIST parts 0 4 parts)
   foreach(part IN LISTS parts)
-    if(NOT part MATCHES "^[0-9]+$")
+    if(NOT part MATCHES "^[0-9]+$" OR part GREATER 65535)
       message(FATAL_ERROR "quillon_file_version(${target}): \"${version}\" is not a version")
     endif()
   endforeach()

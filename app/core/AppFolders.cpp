@@ -11,14 +11,8 @@ std::u16string g_strImageFolder;
 
 namespace {
 
-std::u16string WithSlash(std::u16string folder) {
-  if (folder.empty() || folder.back() != u'/') {
-    folder += u'/';
-  }
-  return folder;
-}
-
-std::string WithSlash(std::string folder) {
+template <typename Text>
+Text WithSlash(Text folder) {
   if (folder.empty() || folder.back() != '/') {
     folder += '/';
   }
@@ -33,8 +27,7 @@ std::u16string Utf8Folder(const char* key, const char* defaultValue) {
 }  // namespace
 
 void InitAppFolders() {
-  std::string folder = GetModuleFolderA();
-  SetAppFolder(AnsiToWString(folder));
+  SetAppFolder(AnsiToWString(GetModuleFolderA()));
 }
 
 void SetAppFolder(const std::u16string& folder) {

@@ -6,7 +6,6 @@
 #include "UserCfgFiles.h"
 
 #include <algorithm>
-#include <cstring>
 
 std::atomic<int> g_nCurrentButton{1};
 
@@ -23,7 +22,7 @@ bool IsOfferedLanguage(int nLangId) {
   return std::find(std::begin(g_nLanguageIds), std::end(g_nLanguageIds), nLangId) != std::end(g_nLanguageIds);
 }
 
-const char16_t* NewCopy(const std::u16string& text) {
+char16_t* NewCopy(const std::u16string& text) {
   auto* copy = new char16_t[text.size() + 1];
   std::copy(text.begin(), text.end(), copy);
   copy[text.size()] = u'\0';
@@ -135,10 +134,10 @@ std::u16string CCfgObject::GetSelectedScannerName() const {
 }
 
 void CCfgObject::SetSelectedScannerName(const std::u16string& name) {
-  const char16_t* copy = NewCopy(name);
+  char16_t* const copy = NewCopy(name);
   std::lock_guard<std::mutex> lock(m_PreferenceMutex);
   delete[] m_PreferenceCfg.szSelectScannerName;
-  m_PreferenceCfg.szSelectScannerName = const_cast<char16_t*>(copy);
+  m_PreferenceCfg.szSelectScannerName = copy;
 }
 
 int CCfgObject::InitLanguage() {
@@ -171,8 +170,20 @@ int CCfgObject::InitLanguage() {
 
 // The library fills a copy of the table, which replaces the table under the lock, so that no
 // reader sees a half-filled slot; every text it replaced is kept until destruction.
-template <typename Entry, char16_t* Entry::*Text, std::size_t Count>
-void CCfgObject::InstallTable(Entry (&table)[Count], const Entry (&loaded)[Count]) {
+template <typename Entry, char16_t* Entry::*Text, std::size_t Count, typename Fill>
+int CCfgObject::LoadTable(int nLangId, int& nTableLangId, Entry (&table)[Count], const char* listName, Fill fill) {
+  Entry loaded[Count];
+  {
+    std::shared_lock<std::shared_mutex> lock(m_TextMutex);
+    if (nLangId == nTableLangId) {
+      return 0;
+    }
+    std::copy(std::begin(table), std::end(table), loaded);
+  }
+  const std::string folder = GetBrastelFolderA();
+  const std::string path = folder + listName;
+  const int result = fill(nLangId, folder.c_str(), loaded, path.c_str());
+  std::unique_lock<std::shared_mutex> lock(m_TextMutex);
   for (std::size_t i = 0; i < Count; ++i) {
     char16_t* const previous = table[i].*Text;
     if (previous != nullptr && previous != loaded[i].*Text) {
@@ -180,42 +191,24 @@ void CCfgObject::InstallTable(Entry (&table)[Count], const Entry (&loaded)[Count
     }
     table[i] = loaded[i];
   }
+  nTableLangId = result == 0 ? nLangId : -1;
+  return result;
 }
 
 int CCfgObject::LoadUITextTable(int nLangId) {
-  UIItemCfg loaded[UI_ITEM_SLOT_COUNT];
-  {
-    std::shared_lock<std::shared_mutex> lock(m_TextMutex);
-    if (nLangId == m_nUITextLangId) {
-      return 0;
-    }
-    std::copy(std::begin(m_UIText), std::end(m_UIText), loaded);
-  }
-  const std::string folder = GetBrastelFolderA();
-  const std::string path = folder + "ScannerBrastel.xml";
-  const int result = GetScannerBrastel(nLangId, folder.c_str(), loaded, path.c_str());
-  std::unique_lock<std::shared_mutex> lock(m_TextMutex);
-  InstallTable<UIItemCfg, &UIItemCfg::szText>(m_UIText, loaded);
-  m_nUITextLangId = result == 0 ? nLangId : -1;
-  return result;
+  return LoadTable<UIItemCfg, &UIItemCfg::szText>(
+      nLangId, m_nUITextLangId, m_UIText, "ScannerBrastel.xml",
+      [this](int id, const char* folder, UIItemCfg* slots, const char* path) {
+        return GetScannerBrastel(id, folder, slots, path);
+      });
 }
 
 int CCfgObject::LoadErrorInfoTable(int nLangId) {
-  ErrorInfo loaded[ERRORINFO_COUNT];
-  {
-    std::shared_lock<std::shared_mutex> lock(m_TextMutex);
-    if (nLangId == m_nErrorInfoLangId) {
-      return 0;
-    }
-    std::copy(std::begin(m_ErrorInfo), std::end(m_ErrorInfo), loaded);
-  }
-  const std::string folder = GetBrastelFolderA();
-  const std::string path = folder + "ErrorInfo.xml";
-  const int result = GetScannerErrorCfg(nLangId, folder.c_str(), loaded, path.c_str());
-  std::unique_lock<std::shared_mutex> lock(m_TextMutex);
-  InstallTable<ErrorInfo, &ErrorInfo::szMessage>(m_ErrorInfo, loaded);
-  m_nErrorInfoLangId = result == 0 ? nLangId : -1;
-  return result;
+  return LoadTable<ErrorInfo, &ErrorInfo::szMessage>(
+      nLangId, m_nErrorInfoLangId, m_ErrorInfo, "ErrorInfo.xml",
+      [this](int id, const char* folder, ErrorInfo* entries, const char* path) {
+        return GetScannerErrorCfg(id, folder, entries, path);
+      });
 }
 
 int CCfgObject::GetUITextLangId() const {

@@ -81,8 +81,8 @@ class CCfgObject : public CCfgDllHelper {
   ErrorInfo m_ErrorInfo[ERRORINFO_COUNT];
 
  private:
-  template <typename Entry, char16_t* Entry::*Text, std::size_t Count>
-  void InstallTable(Entry (&table)[Count], const Entry (&loaded)[Count]);
+  template <typename Entry, char16_t* Entry::*Text, std::size_t Count, typename Fill>
+  int LoadTable(int nLangId, int& nTableLangId, Entry (&table)[Count], const char* listName, Fill fill);
   void FreeTexts();
 
   mutable std::mutex m_JobMutex;

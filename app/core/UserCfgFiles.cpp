@@ -72,8 +72,9 @@ std::string FileNameOf(int nType, int nButton) {
 
 }  // namespace
 
-std::string GetUserFolderName() {
-  const std::string name = user_account::LoginName();
+std::string GetUserFolderName() { return UserFolderNameFor(user_account::LoginName()); }
+
+std::string UserFolderNameFor(const std::string& name) {
   if (IsPathComponent(name)) {
     return name;
   }

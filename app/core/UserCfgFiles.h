@@ -21,5 +21,7 @@ enum CfgFileType {
 std::string GetMyCfgFilePathByType(int nType, int nButton = 0);
 
 // Name of the user folder: the login name, or "#" + the numeric user id when the login name
-// is not available or cannot be one path component.
+// is not available or cannot be one path component. Never the configuration folder itself,
+// so that a save can never overwrite a shipped default.
 std::string GetUserFolderName();
+std::string UserFolderNameFor(const std::string& loginName);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 namespace codepage {
@@ -29,10 +30,18 @@ std::string LocaleCharset() {
   return charset;
 }
 
+// On Windows the code pages are a machine setting; here the environment may name them for a
+// process (QUILLON_ANSI_CODEPAGE, QUILLON_OEM_CODEPAGE), which is how a test drives a library
+// it loads with a private copy of this setting.
+std::string InitialCodePage(const char* variable) {
+  const char* named = std::getenv(variable);
+  return named && *named ? std::string(named) : LocaleCharset();
+}
+
 struct Settings {
   std::mutex lock;
-  std::string ansi = LocaleCharset();
-  std::string oem = ansi;
+  std::string ansi = InitialCodePage("QUILLON_ANSI_CODEPAGE");
+  std::string oem = InitialCodePage("QUILLON_OEM_CODEPAGE");
 };
 
 Settings& TheSettings() {

@@ -8,8 +8,10 @@
 namespace codepage {
 
 // iconv names of the two code pages. Both default to the locale's character set (nl_langinfo
-// (CODESET) after setlocale(LC_ALL, "")), UTF-8 on a normal desktop. Tests switch them to
-// "WINDOWS-1252" / "CP437" to exercise lossy paths. Thread-safe.
+// (CODESET) of the environment's locale, read without changing the process's locale; the C
+// locale's ASCII counts as UTF-8), UTF-8 on a normal desktop. The environment variables
+// QUILLON_ANSI_CODEPAGE and QUILLON_OEM_CODEPAGE, when set, name them instead. Tests switch
+// them to "WINDOWS-1252" / "CP437" to exercise lossy paths. Thread-safe.
 std::string AnsiCodePage();
 std::string OemCodePage();
 void SetAnsiCodePage(const std::string& name);

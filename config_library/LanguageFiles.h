@@ -1,0 +1,13 @@
+// The per-language .ini files that hold every caption and message, section "ROOT".
+#pragma once
+
+#include <string>
+
+// The language file for a Windows LANGID inside folder, falling back to "en-us.ini"; "" when
+// folder is null or empty or neither file exists.
+std::string GetLanguageIniPath(int languageId, const char* folder);
+
+// Stores into *text a new[] UTF-16 buffer (the receiver's, freed with delete[]) holding the
+// key's value with its \r and \n escapes resolved, or an empty text when the key is missing.
+// A value longer than 510 bytes is cut there. Always true.
+bool GetIniText(const std::string& iniPath, const std::string& key, char16_t** text);
