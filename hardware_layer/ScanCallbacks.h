@@ -1,0 +1,11 @@
+// The program's callbacks for one batch, as registered when the batch started.
+#pragma once
+
+#include "Fenrowe.h"
+
+struct ScanCallbacks {
+  ScanBarCallback bar = nullptr;
+  ScanFileNameCallback name = nullptr;
+  ScanFileTransferredCallback file = nullptr;
+  ScanEndCallback end = nullptr;
+};

@@ -1,0 +1,339 @@
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FenroweLibrary.h"
+#include "ImageFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+FenroweApi* g_api = nullptr;
+
+ScanParam Param(int mode, double width, double height, int dpi) {
+  ScanParam param;
+  std::memset(&param, 0, sizeof param);
+  param.nScanMode = mode;
+  const double corners[8] = {0, 0, width, 0, width, height, 0, height};
+  std::memcpy(param.dPaperCorners, corners, sizeof corners);
+  param.nResolution = static_cast<uint16_t>(dpi);
+  param.nCompressionOption = 90;
+  param.nThreshold = 128;
+  return param;
+}
+
+constexpr double kA5Width = 5.83, kA5Height = 8.27;
+constexpr int kA5Columns = 583, kA5Rows = 827;  // at 100 dpi
+
+class BatchTest : public FenroweTest {
+ protected:
+  void SetUp() override {
+    FenroweTest::SetUp();
+    g_api = &api;
+  }
+
+  void Start(const std::string& model) {
+    Load();
+    ASSERT_EQ(InitWith({model.c_str()}), 0);
+    RegisterScanCallbacks();
+  }
+
+  // Feeder pages of one grey level each, so the order of the output shows.
+  void FillFeeder(const std::vector<std::uint8_t>& levels, const std::vector<Square>& squares = {}) {
+    int n = 0;
+    for (const auto level : levels) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/sheet%02d.png", ++n);
+      WritePng(m_feeder + name, kA5Columns, kA5Rows, level, squares);
+    }
+  }
+
+  void ScanAndWait(const ScanParam& param, const std::string& extension) {
+    CallbackLog::Instance().Reset(m_output, extension);
+    ScanParam copy = param;
+    ASSERT_EQ(api.SetImageParam(&copy, 1), 0);
+    ASSERT_EQ(api.Scan(), 0);
+    ASSERT_TRUE(CallbackLog::Instance().WaitFor("end"));
+  }
+
+  std::vector<std::string> Files() {
+    std::vector<std::string> files;
+    for (const auto& event : CallbackLog::Instance().Events("file")) files.push_back(event.text);
+    return files;
+  }
+};
+
+struct ModeCase {
+  int mode;
+  const char* extension;
+  int channels;
+  int bitDepth;
+};
+}  // namespace
+
+TEST_F(BatchTest, ThreeFeederPagesArriveInOrderOnTheLibrarysThreads) {
+  Start("DS-360");
+  const ModeCase cases[] = {{kScanModeColor, "jpg", 3, 8},     {kScanModeGray, "jpg", 1, 8},
+                            {kScanModeBlackWhite, "png", 1, 1}, {kScanModeColor, "bmp", 3, 24},
+                            {kScanModeGray, "png", 1, 8},      {kScanModeBlackWhite, "bmp", 1, 1}};
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " mode " + std::to_string(c.mode));
+    FillFeeder({40, 110, 200});
+    ASSERT_EQ(api.HavePaper(), 0);
+    ScanAndWait(Param(c.mode, kA5Width, kA5Height, 100), c.extension);
+    const auto events = CallbackLog::Instance().Events();
+    ASSERT_EQ(events.back().kind, "end");
+    EXPECT_EQ(events.back().value, 1);
+    EXPECT_EQ(CallbackLog::Instance().Events("end").size(), 1u);
+    std::vector<std::string> names;
+    std::size_t filesSoFar = 0;
+    for (const auto& event : events) {
+      EXPECT_NE(event.thread, std::this_thread::get_id()) << event.kind;
+      if (event.kind == "name") names.push_back(event.text);
+      // A file is reported only after its name was asked for.
+      if (event.kind == "file") {
+        EXPECT_LE(++filesSoFar, names.size());
+      }
+    }
+    ASSERT_EQ(Files(), names);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(CallbackLog::Instance().Events("bar3").size(), 3u);
+    const int expectedLevels[] = {40, 110, 200};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const DecodedImage image = Decode(names[i]);
+      EXPECT_EQ(image.width, kA5Columns);
+      EXPECT_EQ(image.height, kA5Rows);
+      EXPECT_EQ(image.channels, c.channels);
+      EXPECT_EQ(image.bitDepth, c.bitDepth);
+      if (c.mode != kScanModeBlackWhite && image.grey.size()) {
+        EXPECT_NEAR(image.At(kA5Columns / 2, kA5Rows / 2), expectedLevels[i], 6) << names[i];
+      }
+      if (c.mode == kScanModeBlackWhite && std::string(c.extension) == "png") {
+        EXPECT_EQ(image.At(10, 10), i < 2 ? 0 : 255) << names[i];
+      }
+    }
+    EXPECT_TRUE(FeederFiles().empty());
+    EXPECT_EQ(api.HavePaper(), -13);
+  }
+}
+
+TEST_F(BatchTest, RotationAndMirrorMoveTheMarkedCorner) {
+  Start("DS-360");
+  struct Case {
+    int rotation;
+    bool mirror;
+    bool quarterTurn;
+    bool right, bottom;  // where the marked corner ends up
+  };
+  const Case cases[] = {{kScanRotateNone, false, false, false, false}, {kScanRotate90Cw, false, true, true, false},
+                        {kScanRotate180, false, false, true, true},    {kScanRotate90Ccw, false, true, false, true},
+                        {kScanRotateNone, true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("rotation " + std::to_string(c.rotation) + (c.mirror ? " mirrored" : ""));
+    FillFeeder({255}, {{0, 0, 100, 0, 0, 0}});
+    ScanParam param = Param(kScanModeGray, kA5Width, kA5Height, 100);
+    param.nRotation = c.rotation;
+    param.bMirrorHorizontal = c.mirror;
+    ScanAndWait(param, "png");
+    ASSERT_EQ(Files().size(), 1u);
+    const DecodedImage image = Decode(Files()[0]);
+    EXPECT_EQ(image.width, c.quarterTurn ? kA5Rows : kA5Columns);
+    EXPECT_EQ(image.height, c.quarterTurn ? kA5Columns : kA5Rows);
+    const int x = c.right ? image.width - 10 : 10;
+    const int y = c.bottom ? image.height - 10 : 10;
+    EXPECT_LT(image.At(x, y), 30);
+    EXPECT_GT(image.At(image.width - 1 - x, image.height - 1 - y), 220);
+  }
+}
+
+TEST_F(BatchTest, InvertBrightnessThresholdAndEdgeFillShapeThePixels) {
+  Start("DS-360");
+  struct Case {
+    const char* what;
+    void (*change)(ScanParam&);
+    int expectedCentre;  // of a mid-grey (120) page
+    int expectedCorner;
+  };
+  const Case cases[] = {
+      {"invert", [](ScanParam& p) { p.bInvert = 1; }, 135, 135},
+      {"brighter", [](ScanParam& p) { p.nBrightness = 50; }, 184, 184},
+      {"threshold below", [](ScanParam& p) { p.nScanMode = kScanModeBlackWhite, p.nThreshold = 100; }, 255, 255},
+      {"threshold above", [](ScanParam& p) { p.nScanMode = kScanModeBlackWhite, p.nThreshold = 200; }, 0, 0},
+      {"black edge", [](ScanParam& p) {
+         p.bEdgeCorrection = 1, p.nEdgeFillColor[0] = p.nEdgeFillColor[1] = p.nEdgeFillColor[2] = 255;
+         p.nFillAreaUp = p.nFillAreaLeft = 10;
+       }, 120, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillFeeder({120});
+    ScanParam param = Param(kScanModeGray, kA5Width, kA5Height, 100);
+    c.change(param);
+    ScanAndWait(param, "png");
+    ASSERT_EQ(Files().size(), 1u);
+    const DecodedImage image = Decode(Files()[0]);
+    EXPECT_NEAR(image.At(image.width / 2, image.height / 2), c.expectedCentre, 3);
+    EXPECT_NEAR(image.At(5, 5), c.expectedCorner, 3);
+  }
+}
+
+TEST_F(BatchTest, DuplexSheetsGiveFrontAndBackAndBlankBacksCanBeDropped) {
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropping blank pages" : "keeping blank pages");
+    if (m_handle) api.UnInit(), dlclose(m_handle), m_handle = nullptr;
+    WriteSettings({{"Feeder.DropBlankPages", drop ? "1" : "0"}});
+    Start("DS-360");
+    ASSERT_EQ(api.SetScanSource(1), 0);
+    FillFeeder({30, 60, 90}, {{200, 200, 100, 255, 255, 255}});
+    ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+    EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
+    const auto files = Files();
+    ASSERT_EQ(files.size(), drop ? 3u : 4u);
+    EXPECT_NEAR(Decode(files[1]).At(10, 10), 60, 6);  // the back of the first sheet
+    if (!drop) {
+      EXPECT_GT(Decode(files[3]).At(kA5Columns / 2, kA5Rows / 2), 245);
+    }
+    EXPECT_TRUE(FeederFiles().empty());
+  }
+}
+
+TEST_F(BatchTest, CancelInTheMiddleEndsWithFalseAndKeepsTheRestInTheFeeder) {
+  Start("DS-360");
+  std::vector<std::uint8_t> levels(20, 128);
+  FillFeeder(levels);
+  CallbackLog::Instance().Reset(m_output, "jpg");
+  ScanParam param = Param(kScanModeColor, 8.27, 11.69, 300);
+  ASSERT_EQ(api.SetImageParam(&param, 1), 0);
+  CallbackLog::Instance().SetFileHook([] { g_api->CancelScan(); });
+  ASSERT_EQ(api.Scan(), 0);
+  ASSERT_TRUE(CallbackLog::Instance().WaitFor("end"));
+  EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+  const auto files = Files();
+  ASSERT_GE(files.size(), 1u);
+  ASSERT_LT(files.size(), 20u);
+  // Only reported pages are left in the output folder; every other sheet is still waiting.
+  std::size_t written = 0;
+  for (const auto& entry : fs::directory_iterator(m_output)) written += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(written, files.size());
+  EXPECT_EQ(FeederFiles().size(), 20 - files.size());
+  EXPECT_EQ(api.HavePaper(), 0);
+}
+
+TEST_F(BatchTest, ScanIsRefusedWhileABatchRunsAndWithoutParameters) {
+  Start("DS-360");
+  FillFeeder({128, 128, 128, 128, 128, 128});
+  EXPECT_EQ(api.Scan(), -9);  // no image parameters yet
+  ScanParam param = Param(kScanModeColor, 8.27, 11.69, 300);
+  ASSERT_EQ(api.SetImageParam(&param, 1), 0);
+  CallbackLog::Instance().Reset(m_output, "jpg");
+  ASSERT_EQ(api.Scan(), 0);
+  EXPECT_EQ(api.Scan(), -9);
+  ASSERT_TRUE(CallbackLog::Instance().WaitFor("end"));
+  EXPECT_EQ(api.HavePaper(), -13);
+  EXPECT_EQ(api.Scan(), -13);
+}
+
+TEST_F(BatchTest, AnEmptyFeederScansReadableSamplePagesWhenTheSettingsSaySo) {
+  WriteSettings({{"Feeder.SamplePages", "1"}});
+  Start("DS-360");
+  ASSERT_EQ(api.HavePaper(), 0);
+  ScanAndWait(Param(kScanModeGray, 8.27, 11.69, 300), "png");
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 3u);
+  const std::string tesseract = "/usr/bin/tesseract";
+  struct stat info {};
+  if (stat(tesseract.c_str(), &info) != 0) GTEST_SKIP() << "no tesseract to read the page";
+  // Without a limit OpenMP makes tesseract crawl on a busy machine.
+  setenv("OMP_THREAD_LIMIT", "1", 1);
+  int status = 0;
+  const std::string command = tesseract + " " + files[0] + " " + m_folder + "/ocr >/dev/null 2>&1";
+  status = std::system(command.c_str());
+  ASSERT_EQ(status, 0);
+  std::ifstream in(m_folder + "/ocr.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Quarterly Report"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("quick brown fox"), std::string::npos) << text.str();
+}
+
+TEST_F(BatchTest, AnImageLiesAtTheScannersOriginAtItsOwnResolution) {
+  Start("DS-360");
+  // One inch square at 300 dpi, dark in its top-left half inch.
+  WriteJpeg(m_feeder + "/inch.jpg", 300, 300, 255, 300, {{0, 0, 150, 0, 0, 0}});
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png");
+  ASSERT_EQ(Files().size(), 1u);
+  DecodedImage image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, kA5Columns);
+  EXPECT_LT(image.At(45, 45), 30);    // inside the half inch
+  EXPECT_GT(image.At(55, 55), 220);   // beyond it: paper
+  EXPECT_GT(image.At(300, 400), 220); // beyond the image: the scanner's white backing
+
+  // With the automatic size the page is as large as the image.
+  WriteJpeg(m_feeder + "/card.jpg", 400, 300, 90, 100);
+  ScanParam automatic = Param(kScanModeGray, 8.5, 14, 100);
+  automatic.bAutoSize = 1;
+  ScanAndWait(automatic, "png");
+  ASSERT_EQ(Files().size(), 1u);
+  image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, 400);
+  EXPECT_EQ(image.height, 300);
+}
+
+TEST_F(BatchTest, AResolutionAboveTheModelsMaximumIsScannedAtTheMaximum) {
+  Start("DS-360");
+  FillFeeder({128});
+  ScanAndWait(Param(kScanModeGray, 3.5, 2, 1200), "jpg");
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, 2100);
+  EXPECT_EQ(image.height, 1200);
+}
+
+TEST_F(BatchTest, APdfPageInTheFeederIsScannedLikePaper) {
+  struct stat info {};
+  if (stat("/usr/bin/img2pdf", &info) != 0) GTEST_SKIP() << "img2pdf not installed";
+  Start("DS-360");
+  // img2pdf gives the page the image's size at its resolution: A5 at 100 dpi.
+  WritePng(m_folder + "/a5.png", kA5Columns, kA5Rows, 70);
+  const std::string pdf = m_folder + "/a5.pdf";
+  ASSERT_EQ(std::system(("/usr/bin/img2pdf --imgsize 100dpi " + m_folder + "/a5.png -o " + pdf).c_str()), 0);
+  int status = 0;
+  RunTool({"load", pdf}, status);
+  ASSERT_EQ(status, 0);
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, kA5Columns);
+  EXPECT_NEAR(image.At(kA5Columns / 2, kA5Rows / 2), 70, 8);
+  EXPECT_TRUE(FeederFiles().empty());
+}
+
+TEST_F(BatchTest, AnUnreadablePageEndsTheBatchWithFalseAndStaysInTheFeeder) {
+  Start("DS-360");
+  FillFeeder({128});
+  { std::ofstream(m_feeder + "/sheet02.jpg", std::ios::binary) << "\xFF\xD8\xFF truncated"; }
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+  EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+  EXPECT_EQ(Files().size(), 1u);
+  EXPECT_EQ(FeederFiles(), std::vector<std::string>{"sheet02.jpg"});
+}
+
+TEST_F(BatchTest, ATiffPageIsReadWithItsResolution) {
+  struct stat info {};
+  if (stat("/usr/bin/convert", &info) != 0) GTEST_SKIP() << "ImageMagick not installed";
+  Start("DS-360");
+  WritePng(m_folder + "/inch.png", 300, 300, 255, {{0, 0, 150, 0, 0, 0}});
+  const std::string command = "/usr/bin/convert " + m_folder + "/inch.png -units PixelsPerInch -density 300 " +
+                              m_feeder + "/inch.tif";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png");
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_LT(image.At(45, 45), 30);
+  EXPECT_GT(image.At(55, 55), 220);
+}

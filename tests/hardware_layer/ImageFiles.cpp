@@ -1,0 +1,131 @@
+#include "ImageFiles.h"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+std::vector<std::uint8_t> Paint(int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3, level);
+  for (const Square& s : squares) {
+    for (int y = s.y; y < s.y + s.size && y < height; ++y) {
+      for (int x = s.x; x < s.x + s.size && x < width; ++x) {
+        std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+        p[0] = s.r, p[1] = s.g, p[2] = s.b;
+      }
+    }
+  }
+  return pixels;
+}
+}  // namespace
+
+void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+               const std::vector<Square>& squares) {
+  std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  info.density_unit = 1;
+  info.X_density = info.Y_density = static_cast<UINT16>(dpi);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = &pixels[static_cast<std::size_t>(info.next_scanline) * width * 3];
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+void WritePng(const std::string& path, int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
+  std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
+    throw std::runtime_error("cannot write " + path);
+}
+
+namespace {
+DecodedImage DecodeJpeg(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw std::runtime_error("cannot open " + path);
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  DecodedImage image;
+  image.channels = info.num_components;
+  info.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&info);
+  image.width = static_cast<int>(info.output_width);
+  image.height = static_cast<int>(info.output_height);
+  image.grey.resize(static_cast<std::size_t>(image.width) * image.height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = &image.grey[static_cast<std::size_t>(info.output_scanline) * image.width];
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return image;
+}
+
+DecodedImage DecodePng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read " + path);
+  DecodedImage decoded;
+  decoded.width = static_cast<int>(image.width);
+  decoded.height = static_cast<int>(image.height);
+  decoded.channels = (image.format & PNG_FORMAT_FLAG_COLOR) ? 3 : 1;
+  image.format = PNG_FORMAT_GRAY;
+  decoded.grey.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, decoded.grey.data(), 0, nullptr))
+    throw std::runtime_error("cannot decode " + path);
+  // The bit depth sits in the IHDR chunk at byte 24.
+  std::ifstream in(path, std::ios::binary);
+  char head[25] = {};
+  in.read(head, sizeof head);
+  decoded.bitDepth = static_cast<unsigned char>(head[24]);
+  return decoded;
+}
+
+DecodedImage DecodeBmpHeader(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[30] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (head[0] != 'B' || head[1] != 'M') throw std::runtime_error("not a BMP: " + path);
+  auto le32 = [&](int at) { return head[at] | head[at + 1] << 8 | head[at + 2] << 16 | head[at + 3] << 24; };
+  DecodedImage image;
+  image.width = le32(18);
+  image.height = le32(22);
+  image.bitDepth = head[28] | head[29] << 8;
+  image.channels = image.bitDepth == 24 ? 3 : 1;
+  return image;
+}
+}  // namespace
+
+DecodedImage Decode(const std::string& path) {
+  const std::string extension = path.substr(path.rfind('.') + 1);
+  if (extension == "jpg") return DecodeJpeg(path);
+  if (extension == "png") return DecodePng(path);
+  return DecodeBmpHeader(path);
+}

@@ -1,0 +1,31 @@
+// Page images for the feeder and decoders for the files the scanner writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Square {
+  int x, y, size;
+  std::uint8_t r, g, b;
+};
+
+// An RGB PNG of one colour with optional squares painted on it.
+void WritePng(const std::string& path, int width, int height, std::uint8_t level,
+              const std::vector<Square>& squares = {});
+
+// A colour JPEG of one level with squares, declaring `dpi` in its header.
+void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+               const std::vector<Square>& squares = {});
+
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  int channels = 0;  // as stored: 1 grey, 3 colour
+  int bitDepth = 8;
+  std::vector<std::uint8_t> grey;  // one byte a pixel, expanded to 0..255
+  std::uint8_t At(int x, int y) const { return grey[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Decodes by extension (.jpg, .png, .bmp: header only for BMP).
+DecodedImage Decode(const std::string& path);

@@ -1,0 +1,157 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FenroweLibrary.h"
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int FreePort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return ok;
+}
+
+pid_t Spawn(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
+}
+
+int WaitFor(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A loopback SMTP server (aiosmtpd) that stores what it receives in a Maildir.
+class SmtpServer {
+ public:
+  SmtpServer(const std::string& maildir) : m_port(FreePort()) {
+    m_pid = Spawn({"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(m_port), "-c",
+                   "aiosmtpd.handlers.Mailbox", maildir});
+    for (int i = 0; i < 200 && m_pid > 0 && !Accepts(m_port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~SmtpServer() {
+    if (m_pid > 0) kill(m_pid, SIGTERM), waitpid(m_pid, nullptr, 0);
+  }
+  bool Running() const { return m_pid > 0 && Accepts(m_port); }
+  int Port() const { return m_port; }
+
+ private:
+  int m_port;
+  pid_t m_pid = -1;
+};
+
+// Saves each attachment of every message in the Maildir into `folder`.
+const char kExtract[] =
+    "import mailbox, sys, os\n"
+    "for message in mailbox.Maildir(sys.argv[1], create=False):\n"
+    "    print('To:', message['To'])\n"
+    "    for part in message.walk():\n"
+    "        name = part.get_filename()\n"
+    "        if name:\n"
+    "            open(os.path.join(sys.argv[2], name), 'wb').write(part.get_payload(decode=True))\n";
+}  // namespace
+
+TEST_F(FenroweTest, MailGoesThroughSmtpWithEveryFileAttached) {
+  struct stat info {};
+  if (stat("/usr/lib/python3/dist-packages/aiosmtpd", &info) != 0) GTEST_SKIP() << "python3-aiosmtpd missing";
+  const std::string maildir = m_folder + "/maildir";
+  SmtpServer server(maildir);
+  ASSERT_TRUE(server.Running());
+  WriteSettings({{"Mail.SmtpUrl", "smtp://127.0.0.1:" + std::to_string(server.Port())},
+                 {"Mail.Tls", "none"},
+                 {"Mail.From", "scanner@example.org"},
+                 {"Mail.To", "office@example.org"}});
+  Load();
+  const std::string first = m_folder + "/page one.jpg";
+  const std::string second = m_folder + "/page_2.pdf";
+  std::string binary;
+  for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 7);
+  { std::ofstream(first, std::ios::binary) << binary; }
+  { std::ofstream(second, std::ios::binary) << "%PDF-1.4 not really"; }
+  ASSERT_EQ(api.SendEmail(u"", U16(first + ";" + second).c_str()), 0);
+  const std::string extracted = m_folder + "/extracted";
+  fs::create_directories(extracted);
+  { std::ofstream(m_folder + "/extract.py") << kExtract; }
+  const pid_t python = Spawn({"/usr/bin/python3", m_folder + "/extract.py", maildir, extracted});
+  ASSERT_EQ(WaitFor(python), 0);
+  EXPECT_EQ(ReadAll(extracted + "/page one.jpg"), binary);
+  EXPECT_EQ(ReadAll(extracted + "/page_2.pdf"), "%PDF-1.4 not really");
+}
+
+TEST_F(FenroweTest, MailRefusesMissingFilesAndAPasswordFileOthersCanRead) {
+  const std::string password = m_folder + "/password";
+  { std::ofstream(password) << "secret-word\n"; }
+  fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  WriteSettings({{"Mail.SmtpUrl", "smtp://127.0.0.1:1"},
+                 {"Mail.From", "scanner@example.org"},
+                 {"Mail.To", "office@example.org"},
+                 {"Mail.User", "me"},
+                 {"Mail.PasswordFile", password}});
+  Load();
+  const std::string page = m_folder + "/page.jpg";
+  { std::ofstream(page) << "x"; }
+  EXPECT_LT(api.SendEmail(u"", U16(m_folder + "/missing.jpg").c_str()), 0);
+  EXPECT_LT(api.SendEmail(u"", u""), 0);
+  EXPECT_LT(api.SendEmail(u"", U16(page).c_str()), 0);
+  EXPECT_EQ(ReadAll(m_folder + "/log/Fenrowe.log").find("secret-word"), std::string::npos);
+}
+
+TEST_F(FenroweTest, WithoutSmtpTheComposerGetsOneArgumentPerFile) {
+  const std::string composer = m_folder + "/composer";
+  const std::string record = m_folder + "/arguments.txt";
+  { std::ofstream(composer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << "'\n"; }
+  fs::permissions(composer, fs::perms::owner_all, fs::perm_options::replace);
+  WriteSettings({{"Mail.Composer", composer}});
+  Load();
+  const std::string odd = m_folder + "/a $(touch pwned) page.jpg";
+  const std::string plain = m_folder + "/b.jpg";
+  { std::ofstream(odd) << "x"; }
+  { std::ofstream(plain) << "y"; }
+  ASSERT_EQ(api.SendEmail(u"", U16(odd + ";" + plain).c_str()), 0);
+  const std::string arguments = ReadAll(record);
+  EXPECT_NE(arguments.find("--attach\n" + odd + "\n--attach\n" + plain + "\n"), std::string::npos) << arguments;
+  EXPECT_FALSE(fs::exists(m_folder + "/pwned"));
+}
