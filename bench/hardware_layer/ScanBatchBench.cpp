@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "Fenrowe.h"
+#include "ImageFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -47,24 +46,7 @@ void OnEnd(bool) {
 
 // A page that looks like a printed document: white with dark lines of "text" and a photo.
 void WriteSheet(const std::string& path) {
-  std::vector<unsigned char> row(static_cast<std::size_t>(kWidth) * 3);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write " + path);
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
-  info.density_unit = 1;
-  info.X_density = info.Y_density = kDpi;
-  jpeg_start_compress(&info, TRUE);
-  for (int y = 0; y < kHeight; ++y) {
+  WriteJpeg(path, kWidth, kHeight, kDpi, [](int y, unsigned char* row) {
     for (int x = 0; x < kWidth; ++x) {
       const bool text = (y / 40) % 2 == 0 && y > 300 && y < 2400 && x > 300 && x < 2180 && ((x / 13) % 5 != 0);
       const bool photo = y > 2500 && y < 3200 && x > 300 && x < 1500;
@@ -73,12 +55,7 @@ void WriteSheet(const std::string& path) {
       p[1] = photo ? static_cast<unsigned char>(y % 256) : (text ? 30 : 250);
       p[2] = photo ? 128 : (text ? 40 : 245);
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::fclose(file);
+  });
 }
 
 struct Library {

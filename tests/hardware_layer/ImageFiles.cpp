@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -22,9 +23,9 @@ std::vector<std::uint8_t> Paint(int width, int height, std::uint8_t level, const
 }
 }  // namespace
 
-void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
-               const std::vector<Square>& squares) {
-  std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
+void WriteJpeg(const std::string& path, int width, int height, int dpi,
+               const std::function<void(int y, std::uint8_t* row)>& paint) {
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot write " + path);
   jpeg_compress_struct info{};
@@ -37,17 +38,27 @@ void WriteJpeg(const std::string& path, int width, int height, std::uint8_t leve
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_set_quality(&info, 90, TRUE);
   info.density_unit = 1;
   info.X_density = info.Y_density = static_cast<UINT16>(dpi);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = &pixels[static_cast<std::size_t>(info.next_scanline) * width * 3];
-    jpeg_write_scanlines(&info, &row, 1);
+    paint(static_cast<int>(info.next_scanline), row.data());
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   std::fclose(file);
+}
+
+void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+               const std::vector<Square>& squares) {
+  const std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  WriteJpeg(path, width, height, dpi, [&](int y, std::uint8_t* row) {
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y), rowBytes, row);
+  });
 }
 
 void WritePng(const std::string& path, int width, int height, std::uint8_t level, const std::vector<Square>& squares) {

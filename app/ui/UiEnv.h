@@ -1,0 +1,27 @@
+// What the shared controls take from the rest of the program: the UI text table, the skin-image
+// folder and the log. By default they are the configuration object's UI text table,
+// g_strImageFolder and the program's log; tests put their own in place, and a null lookup
+// returns to the default.
+//
+// Threads: set before windows exist; read on the UI thread.
+#pragma once
+
+#include "Fenrowe.h"
+
+#include <QString>
+#include <functional>
+#include <string>
+
+using UiTextLookup = std::function<std::u16string(int slot)>;
+using SkinFolderLookup = std::function<std::u16string()>;
+
+void SetUiTextLookup(UiTextLookup lookup);
+void SetSkinFolderLookup(SkinFolderLookup lookup);
+void SetUiLog(LogCallback log);
+
+// The text of UI text slot `slot` in the current language.
+QString UiText(int slot);
+// The skin-image folder, ending with "/".
+QString SkinFolder();
+// The log function, or null while none is bound.
+LogCallback UiLog();
