@@ -1,0 +1,119 @@
+#include "CSaveType.h"
+
+#include <cstdio>
+
+#include "AppLog.h"
+#include "DeferredOutFiles.h"
+#include "TextConvert.h"
+
+namespace {
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+
+}  // namespace
+
+void CSaveType::Save() {
+  if (m_vecScanFiles.empty()) return;
+  ConvertByFileFormat();
+  switch (m_context.job.m_nScanTo) {
+    case kDestEmail:
+      SendToEmail();
+      break;
+    case kDestPrint:
+      LogLine(LOG_WARN, "CSaveType::Save, printing is not available here; the outputs stay as they are");
+      break;
+    case kDestApplication:
+      OpenWithApplication();
+      break;
+    default:
+      break;
+  }
+}
+
+void CSaveType::ConvertByFileFormat() {
+  g_vecDeferredOutFiles.Clear();
+  if (m_vecScanFiles.empty()) return;
+  const ButtonCfg& job = m_context.job;
+  const int slot = m_context.captions.Match(
+      job.szFileFormat, {kSlotFormatPdf, kSlotFormatMultiPdf, kSlotFormatJpg, kSlotFormatTiff, kSlotFormatMultiTiff,
+                         kSlotFormatXlsx, kSlotFormatRtf, kSlotFormatTxt});
+  switch (slot) {
+    case kSlotFormatPdf:
+    case kSlotFormatMultiPdf:
+      if (job.bOCRText) {
+        LeaveFormatUnconverted("text-searchable PDF");
+      } else {
+        SavePDF(slot == kSlotFormatMultiPdf);
+      }
+      break;
+    case kSlotFormatJpg: SaveJPEG(); break;
+    case kSlotFormatTiff: SaveTIFF(); break;
+    case kSlotFormatMultiTiff: SaveMultiPageTIFF(); break;
+    case kSlotFormatXlsx: LeaveFormatUnconverted("XLSX"); break;
+    case kSlotFormatRtf: LeaveFormatUnconverted("RTF"); break;
+    case kSlotFormatTxt: LeaveFormatUnconverted("TXT"); break;
+    default:
+      // BMP, PNG or a caption of no known format: the page files are the outputs.
+      if (job.bOpenImage)
+        for (const std::u16string& page : m_vecScanFiles) m_context.shell.OpenFile(page);
+      break;
+  }
+}
+
+int CSaveType::SendToEmail() {
+  std::u16string joined;
+  for (const std::u16string& path : m_vecScanFiles) {
+    // ";" separates the attachments: a path holding one would be torn apart.
+    if (path.find(u';') != std::u16string::npos) {
+      LogLine(LOG_ERROR, "CSaveType::SendToEmail, not attached (its path holds ';'): %s", Utf8(path).c_str());
+      continue;
+    }
+    if (!joined.empty()) joined += u';';
+    joined += path;
+  }
+  return m_context.hld.SendEmail(u"", joined.c_str()) == 0 ? 1 : 0;
+}
+
+int CSaveType::OpenWithApplication() {
+  const std::vector<std::u16string>& paths = m_vecOutFiles.empty() ? m_vecScanFiles : m_vecOutFiles;
+  const std::u16string application = m_context.job.szApplication;
+  if (application.empty()) {
+    LogLine(LOG_WARN, "CSaveType::OpenWithApplication, no application set");
+    return 0;
+  }
+  m_context.shell.StartProgram(application, paths);
+  return 0;
+}
+
+bool CSaveType::DeleteSourceFiles() {
+  for (const std::u16string& path : m_vecOutFiles.empty() ? m_vecScanFiles : m_vecOutFiles)
+    std::remove(WStringToAnsi(path).c_str());
+  m_vecOutFiles.clear();
+  m_vecScanFiles.clear();
+  return true;
+}
+
+bool CSaveType::CancelPending() const { return g_bCancelPending.load(); }
+
+void CSaveType::OpenUnlessCancelPending(const std::u16string& path) {
+  if (!CancelPending() && m_context.job.bOpenImage) m_context.shell.OpenFile(path);
+}
+
+void CSaveType::LeaveFormatUnconverted(const char* format) {
+  LogLine(LOG_WARN, "CSaveType::ConvertByFileFormat, %s output is not available here; %d page files stay as they are",
+          format, static_cast<int>(m_vecScanFiles.size()));
+}
+
+void CSaveType::FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,
+                                 const char* saver) {
+  std::vector<std::u16string> handedOn = outputs;
+  for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
+    if (pageInOutput[i]) {
+      std::remove(WStringToAnsi(m_vecScanFiles[i]).c_str());
+    } else {
+      LogLine(LOG_WARN, "CSaveType::%s, page kept, it is in no output: %s", saver, Utf8(m_vecScanFiles[i]).c_str());
+      handedOn.push_back(m_vecScanFiles[i]);
+    }
+  }
+  m_vecScanFiles = std::move(handedOn);
+}

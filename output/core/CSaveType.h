@@ -1,0 +1,59 @@
+// The output step of one finished scan job: converts its page files to the job's file format
+// and acts by the job's destination (e-mail, application). Runs on the thread that finishes
+// the job; reads the job's settings from the context.
+//
+// A page file is deleted only once its content is in an output that was written; a page that
+// made it into no output stays where it is, is logged, and is handed to the destination with
+// the outputs so that nothing is lost.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "OutputContext.h"
+#include "TiffWriter.h"
+
+class CSaveType {
+ public:
+  explicit CSaveType(OutputContext& context) : m_context(context) {}
+  CSaveType(const CSaveType&) = delete;
+  CSaveType& operator=(const CSaveType&) = delete;
+
+  void Save();
+  void ConvertByFileFormat();
+  // 1 when the hardware layer accepted the mail, else 0.
+  int SendToEmail();
+  // Always 0.
+  int OpenWithApplication();
+  // Deletes every file of m_vecOutFiles when it holds any, else of m_vecScanFiles, then empties
+  // both lists; always true.
+  bool DeleteSourceFiles();
+
+  int SaveJPEG();
+  int SaveTIFF();
+  int SaveMultiPageTIFF();
+  int SavePDF(bool IsMultiPage);
+
+  // On entry the job's pages in arrival order; after a TIFF or PDF saver its outputs.
+  std::vector<std::u16string> m_vecScanFiles;
+  // Outputs of the JPEG and PDF savers.
+  std::vector<std::u16string> m_vecOutFiles;
+
+ private:
+  struct Compression {
+    TiffCompression code;
+    const char16_t* multiPageExtension;
+  };
+
+  bool ChooseCompression(Compression& compression) const;
+  bool CancelPending() const;
+  void OpenUnlessCancelPending(const std::u16string& path);
+  void LeaveFormatUnconverted(const char* format);
+  // Deletes the pages whose content is in a written output; m_vecScanFiles becomes the
+  // outputs followed by the pages that were kept.
+  void FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,
+                        const char* saver);
+  bool WriteSinglePageTiff(const std::u16string& page, const std::u16string& output, const Compression& compression);
+
+  OutputContext& m_context;
+};

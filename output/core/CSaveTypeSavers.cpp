@@ -1,0 +1,157 @@
+// The savers of CSaveType: JPEG, single and multi-page TIFF through the image module, PDF
+// through the converter library.
+#include <cstdio>
+
+#include "AppLog.h"
+#include "CFileNamer.h"
+#include "CSaveType.h"
+#include "DeferredOutFiles.h"
+#include "ImageConvert.h"
+#include "TextConvert.h"
+#include "ZvConvertLoader.h"
+
+namespace {
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
+
+bool HasJpgExtension(const std::u16string& path) {
+  const std::size_t dot = path.rfind(u'.');
+  if (dot == std::u16string::npos) return false;
+  std::u16string extension = path.substr(dot + 1);
+  for (char16_t& c : extension)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return extension == u"jpg";
+}
+
+}  // namespace
+
+int CSaveType::SaveJPEG() {
+  ButtonCfg& job = m_context.job;
+  for (const std::u16string& page : m_vecScanFiles) {
+    std::u16string output = page;
+    if (!HasJpgExtension(page)) {
+      output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, job.szSaveFolder, u"jpg");
+      if (!ConvertPageToJpegFile(Ansi(page), Ansi(output), job.nCompressionOption)) {
+        LogLine(LOG_ERROR, "CSaveType::SaveJPEG, %s not written: the page cannot be read", Utf8(output).c_str());
+        continue;
+      }
+    }
+    m_vecOutFiles.push_back(output);
+    if (CancelPending()) g_vecDeferredOutFiles.Add(output);
+  }
+  if (!CancelPending() && job.bOpenImage)
+    for (const std::u16string& output : m_vecOutFiles) m_context.shell.OpenFile(output);
+  return 1;
+}
+
+bool CSaveType::ChooseCompression(Compression& compression) const {
+  switch (m_context.captions.Match(m_context.job.szCompressionOption,
+                                   {kSlotCompressionNone, kSlotCompressionJpeg, kSlotCompressionLzw})) {
+    case kSlotCompressionNone: compression = {TiffCompression::None, u"tif"}; return true;
+    case kSlotCompressionJpeg: compression = {TiffCompression::Jpeg, u"tif"}; return true;
+    case kSlotCompressionLzw: compression = {TiffCompression::Lzw, u"tiff"}; return true;
+    default:
+      LogLine(LOG_ERROR, "CSaveType, no TIFF written: unknown compression %s",
+              Utf8(m_context.job.szCompressionOption).c_str());
+      return false;
+  }
+}
+
+bool CSaveType::WriteSinglePageTiff(const std::u16string& page, const std::u16string& output,
+                                    const Compression& compression) {
+  auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption);
+  if (!tiff) {
+    LogLine(LOG_ERROR, "CSaveType::SaveTIFF, %s cannot be created", Utf8(output).c_str());
+    return false;
+  }
+  const PageCopy copy = AppendPageToTiff(*tiff, Ansi(page));
+  if (tiff->Close() && copy == PageCopy::Complete) return true;
+  std::remove(Ansi(output).c_str());
+  LogLine(LOG_ERROR, "CSaveType::SaveTIFF, %s not written: %s", Utf8(output).c_str(),
+          copy == PageCopy::Complete ? "the file cannot be written" : "the page cannot be read");
+  return false;
+}
+
+int CSaveType::SaveTIFF() {
+  Compression compression{};
+  if (!ChooseCompression(compression)) return 0;
+  std::vector<std::u16string> outputs;
+  std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
+  for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
+    const std::u16string output =
+        GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.job.szSaveFolder, u"tif");
+    if (!WriteSinglePageTiff(m_vecScanFiles[i], output, compression)) continue;
+    outputs.push_back(output);
+    pageInOutput[i] = true;
+    OpenUnlessCancelPending(output);
+  }
+  FinishConversion(outputs, pageInOutput, "SaveTIFF");
+  return 1;
+}
+
+int CSaveType::SaveMultiPageTIFF() {
+  Compression compression{};
+  if (!ChooseCompression(compression)) return 0;
+  const std::u16string output = GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld,
+                                                                   m_context.job.szSaveFolder,
+                                                                   compression.multiPageExtension);
+  auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption);
+  if (!tiff) {
+    LogLine(LOG_ERROR, "CSaveType::SaveMultiPageTIFF, %s cannot be created; the pages stay", Utf8(output).c_str());
+    return 1;
+  }
+  std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
+  for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
+    const PageCopy copy = AppendPageToTiff(*tiff, Ansi(m_vecScanFiles[i]));
+    pageInOutput[i] = copy == PageCopy::Complete;
+    if (copy == PageCopy::Unreadable)
+      LogLine(LOG_WARN, "CSaveType::SaveMultiPageTIFF, page left out: %s", Utf8(m_vecScanFiles[i]).c_str());
+  }
+  if (!tiff->Close() || tiff->Pages() == 0) {
+    std::remove(Ansi(output).c_str());
+    LogLine(LOG_ERROR, "CSaveType::SaveMultiPageTIFF, %s not written; the pages stay", Utf8(output).c_str());
+    return 1;
+  }
+  OpenUnlessCancelPending(output);
+  FinishConversion({output}, pageInOutput, "SaveMultiPageTIFF");
+  return 1;
+}
+
+int CSaveType::SavePDF(bool IsMultiPage) {
+  if (!EnsureLoadZvConvert()) {
+    LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), EnsureLoadZvConvert failed", IsMultiPage ? 1 : 0);
+    return 0;
+  }
+  CConvertHelper& converter = *g_pConvertHelper;
+  ButtonCfg& job = m_context.job;
+  std::vector<std::u16string> outputs;
+  std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
+  for (std::size_t next = 0; next < m_vecScanFiles.size();) {
+    const std::u16string output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, job.szSaveFolder, u"pdf");
+    converter.ClearConvert(1);
+    const std::size_t first = next;
+    do {
+      converter.AddFileToPDFList(Utf8(m_vecScanFiles[next++]).c_str());
+    } while (IsMultiPage && next < m_vecScanFiles.size());
+    const int result = converter.ConvertToPDF(Utf8(output).c_str(), job.nCompressionOption);
+    if (result != 0) {
+      LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF failed, result=%d", IsMultiPage ? 1 : 0,
+              result);
+      continue;
+    }
+    LogLine(LOG_INFO, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF succeed,%s", IsMultiPage ? 1 : 0,
+            Utf8(output).c_str());
+    outputs.push_back(output);
+    std::fill(pageInOutput.begin() + static_cast<long>(first), pageInOutput.begin() + static_cast<long>(next), true);
+    if (CancelPending()) {
+      g_vecDeferredOutFiles.Add(output);
+    } else if (job.bOpenImage) {
+      LogLine(LOG_DEBUG, "ShellExecute open %s", Utf8(output).c_str());
+      m_context.shell.OpenFile(output);
+    }
+  }
+  m_vecOutFiles.insert(m_vecOutFiles.end(), outputs.begin(), outputs.end());
+  FinishConversion(outputs, pageInOutput, "SavePDF");
+  return outputs.empty() ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+#include "ProcessScannedFiles.h"
+
+#include "CSaveType.h"
+#include "WindowMessages.h"
+
+#include <utility>
+
+int ProcessScannedFiles(std::vector<std::u16string>& list, OutputContext& context) {
+  {
+    CSaveType output(context);
+    if (!list.empty()) {
+      output.m_vecScanFiles = std::exchange(list, {});
+      if (context.job.m_nScanTo == kDestOcr) context.job.bOCRText = 1;
+      output.Save();
+    }
+  }
+  if (context.postStatus) context.postStatus(UPDATE_PAGE_DONE, 1);
+  return 0;
+}

@@ -1,0 +1,9 @@
+// Opening of TIFF files for the TIFF reader and writer. libtiff's messages are kept from
+// stderr per file: the callers see failures in their results.
+#pragma once
+
+#include <string>
+
+#include <tiffio.h>
+
+TIFF* OpenQuietTiff(const std::string& path, const char* mode);

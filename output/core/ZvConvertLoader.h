@@ -1,0 +1,12 @@
+// The PDF converter's loader, made at the first PDF and kept until DeleteConvertHelper (the
+// application object's destructor). A failed load is tried again at the next PDF.
+#pragma once
+
+#include "CConvertHelper.h"
+
+extern CConvertHelper* g_pConvertHelper;
+
+// Creates the loader when needed and loads ReRuvevur2.so from the program folder unless it is
+// loaded; logs a failed load. True when the converter is loaded. Thread-safe.
+bool EnsureLoadZvConvert();
+void DeleteConvertHelper();

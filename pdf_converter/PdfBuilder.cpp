@@ -1,0 +1,119 @@
+#include "PdfBuilder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "PageStreamProvider.h"
+
+namespace {
+
+const char* ColourSpace(int components) {
+  switch (components) {
+    case 1: return "/DeviceGray";
+    case 4: return "/DeviceCMYK";
+    default: return "/DeviceRGB";
+  }
+}
+
+QPDFObjectHandle MakeImage(QPDF& pdf, const PdfPageImage& page, const std::shared_ptr<PageStreamProvider>& provider) {
+  QPDFObjectHandle image = pdf.newStream();
+  QPDFObjectHandle dict = image.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(page.width));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(page.height));
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(ColourSpace(page.components)));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  if (page.invertedCmyk) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
+  provider->Add(image.getObjGen(), page);
+  image.replaceStreamData(provider, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+  return image;
+}
+
+void AddPage(QPDF& pdf, const PdfPageImage& page, const std::shared_ptr<PageStreamProvider>& provider) {
+  char content[128];
+  std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q", page.widthPoints, page.heightPoints);
+  QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, content);
+
+  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+  xobjects.replaceKey("/Im0", MakeImage(pdf, page, provider));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/XObject", xobjects);
+
+  QPDFObjectHandle pageDict = QPDFObjectHandle::newDictionary();
+  pageDict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  pageDict.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                       0, 0, page.widthPoints, page.heightPoints)));
+  pageDict.replaceKey("/Contents", contents);
+  pageDict.replaceKey("/Resources", resources);
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(pageDict)), false);
+}
+
+// A new file beside target that nobody else can have opened, created with the usual mode.
+std::optional<std::string> CreateSibling(const std::string& target, int& fd) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = target + "." + std::to_string(random() % 1000000) + ".part";
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return name;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool WriteDocument(QPDF& pdf, const std::string& outputPath) {
+  int fd = -1;
+  const auto part = CreateSibling(outputPath, fd);
+  if (!part) return false;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    std::remove(part->c_str());
+    return false;
+  }
+  try {
+    QPDFWriter writer(pdf);
+    writer.setOutputFile(part->c_str(), file, true);
+    writer.setCompressStreams(true);
+    writer.write();
+  } catch (const std::exception&) {
+    std::remove(part->c_str());
+    return false;
+  }
+  if (std::rename(part->c_str(), outputPath.c_str()) != 0) {
+    std::remove(part->c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int PdfBuilder::Write(const std::vector<std::string>& pages, const std::string& outputPath, int jpegQuality) {
+  if (outputPath.empty()) return kPdfBadArgument;
+  if (pages.empty()) return kPdfNoPages;
+  try {
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto provider = std::make_shared<PageStreamProvider>(jpegQuality);
+    for (const std::string& path : pages) {
+      const auto page = ProbePageImage(path);
+      if (!page) return kPdfBadPage;
+      AddPage(pdf, *page, provider);
+    }
+    return WriteDocument(pdf, outputPath) ? kPdfOk : kPdfWriteFailed;
+  } catch (const std::exception&) {
+    return kPdfWriteFailed;
+  }
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CFileNamer.h"
+#include "CScanJob.h"
+#include "OutputTestKit.h"
+#include "TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileNames : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadFakeHld(hld)); }
+
+  std::u16string Make(ButtonCfg& job, const std::string& folderText, const char16_t* extension = u"jpg") {
+    return GetFileNamer()->MakeOutputFileName(job, hld, U16(folderText), extension);
+  }
+  static void Touch(const std::u16string& path) { std::ofstream(U8(path)) << "x"; }
+
+  TestFolder folder;
+  ZvScan_HLDHelper hld;
+};
+
+TEST_F(FileNames, CountsUpWhileTheNameIsTakenUnlessOverwriting) {
+  const std::string save = folder.File("Scans") + "/";
+  ButtonCfg job = JobBuilder().Folder(save).Template(u"invoice").Build();
+  const std::u16string first = Make(job, save);
+  EXPECT_EQ(U8(first), save + "invoice.jpg");
+  Touch(first);
+  const std::u16string second = Make(job, save);
+  EXPECT_EQ(U8(second), save + "invoice_001.jpg");
+  Touch(second);
+  EXPECT_EQ(U8(Make(job, save)), save + "invoice_002.jpg");
+  EXPECT_EQ(job.nFileNameSN, 3) << "the hardware layer advances the job's serial number";
+
+  job.bOverWrite = 1;
+  EXPECT_EQ(Make(job, save), first);
+}
+
+TEST_F(FileNames, ADanglingLinkCountsAsTaken) {
+  ButtonCfg job = JobBuilder().Template(u"p").Build();
+  fs::create_symlink(folder.File("elsewhere.jpg"), folder.File("p.jpg"));
+  EXPECT_EQ(U8(Make(job, folder.File(""))), folder.File("p_001.jpg"));
+}
+
+TEST_F(FileNames, TheNameIsOneComponentInsideTheSaveFolder) {
+  struct Case {
+    std::u16string templ;
+    std::string folderSuffix;
+    std::string expectedName;
+  };
+  const Case cases[] = {
+      {u"plain", "/", "plain.jpg"},
+      {u"doubled", "//", "doubled.jpg"},          // folder and separator joined twice
+      {u"no-slash", "", "no-slash.jpg"},
+      {u"../../etc/evil", "/", ".._.._etc_evil.jpg"},
+      {u"a\\b;c\td", "/", "a_b_c_d.jpg"},
+      {u"FAIL", "/", ".jpg"},                      // the template call failed: an empty name
+  };
+  const fs::path save = folder.Path() / "Save";
+  for (const Case& c : cases) {
+    ButtonCfg job = JobBuilder().Template(c.templ).Build();
+    const fs::path made = U8(Make(job, save.string() + c.folderSuffix));
+    EXPECT_EQ(made.parent_path(), save) << U8(c.templ);
+    EXPECT_EQ(made.filename().string(), c.expectedName) << U8(c.templ);
+  }
+  EXPECT_TRUE(fs::is_directory(save));
+  EXPECT_EQ(std::distance(fs::directory_iterator(save), fs::directory_iterator()), 0)
+      << "nothing but the save folder itself is created";
+}
+
+TEST_F(FileNames, CreatesTheMissingSaveFolder) {
+  ButtonCfg job = JobBuilder().Template(u"p").Build();
+  const std::string deep = folder.File("a/b/c");
+  EXPECT_EQ(U8(Make(job, deep, u"tif")), deep + "/p.tif");
+  EXPECT_TRUE(fs::is_directory(deep));
+}
+
+TEST_F(FileNames, TemporaryPagesAreNewFilesInAPrivateFolder) {
+  const std::u16string a = GetFileNamer()->MakeTempImageName();
+  const std::u16string b = GetFileNamer()->MakeTempImageName();
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  for (const fs::path& page : {fs::path(U8(a)), fs::path(U8(b))}) {
+    EXPECT_EQ(page.extension(), ".jpg");
+    EXPECT_EQ(page.filename().string().substr(0, 2), "QL");
+    EXPECT_TRUE(fs::is_regular_file(page)) << "the name is taken at once";
+    struct stat st {};
+    ASSERT_EQ(::stat(page.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    fs::remove(page);
+  }
+}
+
+class PageNames : public FileNames {
+ protected:
+  TwoLanguageCaptions captions;
+};
+
+TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
+  struct Case {
+    std::u16string format;
+    const char* extension;  // null: a temporary page
+  };
+  const Case cases[] = {
+      {u"JPG", ".jpg"}, {u"BMP", ".bmp"}, {u"PNG", ".png"},
+      {u"PNG-Bild", ".png"},  // the caption of another shipped language
+      {u"TIFF", nullptr},     {u"Multi-page PDF", nullptr}, {u"jpg", nullptr},
+  };
+  const std::string save = folder.File("out") + "/";
+  for (const Case& c : cases) {
+    ButtonCfg job = JobBuilder().Folder(save).Template(u"scan").Format(c.format).Build();
+    CScanJob scanJob(hld, captions);
+    char16_t buffer[HLD_PATH_CHARS];
+    EXPECT_EQ(scanJob.GetNextFileName(job, buffer), 1);
+    const fs::path page = U8(buffer);
+    if (c.extension) {
+      EXPECT_EQ(page, fs::path(save + "scan" + c.extension)) << U8(c.format);
+    } else {
+      EXPECT_EQ(page.filename().string().substr(0, 2), "QL") << U8(c.format);
+      EXPECT_NE(page.parent_path(), fs::path(folder.File("out"))) << U8(c.format);
+      fs::remove(page);
+    }
+  }
+}
+
+TEST_F(PageNames, AnEmptySaveFolderBecomesThePicturesFolder) {
+  const std::string home = folder.File("home");
+  fs::create_directories(home + "/.config");
+  std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  ButtonCfg job = JobBuilder().Template(u"p").Build();
+  CScanJob scanJob(hld, captions);
+  char16_t buffer[HLD_PATH_CHARS];
+  scanJob.GetNextFileName(job, buffer);
+  EXPECT_EQ(U8(job.szSaveFolder), home + "/Bilder/");
+  EXPECT_EQ(U8(buffer), home + "/Bilder/p.jpg");
+}
+
+TEST_F(PageNames, APathTooLongForTheHardwareLayerGivesNoName) {
+  ButtonCfg job = JobBuilder().Folder(folder.File("")).Template(std::u16string(250, u'n')).Build();
+  CScanJob scanJob(hld, captions);
+  char16_t buffer[HLD_PATH_CHARS] = {u'x'};
+  EXPECT_EQ(scanJob.GetNextFileName(job, buffer), 1);
+  EXPECT_EQ(buffer[0], u'\0');
+}
+
+TEST_F(PageNames, ThePageListKeepsArrivalOrderUntilHandedOut) {
+  CScanJob scanJob(hld, captions);
+  const std::string kept = folder.File("kept.jpg");
+  std::ofstream(kept) << "x";
+  scanJob.AddFile(U16(folder.File("a.jpg")).c_str());
+  scanJob.AddFile(U16(kept).c_str());
+  scanJob.AddFile(nullptr);
+  EXPECT_EQ(scanJob.GetFiles(), (std::vector<std::u16string>{U16(folder.File("a.jpg")), U16(kept)}));
+  EXPECT_EQ(scanJob.TakeFiles().size(), 2u);
+  EXPECT_TRUE(scanJob.GetFiles().empty());
+
+  scanJob.AddFile(U16(kept).c_str());
+  scanJob.DeleteFiles();
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_TRUE(scanJob.GetFiles().empty());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "ImageConvert.h"
+#include "ImageReader.h"
+#include "JpegReader.h"
+#include "JpegWriter.h"
+#include "TestFolder.h"
+#include "TiffWriter.h"
+
+namespace {
+
+struct Decoded {
+  ImageInfo info;
+  std::vector<uint8_t> pixels;
+};
+
+Decoded DecodeAll(const std::string& path) {
+  Decoded out;
+  auto reader = OpenImageReader(path);
+  if (!reader) {
+    ADD_FAILURE() << "cannot open " << path;
+    return out;
+  }
+  out.info = reader->Info();
+  out.pixels.resize(out.info.RowBytes() * out.info.height);
+  for (uint32_t y = 0; y < out.info.height; ++y)
+    EXPECT_TRUE(reader->ReadRow(&out.pixels[out.info.RowBytes() * y])) << path << " row " << y;
+  std::vector<uint8_t> extra(out.info.RowBytes());
+  EXPECT_FALSE(reader->ReadRow(extra.data())) << "a row past the last one in " << path;
+  return out;
+}
+
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+  return worst;
+}
+
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 256;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / a.size();
+}
+
+struct LosslessCase {
+  const char* file;
+  const char* reference;
+  int channels;
+  double dpi;
+};
+
+class LosslessReading : public testing::TestWithParam<LosslessCase> {};
+
+// Every lossless encoding of the same picture must decode to the same pixels, whatever
+// reading path the file takes (scanline, RGBA bands, palette, bit unpacking, 16-bit cut).
+TEST_P(LosslessReading, DecodesToTheReferencePixels) {
+  const LosslessCase& c = GetParam();
+  const Decoded image = DecodeAll(Fixture(c.file));
+  const Decoded reference = DecodeAll(Fixture(c.reference));
+  EXPECT_EQ(image.info.width, 37u);
+  EXPECT_EQ(image.info.height, 23u);
+  EXPECT_EQ(image.info.channels, c.channels);
+  EXPECT_NEAR(image.info.xDpi, c.dpi, 0.1);
+  EXPECT_NEAR(image.info.yDpi, c.dpi, 0.1);
+  EXPECT_EQ(MaxDifference(image.pixels, reference.pixels), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LosslessReading,
+    testing::Values(LosslessCase{"palette.png", "rgb.png", 3, 150}, LosslessCase{"rgb24.bmp", "rgb.png", 3, 150},
+                    LosslessCase{"palette.bmp", "rgb.png", 3, 150}, LosslessCase{"rgb-lzw.tif", "rgb.png", 3, 150},
+                    LosslessCase{"rgb-tiled.tif", "rgb.png", 3, 150}, LosslessCase{"rgb16.tif", "rgb.png", 3, 150},
+                    LosslessCase{"palette.tif", "rgb.png", 3, 150}, LosslessCase{"grey.bmp", "grey.png", 1, 150},
+                    LosslessCase{"grey.tif", "grey.png", 1, 150}, LosslessCase{"bilevel.bmp", "bilevel.png", 1, 0},
+                    LosslessCase{"bilevel-g4.tif", "bilevel.png", 1, 0},
+                    LosslessCase{"bilevel-minisblack.tif", "bilevel.png", 1, 0}));
+
+TEST(ImageReading, TransparencyIsLaidOverWhite) {
+  const Decoded half = DecodeAll(Fixture("rgba.png"));
+  const Decoded opaque = DecodeAll(Fixture("rgb.png"));
+  ASSERT_EQ(half.pixels.size(), opaque.pixels.size());
+  for (std::size_t i = 0; i < half.pixels.size(); ++i) EXPECT_NEAR(half.pixels[i], (opaque.pixels[i] + 255) / 2, 2);
+}
+
+struct JpegCase {
+  const char* file;
+  int storedComponents;
+  int channels;
+  double dpi;
+  const char* reference;
+  double meanTolerance;
+};
+
+class JpegReading : public testing::TestWithParam<JpegCase> {};
+
+TEST_P(JpegReading, GivesGreyOrRgbCloseToTheOriginal) {
+  const JpegCase& c = GetParam();
+  auto jpeg = JpegReader::Open(Fixture(c.file));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->StoredComponents(), c.storedComponents);
+  const Decoded image = DecodeAll(Fixture(c.file));
+  EXPECT_EQ(image.info.channels, c.channels);
+  EXPECT_NEAR(image.info.xDpi, c.dpi, 0.1);
+  EXPECT_LT(MeanDifference(image.pixels, DecodeAll(Fixture(c.reference)).pixels), c.meanTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, JpegReading,
+                         testing::Values(JpegCase{"rgb.jpg", 3, 3, 200, "rgb.png", 6},
+                                         JpegCase{"grey.jpg", 1, 1, 300, "grey.png", 4},
+                                         JpegCase{"cmyk.jpg", 4, 3, 59 * 2.54, "rgb.png", 12}));
+
+TEST(ImageReading, FindsTheFormatFromTheContentNotTheName) {
+  TestFolder folder;
+  const std::string disguised = CopyFixture("rgb.png", folder.Path(), "page.jpg");
+  EXPECT_EQ(DetectImageFormat(disguised), ImageFormat::Png);
+  EXPECT_EQ(DecodeAll(disguised).pixels, DecodeAll(Fixture("rgb.png")).pixels);
+}
+
+TEST(ImageReading, RefusesFilesThatAreNoReadableImage) {
+  TestFolder folder;
+  for (const std::string& path : {Fixture("not-an-image.jpg"), Fixture("truncated.jpg"), folder.File("missing.png")})
+    EXPECT_FALSE(OpenImageReader(path)) << path;
+}
+
+TEST(JpegWriting, KeepsPixelsResolutionAndQuality) {
+  TestFolder folder;
+  const Decoded source = DecodeAll(Fixture("rgb.png"));
+  ASSERT_TRUE(ConvertPageToJpegFile(Fixture("rgb.png"), folder.File("fine.jpg"), 100));
+  ASSERT_TRUE(ConvertPageToJpegFile(Fixture("rgb.png"), folder.File("coarse.jpg"), 25));
+  const Decoded fine = DecodeAll(folder.File("fine.jpg"));
+  EXPECT_EQ(fine.info.channels, 3);
+  EXPECT_NEAR(fine.info.xDpi, 150, 0.5);
+  EXPECT_LT(MeanDifference(fine.pixels, source.pixels), 12);  // chroma is subsampled
+  EXPECT_LT(std::filesystem::file_size(folder.File("coarse.jpg")), std::filesystem::file_size(folder.File("fine.jpg")));
+
+  ASSERT_TRUE(ConvertPageToJpegFile(Fixture("grey.tif"), folder.File("grey.jpg"), 90));
+  EXPECT_EQ(DecodeAll(folder.File("grey.jpg")).info.channels, 1);
+}
+
+TEST(JpegWriting, LeavesNoFileForAPageItCannotRead) {
+  TestFolder folder;
+  EXPECT_FALSE(ConvertPageToJpegFile(Fixture("not-an-image.jpg"), folder.File("out.jpg"), 80));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out.jpg")));
+}
+
+TEST(JpegWriting, FinishesOnlyAfterEveryRow) {
+  TestFolder folder;
+  std::FILE* file = std::fopen(folder.File("one.jpg").c_str(), "wb");
+  ASSERT_TRUE(file);
+  FileSink sink(file);
+  ImageInfo info;
+  info.width = 4;
+  info.height = 1;
+  info.channels = 1;
+  auto writer = JpegWriter::Start(sink, info, 80);
+  ASSERT_TRUE(writer);
+  const uint8_t row[4] = {0, 80, 160, 240};
+  EXPECT_FALSE(writer->Finish()) << "finished without its row";
+  writer = JpegWriter::Start(sink, info, 80);
+  ASSERT_TRUE(writer->WriteRow(row));
+  EXPECT_TRUE(writer->Finish());
+  std::fclose(file);
+}
+
+struct TiffCase {
+  TiffCompression compression;
+  const char* page;
+  double meanDifference;
+};
+
+class TiffWriting : public testing::TestWithParam<TiffCase> {};
+
+TEST_P(TiffWriting, WritesEveryPageReadableWithItsCompression) {
+  const TiffCase& c = GetParam();
+  TestFolder folder;
+  const std::string path = folder.File("out.tif");
+  auto tiff = TiffWriter::Create(path, c.compression, 90);
+  ASSERT_TRUE(tiff);
+  for (int page = 0; page < 3; ++page) ASSERT_EQ(AppendPageToTiff(*tiff, Fixture(c.page)), PageCopy::Complete);
+  EXPECT_EQ(tiff->Pages(), 3);
+  ASSERT_TRUE(tiff->Close());
+
+  TIFF* check = TIFFOpen(path.c_str(), "r");
+  ASSERT_TRUE(check);
+  EXPECT_EQ(TIFFNumberOfDirectories(check), 3);
+  uint16_t compression = 0;
+  TIFFGetField(check, TIFFTAG_COMPRESSION, &compression);
+  EXPECT_EQ(compression, static_cast<int>(c.compression));
+  TIFFClose(check);
+
+  const Decoded written = DecodeAll(path);
+  const Decoded original = DecodeAll(Fixture(c.page));
+  EXPECT_EQ(written.info.channels, original.info.channels);
+  EXPECT_NEAR(written.info.xDpi, original.info.xDpi, 0.1);
+  EXPECT_LE(MeanDifference(written.pixels, original.pixels), c.meanDifference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressions, TiffWriting,
+                         testing::Values(TiffCase{TiffCompression::None, "rgb.png", 0},
+                                         TiffCase{TiffCompression::Lzw, "rgb.png", 0},
+                                         TiffCase{TiffCompression::Lzw, "grey.png", 0},
+                                         TiffCase{TiffCompression::Jpeg, "rgb.png", 12},
+                                         TiffCase{TiffCompression::Jpeg, "grey.png", 4}));
+
+TEST(TiffWriting, LeavesOutAPageThatCannotBeRead) {
+  TestFolder folder;
+  auto tiff = TiffWriter::Create(folder.File("out.tif"), TiffCompression::Lzw, 80);
+  ASSERT_TRUE(tiff);
+  EXPECT_EQ(AppendPageToTiff(*tiff, Fixture("truncated.jpg")), PageCopy::Unreadable);
+  EXPECT_EQ(AppendPageToTiff(*tiff, Fixture("rgb.png")), PageCopy::Complete);
+  EXPECT_TRUE(tiff->Close());
+  EXPECT_EQ(tiff->Pages(), 1);
+}
+
+TEST(TiffWriting, CannotCreateAFileInAMissingFolder) {
+  TestFolder folder;
+  EXPECT_FALSE(TiffWriter::Create(folder.File("missing/out.tif"), TiffCompression::None, 80));
+}
+
+}  // namespace

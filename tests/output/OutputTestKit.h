@@ -1,0 +1,68 @@
+// The pieces that output-step tests are built from: a job record builder, captions in two
+// languages, a shell that records, a log that records, and the fake hardware layer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ButtonCfg.h"
+#include "CFormatCaptions.h"
+#include "IDesktopShell.h"
+#include "ZvScan_HLDHelper.h"
+
+// Captions of the current language ("English") and of a second shipped one ("German").
+class TwoLanguageCaptions : public CFormatCaptions {
+ protected:
+  std::u16string CurrentCaption(int slot) const override;
+  std::vector<std::u16string> ShippedCaptions(int slot) const override;
+};
+
+class RecordingShell : public IDesktopShell {
+ public:
+  void OpenFile(const std::u16string& path) override { opened.push_back(path); }
+  bool StartProgram(const std::u16string& program, const std::vector<std::u16string>& arguments) override {
+    started.push_back({program, arguments});
+    return true;
+  }
+
+  struct Start {
+    std::u16string program;
+    std::vector<std::u16string> arguments;
+  };
+  std::vector<std::u16string> opened;
+  std::vector<Start> started;
+};
+
+// A job record as a job file would give it; the setters read as the scenario.
+class JobBuilder {
+ public:
+  JobBuilder();
+  JobBuilder& Folder(const std::string& folder);
+  JobBuilder& Template(const std::u16string& templ);
+  JobBuilder& Format(const std::u16string& caption);
+  JobBuilder& Compression(const std::u16string& caption);
+  JobBuilder& Quality(int quality);
+  JobBuilder& Destination(ScanDestination destination);
+  JobBuilder& OverWrite(bool on);
+  JobBuilder& OpenImage(bool on);
+  JobBuilder& OcrText(bool on);
+  JobBuilder& Application(const std::string& program);
+  ButtonCfg Build() const { return m_job; }
+
+ private:
+  ButtonCfg m_job;
+};
+
+// Captures every log line of the program while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  static const std::vector<std::string>& Lines();
+  static bool Contains(const std::string& part);
+};
+
+// Loads the fake hardware layer (built next to the tests) into hld.
+bool LoadFakeHld(ZvScan_HLDHelper& hld);
+std::u16string U16(const std::string& utf8);
+std::string U8(const std::u16string& text);

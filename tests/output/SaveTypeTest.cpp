@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <tiffio.h>
+
+#include "AppFolders.h"
+#include "CSaveType.h"
+#include "DeferredOutFiles.h"
+#include "ImageReader.h"
+#include "OutputTestKit.h"
+#include "ProcessScannedFiles.h"
+#include "TestFolder.h"
+#include "WindowMessages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Paths = std::vector<std::u16string>;
+
+class OutputStep : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadFakeHld(hld));
+    SetAppFolder(U16(QUILLON_DIST_DIR));
+    g_bCancelPending = false;
+    g_vecDeferredOutFiles.Clear();
+    fs::create_directory(folder.Path() / "pages");
+  }
+
+  // Copies fixtures in as page files named as temporary pages are.
+  Paths Pages(std::initializer_list<const char*> fixtures) {
+    Paths pages;
+    for (const char* name : fixtures)
+      pages.push_back(U16(CopyFixture(name, folder.Path() / "pages", "QL" + std::to_string(pages.size()) + ".jpg")));
+    return pages;
+  }
+
+  JobBuilder Job() { return JobBuilder().Folder(save + "/"); }
+
+  // Runs the output step on the pages as the end of a job does; the object stays for checks.
+  CSaveType& Run(const ButtonCfg& settings, const Paths& pages) {
+    job = settings;
+    output = std::make_unique<CSaveType>(context);
+    output->m_vecScanFiles = pages;
+    output->Save();
+    return *output;
+  }
+
+  Paths SavedFiles() const {
+    Paths files;
+    if (!fs::exists(save)) return files;
+    for (const auto& entry : fs::directory_iterator(save)) files.push_back(U16(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::u16string Saved(const std::string& name) const { return U16(save + "/" + name); }
+  static bool Exists(const std::u16string& path) { return fs::exists(U8(path)); }
+  static bool AllExist(const Paths& paths) { return std::all_of(paths.begin(), paths.end(), Exists); }
+  static bool NoneExist(const Paths& paths) { return std::none_of(paths.begin(), paths.end(), Exists); }
+
+  static int TiffPages(const std::u16string& path) {
+    TIFF* tiff = TIFFOpen(U8(path).c_str(), "r");
+    if (!tiff) return -1;
+    const int pages = TIFFNumberOfDirectories(tiff);
+    TIFFClose(tiff);
+    return pages;
+  }
+
+  TestFolder folder;
+  const std::string save = folder.File("Scans");
+  ZvScan_HLDHelper hld;
+  TwoLanguageCaptions captions;
+  RecordingShell shell;
+  LogCapture log;
+  ButtonCfg job{};
+  std::vector<std::pair<int, int>> posted;
+  OutputContext context{job, hld, captions, shell, [this](int code, int value) { posted.emplace_back(code, value); }};
+  std::unique_ptr<CSaveType> output;
+};
+
+TEST_F(OutputStep, AnEmptyPageListMakesNothingAndStillReportsTheBatchDone) {
+  g_vecDeferredOutFiles.Add(u"/earlier/output.pdf");
+  job = Job().Format(u"PDF").Build();
+  Paths none;
+  EXPECT_EQ(ProcessScannedFiles(none, context), 0);
+  EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{UPDATE_PAGE_DONE, 1}}));
+  EXPECT_EQ(g_vecDeferredOutFiles.Copy(), Paths{u"/earlier/output.pdf"});
+  EXPECT_TRUE(SavedFiles().empty());
+}
+
+TEST_F(OutputStep, TheHandOffEmptiesTheListAndMarksOcrJobs) {
+  job = Job().Format(u"RTF").Destination(kDestOcr).OcrText(false).Build();
+  Paths pages = Pages({"rgb.jpg"});
+  const Paths copy = pages;
+  ProcessScannedFiles(pages, context);
+  EXPECT_TRUE(pages.empty());
+  EXPECT_EQ(job.bOCRText, 1);
+  EXPECT_TRUE(AllExist(copy)) << "OCR formats leave the pages as they are";
+  EXPECT_TRUE(log.Contains("RTF output is not available"));
+}
+
+TEST_F(OutputStep, JpegPagesAreTheirOwnOutputsOpenedTogetherAtTheEnd) {
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
+  CSaveType& out = Run(Job().Format(u"JPG").OpenImage(true).Build(), pages);
+  EXPECT_EQ(out.m_vecOutFiles, pages);
+  EXPECT_EQ(shell.opened, pages);
+  EXPECT_TRUE(AllExist(pages));
+}
+
+TEST_F(OutputStep, JpegPagesOfAnotherFormatAreConvertedAndAFailureIsNotListed) {
+  Paths pages = Pages({"rgb.png", "not-an-image.jpg"});
+  fs::rename(U8(pages[0]), U8(pages[0]) + ".png");
+  fs::rename(U8(pages[1]), U8(pages[1]) + ".bmp");
+  pages = {pages[0] + u".png", pages[1] + u".bmp"};
+  CSaveType& out = Run(Job().Format(u"JPG").Template(u"conv").Build(), pages);
+  EXPECT_EQ(out.m_vecOutFiles, Paths{Saved("conv.jpg")});
+  EXPECT_EQ(DetectImageFormat(U8(Saved("conv.jpg"))), ImageFormat::Jpeg);
+  EXPECT_EQ(SavedFiles(), Paths{Saved("conv.jpg")}) << "no empty file for the unreadable page";
+  EXPECT_TRUE(AllExist(pages));
+  EXPECT_TRUE(log.Contains("SaveJPEG"));
+}
+
+TEST_F(OutputStep, DuringAPendingCancelOutputsAreQueuedNotOpened) {
+  g_bCancelPending = true;
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
+  Run(Job().Format(u"JPG").OpenImage(true).Build(), pages);
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_EQ(g_vecDeferredOutFiles.Copy(), pages);
+}
+
+TEST_F(OutputStep, BmpAndPngPagesOpenAtOnceEvenDuringAPendingCancel) {
+  g_bCancelPending = true;
+  const Paths pages = Pages({"rgb24.bmp", "rgb.png"});
+  Run(Job().Format(u"PNG-Bild").OpenImage(true).Build(), pages);
+  EXPECT_EQ(shell.opened, pages);
+  EXPECT_TRUE(g_vecDeferredOutFiles.Copy().empty());
+}
+
+struct TiffCase {
+  std::u16string format;
+  std::u16string compression;
+  Paths expectedNames;
+  int pagesPerFile;
+  uint16_t code;
+};
+
+class TiffOutputs : public OutputStep, public testing::WithParamInterface<TiffCase> {};
+
+// The same template three times: each single-page file is named after the previous one was
+// made, so the counter runs; a multi-page LZW file takes the extension "tiff".
+TEST_P(TiffOutputs, WriteTheNamedFilesAndDeleteThePages) {
+  const TiffCase& c = GetParam();
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg", "cmyk.jpg"});
+  CSaveType& out = Run(Job().Template(u"doc").Format(c.format).Compression(c.compression).Build(), pages);
+  Paths expected;
+  for (const auto& name : c.expectedNames) expected.push_back(Saved(U8(name)));
+  EXPECT_EQ(SavedFiles(), expected);
+  EXPECT_EQ(out.m_vecScanFiles, expected);
+  for (const auto& file : expected) {
+    EXPECT_EQ(TiffPages(file), c.pagesPerFile) << U8(file);
+    TIFF* tiff = TIFFOpen(U8(file).c_str(), "r");
+    uint16_t code = 0;
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &code);
+    TIFFClose(tiff);
+    EXPECT_EQ(code, c.code);
+  }
+  EXPECT_TRUE(NoneExist(pages));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TiffOutputs,
+    testing::Values(TiffCase{u"TIFF", u"LZW", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_LZW},
+                    TiffCase{u"TIFF", u"None", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_NONE},
+                    TiffCase{u"Multi-page TIFF", u"LZW", {u"doc.tiff"}, 3, COMPRESSION_LZW},
+                    TiffCase{u"Multi-page TIFF", u"JPEG", {u"doc.tif"}, 3, COMPRESSION_JPEG},
+                    // captions of another shipped language
+                    TiffCase{u"Mehrseitiges TIFF", u"Keine", {u"doc.tif"}, 3, COMPRESSION_NONE},
+                    TiffCase{u"TIFF", u"JPEG-Kompression", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1,
+                             COMPRESSION_JPEG}));
+
+TEST_F(OutputStep, AnUnknownCompressionWritesNothingAndKeepsThePages) {
+  const Paths pages = Pages({"rgb.jpg"});
+  for (const char16_t* format : {u"TIFF", u"Multi-page TIFF"}) {
+    CSaveType& out = Run(Job().Format(format).Compression(u"Zip").Build(), pages);
+    EXPECT_TRUE(SavedFiles().empty());
+    EXPECT_EQ(out.m_vecScanFiles, pages);
+    EXPECT_TRUE(AllExist(pages));
+  }
+}
+
+TEST_F(OutputStep, AnUnreadablePageIsKeptAndHandedOnWithTheTiffs) {
+  const Paths pages = Pages({"rgb.jpg", "truncated.jpg", "grey.jpg"});
+  CSaveType& single = Run(Job().Template(u"s").Format(u"TIFF").Build(), pages);
+  EXPECT_EQ(SavedFiles(), (Paths{Saved("s.tif"), Saved("s_001.tif")})) << "no empty file for the bad page";
+  EXPECT_EQ(single.m_vecScanFiles, (Paths{Saved("s.tif"), Saved("s_001.tif"), pages[1]}));
+  EXPECT_FALSE(Exists(pages[0]));
+  EXPECT_TRUE(Exists(pages[1]));
+  EXPECT_TRUE(log.Contains("page kept"));
+}
+
+TEST_F(OutputStep, AMultiPageTiffLeavesOutAnUnreadablePage) {
+  const Paths pages = Pages({"rgb.jpg", "not-an-image.jpg", "grey.jpg"});
+  CSaveType& out = Run(Job().Template(u"m").Format(u"Multi-page TIFF").Build(), pages);
+  EXPECT_EQ(TiffPages(Saved("m.tiff")), 2);
+  EXPECT_EQ(out.m_vecScanFiles, (Paths{Saved("m.tiff"), pages[1]}));
+  EXPECT_TRUE(Exists(pages[1]));
+  EXPECT_FALSE(Exists(pages[0]));
+}
+
+TEST_F(OutputStep, SingleTiffsOpenOneByOneUnlessACancelIsPending) {
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
+  Run(Job().Template(u"o").Format(u"TIFF").OpenImage(true).Build(), pages);
+  EXPECT_EQ(shell.opened, (Paths{Saved("o.tif"), Saved("o_001.tif")}));
+
+  shell.opened.clear();
+  g_bCancelPending = true;
+  Run(Job().Template(u"o").Format(u"Multi-page TIFF").OpenImage(true).Build(), Pages({"rgb.jpg"}));
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_TRUE(g_vecDeferredOutFiles.Copy().empty()) << "TIFF outputs are never queued";
+}
+
+TEST_F(OutputStep, SinglePagePdfsOnePerPageInPageOrder) {
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg", "rgb.png"});
+  CSaveType& out = Run(Job().Template(u"p").Format(u"PDF").OpenImage(true).Build(), pages);
+  const Paths pdfs = {Saved("p.pdf"), Saved("p_001.pdf"), Saved("p_002.pdf")};
+  EXPECT_EQ(out.m_vecOutFiles, pdfs);
+  EXPECT_EQ(out.m_vecScanFiles, pdfs);
+  EXPECT_EQ(shell.opened, pdfs);
+  EXPECT_TRUE(NoneExist(pages));
+  EXPECT_EQ(ReadWholeFile(U8(Saved("p_001.pdf"))).find("/DCTDecode") != std::string::npos, true);
+  EXPECT_TRUE(log.Contains("ConvertToPDF succeed," + U8(Saved("p.pdf"))));
+}
+
+TEST_F(OutputStep, AMultiPagePdfHoldsEveryPageAndIsQueuedDuringAPendingCancel) {
+  g_bCancelPending = true;
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg", "cmyk.jpg"});
+  CSaveType& out = Run(Job().Template(u"all").Format(u"Mehrseitiges PDF").OpenImage(true).Build(), pages);
+  EXPECT_EQ(out.m_vecOutFiles, Paths{Saved("all.pdf")});
+  EXPECT_EQ(g_vecDeferredOutFiles.Copy(), Paths{Saved("all.pdf")});
+  EXPECT_TRUE(shell.opened.empty());
+  const std::string pdf = ReadWholeFile(U8(Saved("all.pdf")));
+  EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+}
+
+TEST_F(OutputStep, AFailedPdfKeepsItsPages) {
+  const Paths pages = Pages({"rgb.jpg", "not-an-image.jpg"});
+  CSaveType& out = Run(Job().Template(u"f").Format(u"Multi-page PDF").Build(), pages);
+  EXPECT_TRUE(out.m_vecOutFiles.empty());
+  EXPECT_EQ(out.m_vecScanFiles, pages);
+  EXPECT_TRUE(AllExist(pages));
+  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_TRUE(log.Contains("ConvertToPDF failed, result="));
+}
+
+// Each test runs in a process of its own, so the converter is not loaded yet here.
+TEST_F(OutputStep, AMissingConverterKeepsThePagesAndIsTriedAgain) {
+  SetAppFolder(U16(folder.File("empty-program-folder")));
+  const Paths pages = Pages({"rgb.jpg"});
+  CSaveType& out = Run(Job().Format(u"PDF").Build(), pages);
+  EXPECT_EQ(out.m_vecScanFiles, pages);
+  EXPECT_TRUE(AllExist(pages));
+  EXPECT_TRUE(log.Contains("Load ReRuvevur2.so failed."));
+  EXPECT_TRUE(log.Contains("CSaveType::SavePDF(IsMultiPage=0), EnsureLoadZvConvert failed"));
+
+  SetAppFolder(U16(QUILLON_DIST_DIR));
+  Run(Job().Template(u"late").Format(u"PDF").Build(), pages);
+  EXPECT_EQ(SavedFiles(), Paths{Saved("late.pdf")});
+}
+
+TEST_F(OutputStep, OcrFormatsAndTextPdfsLeaveThePagesAsTheyAre) {
+  for (const char16_t* format : {u"XLSX", u"TXT", u"PDF"}) {
+    const Paths pages = Pages({"rgb.jpg"});
+    CSaveType& out = Run(Job().Format(format).OcrText(true).Build(), pages);
+    EXPECT_EQ(out.m_vecScanFiles, pages) << U8(format);
+    EXPECT_TRUE(AllExist(pages));
+  }
+  EXPECT_TRUE(SavedFiles().empty());
+}
+
+TEST_F(OutputStep, AnUnknownFormatCaptionSendsThePagesThemselves) {
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
+  Run(Job().Format(u"Format inconnu").Destination(kDestEmail).Build(), pages);
+  const auto files = hld.GetDllLoader().GetProc<const char16_t* (*)()>("FakeHld_LastEmailFiles");
+  EXPECT_EQ(std::u16string(files()), pages[0] + u";" + pages[1]);
+}
+
+TEST_F(OutputStep, EmailCarriesTheOutputsJoinedBySemicolons) {
+  auto files = hld.GetDllLoader().GetProc<const char16_t* (*)()>("FakeHld_LastEmailFiles");
+  auto address = hld.GetDllLoader().GetProc<const char16_t* (*)()>("FakeHld_LastEmailAddress");
+  auto setResult = hld.GetDllLoader().GetProc<void (*)(int)>("FakeHld_SetEmailResult");
+
+  Run(Job().Template(u"one").Format(u"PDF").Destination(kDestEmail).Build(), Pages({"rgb.jpg"}));
+  EXPECT_EQ(std::u16string(files()), Saved("one.pdf"));
+  EXPECT_EQ(std::u16string(address()), u"");
+
+  CSaveType& three = Run(Job().Template(u"t").Format(u"TIFF").Destination(kDestEmail).Build(),
+                         Pages({"rgb.jpg", "grey.jpg", "rgb.png"}));
+  EXPECT_EQ(std::u16string(files()), Saved("t.tif") + u";" + Saved("t_001.tif") + u";" + Saved("t_002.tif"));
+  EXPECT_EQ(three.SendToEmail(), 1);
+  setResult(-7);
+  EXPECT_EQ(three.SendToEmail(), 0);
+}
+
+TEST_F(OutputStep, EmailWithoutTheHardwareLayerFunctionGivesZero) {
+  ZvScan_HLDHelper unloaded;
+  OutputContext bare{job, unloaded, captions, shell, {}};
+  CSaveType out(bare);
+  out.m_vecScanFiles = Pages({"rgb.jpg"});
+  EXPECT_EQ(out.SendToEmail(), 0);
+}
+
+TEST_F(OutputStep, TheApplicationGetsOneArgumentPerOutput) {
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg", "cmyk.jpg"});
+  Run(Job().Template(u"a").Format(u"PDF").Destination(kDestApplication).Application("/usr/bin/viewer").Build(),
+      pages);
+  ASSERT_EQ(shell.started.size(), 1u);
+  EXPECT_EQ(U8(shell.started[0].program), "/usr/bin/viewer");
+  EXPECT_EQ(shell.started[0].arguments, (Paths{Saved("a.pdf"), Saved("a_001.pdf"), Saved("a_002.pdf")}));
+
+  shell.started.clear();
+  const Paths bmp = Pages({"rgb24.bmp"});
+  Run(Job().Format(u"BMP").Destination(kDestApplication).Application("gimp").Build(), bmp);
+  ASSERT_EQ(shell.started.size(), 1u);
+  EXPECT_EQ(shell.started[0].arguments, bmp) << "without outputs the pages are passed";
+
+  shell.started.clear();
+  Run(Job().Format(u"BMP").Destination(kDestApplication).Build(), bmp);
+  EXPECT_TRUE(shell.started.empty());
+}
+
+TEST_F(OutputStep, DeleteSourceFilesPrefersTheOutputs) {
+  const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
+  CSaveType out(context);
+  out.m_vecScanFiles = pages;
+  out.m_vecOutFiles = {pages[1]};
+  EXPECT_TRUE(out.DeleteSourceFiles());
+  EXPECT_TRUE(Exists(pages[0]));
+  EXPECT_FALSE(Exists(pages[1]));
+  EXPECT_TRUE(out.m_vecScanFiles.empty());
+  EXPECT_TRUE(out.m_vecOutFiles.empty());
+}
+
+}  // namespace
