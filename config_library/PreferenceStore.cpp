@@ -53,7 +53,7 @@ int PreferenceStore::Store(const PreferenceCfg* record, const char* path) {
 
 int PreferenceStore::Fetch(PreferenceCfg* record, const char* path) {
   if (!record) return result::kCfgBadArgument;
-  if (int loaded = Load(path); loaded != result::kOk) return loaded;
+  if (int loaded = xml_file::LoadChildTexts(path, texts_); loaded != result::kOk) return loaded;
   if (texts_.size() < kPreferenceCount) return result::kCfgWrongCount;
   record->szSelectScannerName = Utf8ToWideNew(texts_[kName].c_str());
   record->nOSDLanguage = xml_file::ReadDecimal(texts_[kOSDLanguage]);
@@ -62,17 +62,5 @@ int PreferenceStore::Fetch(PreferenceCfg* record, const char* path) {
   record->nShowTip = Flag(texts_[kShowTip]);
   record->nPowerSaving = Flag(texts_[kPowerSaving]);
   record->nPromptBigImageMemory = static_cast<uint8_t>(xml_file::ReadDecimal(texts_[kPromptBigImageMemory]));
-  return result::kOk;
-}
-
-int PreferenceStore::Load(const char* path) {
-  texts_.clear();
-  TiXmlDocument doc;
-  if (int loaded = xml_file::Load(path, doc); loaded != result::kOk) return loaded;
-  const TiXmlElement* root = doc.RootElement();
-  if (!root) return result::kCfgNoRoot;
-  for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    texts_.push_back(xml_file::TextOf(*e));
-  }
   return result::kOk;
 }

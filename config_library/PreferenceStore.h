@@ -16,7 +16,5 @@ class PreferenceStore {
   int Fetch(PreferenceCfg* record, const char* path);
 
  private:
-  int Load(const char* path);
-
   std::vector<std::string> texts_;
 };

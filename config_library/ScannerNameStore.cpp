@@ -1,7 +1,5 @@
 #include "ScannerNameStore.h"
 
-#include <tinyxml.h>
-
 #include <cstring>
 
 #include "ResultCodes.h"
@@ -21,15 +19,8 @@ std::size_t Utf8Prefix(const std::string& text, std::size_t limit) {
 }  // namespace
 
 int ScannerNameStore::Load(const char* path) {
-  names_.clear();
-  TiXmlDocument doc;
-  if (int loaded = xml_file::Load(path, doc); loaded != result::kOk) return loaded;
-  const TiXmlElement* root = doc.RootElement();
-  if (!root) return result::kCfgNoRoot;
-  for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    names_.push_back(xml_file::TextOf(*e));
-  }
-  return static_cast<int>(names_.size());
+  int loaded = xml_file::LoadChildTexts(path, names_);
+  return loaded == result::kOk ? static_cast<int>(names_.size()) : loaded;
 }
 
 int ScannerNameStore::Name(char** name, int index) const {

@@ -155,7 +155,7 @@ int GetScannerType(int* type) {
   return Guarded("GetScannerType", [&] { return Device().ScannerType(type); });
 }
 
-int SetBarCallback(ScanBarCallback callback, void* /*context*/) {
+int SetBarCallback(ScanBarCallback callback, void*) {
   return Guarded("SetBarCallback", [&] { return Device().SetBarCallback(callback), 0; });
 }
 

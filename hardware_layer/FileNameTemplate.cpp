@@ -1,5 +1,7 @@
 #include "FileNameTemplate.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -24,17 +26,20 @@ std::string FileNameTemplate::Tag(const std::string& tag, const std::tm& now, in
     counted = true;
     return Digits(serial, static_cast<int>(tag.size()));
   }
+  std::string lower = tag;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const int year = now.tm_year + 1900;
-  if (tag == "Y") return Digits(year, 4);
-  if (tag == "y") return Digits(year % 100, 2);
-  if (tag == "M") return Digits(now.tm_mon + 1, 2);
-  if (tag == "D") return Digits(now.tm_mday, 2);
-  if (tag == "h") return Digits(now.tm_hour, 2);
-  if (tag == "m") return Digits(now.tm_min, 2);
-  if (tag == "s") return Digits(now.tm_sec, 2);
-  if (tag == "date") return Digits(year, 4) + Digits(now.tm_mon + 1, 2) + Digits(now.tm_mday, 2);
-  if (tag == "time") return Digits(now.tm_hour, 2) + Digits(now.tm_min, 2) + Digits(now.tm_sec, 2);
-  if (tag == "now") return Tag("date", now, serial, counted) + Tag("time", now, serial, counted);
+  if (lower == "yyyy") return Digits(year, 4);
+  if (lower == "mm") return Digits(now.tm_mon + 1, 2);
+  if (lower == "dd") return Digits(now.tm_mday, 2);
+  if (lower == "hh") return Digits(now.tm_hour, 2);
+  if (lower == "nn") return Digits(now.tm_min, 2);
+  if (lower == "ss") return Digits(now.tm_sec, 2);
+  if (lower == "now") {
+    return Digits(year, 4) + Digits(now.tm_mon + 1, 2) + Digits(now.tm_mday, 2) + Digits(now.tm_hour, 2) +
+           Digits(now.tm_min, 2) + Digits(now.tm_sec, 2);
+  }
   return "<" + tag + ">";
 }
 

@@ -1,4 +1,5 @@
-// Turns a file-name template into a file name (tags in README.md). The name is always one
+// Turns a file-name template into a file name (tags in README.md; the file-name dialog's
+// tag help lists the same ones). The name is always one
 // path component: no separator, no control character, no ";", never "", "." or "..".
 #pragma once
 

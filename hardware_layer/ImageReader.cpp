@@ -30,7 +30,8 @@ Format Detect(const std::string& path) {
 }
 
 bool SizeAllowed(long long width, long long height) {
-  return width > 0 && height > 0 && width <= ImageReader::kMaxSide && height <= ImageReader::kMaxSide;
+  return width > 0 && height > 0 && width <= ImageReader::kMaxSide && height <= ImageReader::kMaxSide &&
+         width * height <= ImageReader::kMaxPixels;
 }
 
 struct JpegError {

@@ -9,8 +9,11 @@
 
 class ImageReader {
  public:
-  // Pages wider or taller than this many pixels are refused rather than exhausting memory.
-  static constexpr int kMaxSide = 40000;
+  // Larger pages are refused rather than exhausting memory (A4 at 1200 dpi still fits).
+  static constexpr int kMaxSide = 30000;
+  static constexpr long long kMaxPixels = 250'000'000;
+  // PDF pages are rendered at the scan resolution, but never finer than this.
+  static constexpr int kMaxPdfDpi = 600;
 
   // `pdfPage` picks the page of a PDF and `pdfDpi` the resolution it is rendered at.
   static std::optional<Raster> Read(const std::string& path, int pdfPage, int pdfDpi, std::string& error);

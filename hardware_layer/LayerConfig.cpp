@@ -6,7 +6,7 @@
 #include "LayerPaths.h"
 
 namespace {
-const char* const kDefaultTemplates[] = {"<now>_<####>", "Scan_<date>_<###>", "<Y>-<M>-<D>_<h><m><s>",
+const char* const kDefaultTemplates[] = {"<now>_<####>", "Scan_<yyyy><mm><dd>_<###>", "<yyyy>-<mm>-<dd>_<hh><nn><ss>",
                                          "Document_<####>"};
 constexpr long long kDefaultBigImageMinPixels = 100000000;
 constexpr long long kDefaultBigImageMemoryPercent = 150;

@@ -12,6 +12,7 @@
 class LayerLog {
  public:
   static LayerLog& Instance();
+  ~LayerLog() { Close(); }
 
   // Lines below `minimumLevel` are dropped. false when the file cannot be opened.
   bool Open(const std::string& path, int minimumLevel, long long maxBytes);

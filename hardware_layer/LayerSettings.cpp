@@ -1,5 +1,7 @@
 #include "LayerSettings.h"
 
+#include "TextTrim.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,13 +12,6 @@
 #include <unistd.h>
 
 namespace {
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::string();
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 bool IsSectionHead(const std::string& line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
@@ -39,15 +34,15 @@ void LayerSettings::Parse(const std::string& text) {
   while (std::getline(in, raw)) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     m_lines.push_back(raw);
-    const std::string line = Trim(raw);
+    const std::string line = TrimBlanks(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (IsSectionHead(line)) {
-      section = Trim(line.substr(1, line.size() - 2));
+      section = TrimBlanks(line.substr(1, line.size() - 2));
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string::npos) continue;
-    m_entries.push_back({section, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))});
+    m_entries.push_back({section, TrimBlanks(line.substr(0, equals)), TrimBlanks(line.substr(equals + 1))});
   }
 }
 
@@ -82,9 +77,9 @@ bool LayerSettings::Append(const std::string& section, const std::string& key, c
   std::string current;
   std::ptrdiff_t insertAt = -1;
   for (std::size_t i = 0; i < m_lines.size(); ++i) {
-    const std::string line = Trim(m_lines[i]);
+    const std::string line = TrimBlanks(m_lines[i]);
     if (IsSectionHead(line)) {
-      current = Trim(line.substr(1, line.size() - 2));
+      current = TrimBlanks(line.substr(1, line.size() - 2));
       if (SameName(current, section)) insertAt = static_cast<std::ptrdiff_t>(i) + 1;
     } else if (SameName(current, section) && !line.empty()) {
       insertAt = static_cast<std::ptrdiff_t>(i) + 1;

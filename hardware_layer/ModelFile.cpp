@@ -1,23 +1,18 @@
 #include "ModelFile.h"
 
+#include "TextTrim.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
 
 namespace {
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::string();
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 // "name | rest": the part before the bar and the part after it (empty without a bar).
 std::pair<std::string, std::string> SplitBar(const std::string& value) {
   const auto bar = value.find('|');
-  if (bar == std::string::npos) return {Trim(value), std::string()};
-  return {Trim(value.substr(0, bar)), Trim(value.substr(bar + 1))};
+  if (bar == std::string::npos) return {TrimBlanks(value), std::string()};
+  return {TrimBlanks(value.substr(0, bar)), TrimBlanks(value.substr(bar + 1))};
 }
 
 template <typename T>
@@ -145,11 +140,11 @@ std::optional<ScannerModel> ModelFile::Read(const std::string& path, std::string
   ModelParser parser(model, error);
   std::string raw;
   for (int number = 1; std::getline(in, raw); ++number) {
-    const std::string line = Trim(raw);
+    const std::string line = TrimBlanks(raw);
     if (line.empty() || line[0] == '#') continue;
     const auto equals = line.find('=');
     const bool ok = equals != std::string::npos
-                        ? parser.Line(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)))
+                        ? parser.Line(TrimBlanks(line.substr(0, equals)), TrimBlanks(line.substr(equals + 1)))
                         : parser.Fail("no '='");
     if (!ok) {
       error = path + ":" + std::to_string(number) + ": " + error;

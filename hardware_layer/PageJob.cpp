@@ -1,5 +1,6 @@
 #include "PageJob.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -46,7 +47,8 @@ bool PageJob::Prepare(std::optional<Raster>& raster, std::optional<PageRenderer>
   std::string error;
   switch (m_origin.kind) {
     case PageOrigin::Kind::FeederPage:
-      raster = ImageReader::Read(m_origin.page.path, m_origin.page.pdfPage, m_options.resolution, error);
+      raster = ImageReader::Read(m_origin.page.path, m_origin.page.pdfPage,
+                                 std::min(m_options.resolution, ImageReader::kMaxPdfDpi), error);
       break;
     case PageOrigin::Kind::SamplePage:
       raster = SamplePages::Render(m_origin.sampleIndex, m_options.resolution, error);

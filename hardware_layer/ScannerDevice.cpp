@@ -54,6 +54,14 @@ ScannerDevice::~ScannerDevice() { UnInit(); }
 
 bool ScannerDevice::Ready() const { return m_model.has_value() && m_plugged.load(); }
 
+int ScannerDevice::AnswerFromModel(int* output, int (*answer)(const ScannerModel&)) {
+  std::lock_guard lock(m_mutex);
+  if (!output) return hld_error::kBadArgument;
+  if (!Ready()) return hld_error::kNotConnected;
+  *output = answer(*m_model);
+  return 0;
+}
+
 Feeder& ScannerDevice::FeederLocked() {
   if (!m_feeder) m_feeder = std::make_unique<Feeder>(LayerConfig::Instance().FeederFolder());
   return *m_feeder;
@@ -147,11 +155,7 @@ void ScannerDevice::SetDeviceChangeCallback(DeviceChangeCallback callback) {
 }
 
 int ScannerDevice::PowerSavingAvailable(int* available) {
-  std::lock_guard lock(m_mutex);
-  if (!available) return hld_error::kBadArgument;
-  if (!Ready()) return hld_error::kNotConnected;
-  *available = m_model->powerSaving ? 1 : 0;
-  return 0;
+  return AnswerFromModel(available, [](const ScannerModel& model) { return model.powerSaving ? 1 : 0; });
 }
 
 int ScannerDevice::PowerSavingRange(int* time, int* minimum, int* maximum) {
@@ -181,27 +185,15 @@ int ScannerDevice::SetPowerSavingTime(int minutes) {
 }
 
 int ScannerDevice::SourceCount(int* count) {
-  std::lock_guard lock(m_mutex);
-  if (!count) return hld_error::kBadArgument;
-  if (!Ready()) return hld_error::kNotConnected;
-  *count = static_cast<int>(m_model->sources.size());
-  return 0;
+  return AnswerFromModel(count, [](const ScannerModel& model) { return static_cast<int>(model.sources.size()); });
 }
 
 int ScannerDevice::PaperCount(int* count) {
-  std::lock_guard lock(m_mutex);
-  if (!count) return hld_error::kBadArgument;
-  if (!Ready()) return hld_error::kNotConnected;
-  *count = static_cast<int>(m_model->papers.size());
-  return 0;
+  return AnswerFromModel(count, [](const ScannerModel& model) { return static_cast<int>(model.papers.size()); });
 }
 
 int ScannerDevice::ResolutionCount(int* count) {
-  std::lock_guard lock(m_mutex);
-  if (!count) return hld_error::kBadArgument;
-  if (!Ready()) return hld_error::kNotConnected;
-  *count = static_cast<int>(m_model->resolutions.size());
-  return 0;
+  return AnswerFromModel(count, [](const ScannerModel& model) { return static_cast<int>(model.resolutions.size()); });
 }
 
 int ScannerDevice::SourceName(int index, char16_t* name) {
@@ -237,19 +229,11 @@ int ScannerDevice::PaperRectangle(int index, double* x1, double* y1, double* x2,
 }
 
 int ScannerDevice::MaxResolution(int* dpi) {
-  std::lock_guard lock(m_mutex);
-  if (!dpi) return hld_error::kBadArgument;
-  if (!Ready()) return hld_error::kNotConnected;
-  *dpi = m_model->maxResolution;
-  return 0;
+  return AnswerFromModel(dpi, [](const ScannerModel& model) { return model.maxResolution; });
 }
 
 int ScannerDevice::ScannerType(int* type) {
-  std::lock_guard lock(m_mutex);
-  if (!type) return hld_error::kBadArgument;
-  if (!Ready()) return hld_error::kNotConnected;
-  *type = m_model->type;
-  return 0;
+  return AnswerFromModel(type, [](const ScannerModel& model) { return model.type; });
 }
 
 int ScannerDevice::ScannerName(char16_t* name) {

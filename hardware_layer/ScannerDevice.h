@@ -68,6 +68,8 @@ class ScannerDevice {
 
   ScannerDevice() = default;
   bool Ready() const;  // with m_mutex held
+  // Writes what the open model answers into `output`, only when the scanner is ready.
+  int AnswerFromModel(int* output, int (*answer)(const ScannerModel&));
   Feeder& FeederLocked();
   void StartControlChannel();
   void RunBatch(struct BatchPlan plan);

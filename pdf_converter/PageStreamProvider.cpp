@@ -6,12 +6,11 @@
 #include <vector>
 
 #include <qpdf/Pipeline.hh>
+#include <sys/stat.h>
 
 #include "ImageConvert.h"
 
 namespace {
-
-constexpr std::size_t kCopyChunk = 256 * 1024;
 
 class PipelineSink : public ByteSink {
  public:
@@ -42,13 +41,20 @@ void PageStreamProvider::provideStreamData(QPDFObjGen const& og, Pipeline* pipel
   pipeline->finish();
 }
 
+// The file goes to qpdf in one write from a buffer kept for the next page: qpdf buffers each
+// stream, and a buffer grown piece by piece, or made anew per page, costs more than the copy.
 void PageStreamProvider::CopyFile(const PdfPageImage& page, Pipeline& pipeline) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(page.path.c_str(), "rb"), std::fclose);
   if (!file) Fail("page image cannot be opened", page);
-  std::vector<unsigned char> chunk(kCopyChunk);
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) pipeline.write(chunk.data(), got);
-  if (std::ferror(file.get())) Fail("page image cannot be read", page);
+  struct stat st {};
+  if (::fstat(::fileno(file.get()), &st) != 0 || st.st_size <= 0) Fail("page image cannot be read", page);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size > m_bufferSize) {
+    m_buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+    m_bufferSize = size;
+  }
+  if (std::fread(m_buffer.get(), 1, size, file.get()) != size) Fail("page image cannot be read", page);
+  pipeline.write(m_buffer.get(), size);
 }
 
 void PageStreamProvider::Encode(const PdfPageImage& page, Pipeline& pipeline) const {

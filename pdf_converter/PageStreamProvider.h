@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -18,9 +19,11 @@ class PageStreamProvider : public QPDFObjectHandle::StreamDataProvider {
   void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override;
 
  private:
-  static void CopyFile(const PdfPageImage& page, Pipeline& pipeline);
+  void CopyFile(const PdfPageImage& page, Pipeline& pipeline);
   void Encode(const PdfPageImage& page, Pipeline& pipeline) const;
 
   int m_jpegQuality;
   std::map<QPDFObjGen, PdfPageImage> m_pages;
+  std::unique_ptr<unsigned char[]> m_buffer;
+  std::size_t m_bufferSize = 0;
 };

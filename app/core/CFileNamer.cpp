@@ -20,8 +20,9 @@ bool PathTaken(const std::u16string& path) {
 }
 
 std::u16string WithSlash(std::u16string folder) {
+  if (folder.empty()) return folder;
   while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
-  if (folder.empty() || folder.back() != u'/') folder += u'/';
+  if (folder.back() != u'/') folder += u'/';
   return folder;
 }
 
@@ -57,6 +58,7 @@ std::u16string CFileNamer::MakeOutputFileName(ButtonCfg& job, ZvScan_HLDHelper& 
   name[HLD_PATH_CHARS - 1] = u'\0';
   const std::u16string base = SafeNameComponent(name);
   const std::u16string dir = folder.empty() ? SaveFolderOf(job) : WithSlash(folder);
+  if (dir.empty()) return {};
   CreateFolderTree(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
 
   std::u16string path = dir + base + u"." + extension;

@@ -14,6 +14,8 @@ constexpr int kLastCaptionSlot = kSlotCompressionJpeg;
 }  // namespace
 
 int CFormatCaptions::Match(const std::u16string& caption, std::initializer_list<int> slots) const {
+  // A slot without a caption (no table loaded) must not claim a job without a format.
+  if (caption.empty()) return -1;
   for (const int slot : slots)
     if (CurrentCaption(slot) == caption) return slot;
   for (const int slot : slots) {

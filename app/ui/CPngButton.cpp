@@ -151,11 +151,13 @@ void CPngButton::mouseReleaseEvent(QMouseEvent* event) {
 void CPngButton::mouseDoubleClickEvent(QMouseEvent* event) { QPushButton::mousePressEvent(event); }
 
 void CPngButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
   if (m_bFillPending) {
-    painter.fillRect(rect(), ToQColor(m_crBk));
+    m_canvas = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    m_canvas.fill(ToQColor(m_crBk));
     m_bFillPending = false;
   }
+  QPainter painter(this);
+  if (!m_canvas.isNull()) painter.drawImage(QPoint(0, 0), m_canvas);
   const QImage& image = isDown() ? m_imgPressed : (m_bHover != 0 ? m_imgHover : m_imgNormal);
   if (!image.isNull()) {
     painter.drawImage(m_rcImage, image, QRect(0, 0, m_nSourceWidth, m_nImageHeight));

@@ -67,6 +67,9 @@ class CPngButton : public QPushButton {
   QImage m_imgPressed;
   QImage m_imgFourth;
   QRect m_rcWindow;
+  // What earlier fills left on the button: the background is never erased, so a fill stays
+  // under the image until the next SetBkColor.
+  QImage m_canvas;
   COLORREF m_crBk = 0;
   bool m_bFillPending = false;
   COLORREF m_crText = 0;

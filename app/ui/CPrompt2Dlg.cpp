@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -60,6 +61,7 @@ CPrompt2Dlg::CPrompt2Dlg()
   m_text->setWordWrap(true);
   m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_head->setTextFormat(Qt::PlainText);
+  m_head->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(m_btnOk, &QPushButton::clicked, this, [this] { OnBnClickedOk(); });
   connect(m_btnCancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   connect(m_btnThird, &QPushButton::clicked, this, [this] { done(PROMPT_ID_THIRD); });
@@ -102,8 +104,11 @@ void CPrompt2Dlg::done(int result) {
   QDialog::done(result);
 }
 
+// The caller's value is written only while the caller still waits for this prompt: it is
+// borrowed from the caller, which may have been released at program end.
 void CPrompt2Dlg::StoreCheck() {
-  if (m_pnCheck != nullptr && (m_nFlags & PROMPT_CHECKBOX) != 0) *m_pnCheck = m_check->isChecked() ? 1 : 0;
+  if (m_pnCheck == nullptr || (m_nFlags & PROMPT_CHECKBOX) == 0 || !m_answer.Awaited()) return;
+  *m_pnCheck = m_check->isChecked() ? 1 : 0;
 }
 
 void CPrompt2Dlg::showEvent(QShowEvent* event) {
@@ -115,7 +120,11 @@ void CPrompt2Dlg::showEvent(QShowEvent* event) {
 
 void CPrompt2Dlg::ApplyParm() {
   setWindowTitle(m_strCaption);
-  m_head->setFont(HeadFont());
+  // The stand-in for the head font may be taller than the template's field: the field grows
+  // downwards to the font's height so that no descender is cut off.
+  const QFont headFont = HeadFont();
+  m_head->setFont(headFont);
+  m_head->setGeometry(78, 13, 459, std::max(34, QFontMetrics(headFont).height()));
   m_head->setText(m_strHeadText);
   m_text->setText(m_strText);
   m_picture = QImage(m_strPicPath);

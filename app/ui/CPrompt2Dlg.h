@@ -4,7 +4,7 @@
 // Threads: ShowPrompt2 may be called from any thread; the prompt is shown on the UI thread
 // while the caller waits, and prompts take turns (PromptQueue). Everything else, GetInstance
 // included, is UI-thread only. The labels and the check value are borrowed from the caller of
-// ShowPrompt2, which is blocked until the answer, so they outlive the prompt.
+// ShowPrompt2, which is blocked until the answer; they are used only while it still waits.
 #pragma once
 
 #include "UiThread.h"

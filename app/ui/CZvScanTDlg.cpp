@@ -1,14 +1,13 @@
 #include "CZvScanTDlg.h"
 
 #include "UiEnv.h"
+#include "WindowShape.h"
 
 #include <QComboBox>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QWindow>
 
 CZvScanTDlg::CZvScanTDlg(QWidget* host)
     : QDialog(host, Qt::Dialog | Qt::FramelessWindowHint),
@@ -30,11 +29,7 @@ CZvScanTDlg::CZvScanTDlg(QWidget* host)
 
 void CZvScanTDlg::SelectModel(int index) { m_cbModel->setCurrentIndex(index); }
 
-void CZvScanTDlg::SetRoundRegion(int cornerWidth, int cornerHeight) {
-  QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, width(), height()), cornerWidth / 2.0, cornerHeight / 2.0);
-  setMask(QRegion(path.toFillPolygon().toPolygon()));
-}
+void CZvScanTDlg::SetRoundRegion(int cornerWidth, int cornerHeight) { ::SetRoundRegion(this, cornerWidth, cornerHeight); }
 
 void CZvScanTDlg::showEvent(QShowEvent* event) {
   m_btnOk->setText(UiText(36));
@@ -67,14 +62,8 @@ void CZvScanTDlg::moveEvent(QMoveEvent* event) {
   }
 }
 
-bool CZvScanTDlg::IsCaptionPoint(const QPoint& point) const { return point.y() > 0 && point.y() < kCaptionHeight; }
-
 void CZvScanTDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && IsCaptionPoint(event->position().toPoint()) && windowHandle() != nullptr) {
-    windowHandle()->startSystemMove();
-    return;
-  }
-  QDialog::mousePressEvent(event);
+  if (!DragByCaption(this, event, kCaptionHeight)) QDialog::mousePressEvent(event);
 }
 
 void CZvScanTDlg::OnCbnSelchangeModel(int index) {

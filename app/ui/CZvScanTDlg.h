@@ -40,7 +40,6 @@ class CZvScanTDlg : public QDialog {
  private:
   void InitBackground();
   void OnCbnSelchangeModel(int index);
-  bool IsCaptionPoint(const QPoint& point) const;
 
   QComboBox* m_cbModel;
   QPushButton* m_btnOk;

@@ -1,5 +1,9 @@
 #include "UiEnv.h"
 
+#include "AppFolders.h"
+#include "AppLog.h"
+#include "CCfgObject.h"
+
 namespace {
 UiTextLookup g_textLookup;
 SkinFolderLookup g_skinFolderLookup;
@@ -8,10 +12,16 @@ LogCallback g_log = nullptr;
 
 void SetUiTextLookup(UiTextLookup lookup) { g_textLookup = std::move(lookup); }
 void SetSkinFolderLookup(SkinFolderLookup lookup) { g_skinFolderLookup = std::move(lookup); }
+
 void SetUiLog(LogCallback log) { g_log = log; }
 
-QString UiText(int slot) { return g_textLookup ? QString::fromStdU16String(g_textLookup(slot)) : QString(); }
+QString UiText(int slot) {
+  if (g_textLookup) return QString::fromStdU16String(g_textLookup(slot));
+  return QString::fromStdU16String(CCfgObject::GetInstance()->GetUIText(slot));
+}
 
-QString SkinFolder() { return g_skinFolderLookup ? QString::fromStdU16String(g_skinFolderLookup()) : QString(); }
+QString SkinFolder() {
+  return QString::fromStdU16String(g_skinFolderLookup ? g_skinFolderLookup() : g_strImageFolder);
+}
 
-LogCallback UiLog() { return g_log; }
+LogCallback UiLog() { return g_log != nullptr ? g_log : g_pfnLog; }

@@ -1,6 +1,7 @@
 // What the shared controls take from the rest of the program: the UI text table, the skin-image
-// folder and the log. Start-up connects them once, before the first window opens; tests connect
-// their own. Until then texts and the folder are empty and nothing is logged.
+// folder and the log. By default they are the configuration object's UI text table,
+// g_strImageFolder and the program's log; tests put their own in place, and a null lookup
+// returns to the default.
 //
 // Threads: set before windows exist; read on the UI thread.
 #pragma once
@@ -22,5 +23,5 @@ void SetUiLog(LogCallback log);
 QString UiText(int slot);
 // The skin-image folder, ending with "/".
 QString SkinFolder();
-// The log function, or null.
+// The log function, or null while none is bound.
 LogCallback UiLog();

@@ -24,8 +24,9 @@ void OpenBox(QWidget* owner, const QString& text, const QString& caption, unsign
   QPushButton* cancel = (flags & 0x0F) == MB_OKCANCEL ? box->addButton(QMessageBox::Cancel) : nullptr;
   box->setDefaultButton(ok);
   box->setEscapeButton(cancel != nullptr ? cancel : ok);
-  if (flags & MB_TOPMOST) box->setWindowFlag(Qt::WindowStaysOnTopHint);
   box->setWindowModality(Qt::ApplicationModal);
+  // Set after the modality, which puts the box's own window flags back.
+  if (flags & MB_TOPMOST) box->setWindowFlag(Qt::WindowStaysOnTopHint);
   QObject::connect(box, &QMessageBox::finished, box, [box, cancel, answer](int) {
     answer(cancel != nullptr && box->clickedButton() == cancel ? IDCANCEL : IDOK);
     box->deleteLater();

@@ -12,10 +12,11 @@ int CModalQueue::Run(const std::function<void(ModalAnswer answer)>& open) {
 
 void CModalQueue::Start(const std::function<void(ModalAnswer)>& open, const ModalAnswer& answer) {
   m_busy = true;
-  open([this, answer](int result) {
-    answer(result);
+  if (!answer.Awaited()) {
     HandOver();
-  });
+    return;
+  }
+  open(answer.Then([this] { HandOver(); }));
 }
 
 // The next question opens from the event loop, not from inside the closing window's own

@@ -1,5 +1,6 @@
 // Modal questions that take turns: a question asked while an earlier one of the same queue is
 // open waits until that one is answered, then opens. Callable from any thread, as RunModal.
+// A waiting question whose asker was released meanwhile (EndModals) never opens.
 #pragma once
 
 #include "UiThread.h"

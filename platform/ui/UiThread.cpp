@@ -10,8 +10,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-namespace {
+#include <set>
+#include <utility>
 
 // The answer of one modal question, shared between the asking thread and the UI thread.
 struct PendingAnswer {
@@ -21,6 +21,8 @@ struct PendingAnswer {
   int result = 0;
   QPointer<QEventLoop> localLoop;
 };
+
+namespace {
 
 void Deliver(const std::shared_ptr<PendingAnswer>& pending, int result) {
   {
@@ -33,7 +35,44 @@ void Deliver(const std::shared_ptr<PendingAnswer>& pending, int result) {
   if (pending->localLoop) pending->localLoop->quit();
 }
 
+// Questions waiting for their answer, and whether the program has stopped asking.
+std::mutex g_pendingLock;
+std::set<std::shared_ptr<PendingAnswer>> g_pending;
+bool g_modalsEnded = false;
+
+std::shared_ptr<PendingAnswer> Register() {
+  std::lock_guard guard(g_pendingLock);
+  if (g_modalsEnded) return nullptr;
+  auto pending = std::make_shared<PendingAnswer>();
+  g_pending.insert(pending);
+  return pending;
+}
+
+int Unregister(const std::shared_ptr<PendingAnswer>& pending) {
+  std::lock_guard guard(g_pendingLock);
+  g_pending.erase(pending);
+  return pending->result;
+}
+
 }  // namespace
+
+void ModalAnswer::operator()(int result) const {
+  if (m_pending) Deliver(m_pending, result);
+  if (m_after && *m_after) std::exchange(*m_after, nullptr)();
+}
+
+ModalAnswer ModalAnswer::Then(std::function<void()> after) const {
+  ModalAnswer chained(m_pending);
+  chained.m_after = std::make_shared<std::function<void()>>(std::move(after));
+  return chained;
+}
+
+// Only the UI thread sets an answer ready, so on it this cannot change behind the caller's back.
+bool ModalAnswer::Awaited() const {
+  if (!m_pending) return false;
+  std::lock_guard guard(m_pending->lock);
+  return !m_pending->ready;
+}
 
 bool IsUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -58,19 +97,32 @@ void RunOnUiThread(const std::function<void()>& task) {
 
 int RunModal(const std::function<void(ModalAnswer answer)>& open) {
   if (QCoreApplication::instance() == nullptr) return IDCANCEL;
-  auto pending = std::make_shared<PendingAnswer>();
-  ModalAnswer answer = [pending](int result) { Deliver(pending, result); };
+  std::shared_ptr<PendingAnswer> pending = Register();
+  if (!pending) return IDCANCEL;
+  ModalAnswer answer(pending);
   if (IsUiThread()) {
     QEventLoop loop;
     pending->localLoop = &loop;
     open(answer);
     if (!pending->ready) loop.exec(QEventLoop::DialogExec);
-    return pending->result;
+    return Unregister(pending);
   }
   PostToUiThread([open, answer] { open(answer); });
-  std::unique_lock guard(pending->lock);
-  pending->answered.wait(guard, [&] { return pending->ready; });
-  return pending->result;
+  {
+    std::unique_lock guard(pending->lock);
+    pending->answered.wait(guard, [&] { return pending->ready; });
+  }
+  return Unregister(pending);
+}
+
+void EndModals() {
+  std::set<std::shared_ptr<PendingAnswer>> open;
+  {
+    std::lock_guard guard(g_pendingLock);
+    g_modalsEnded = true;
+    open = g_pending;
+  }
+  for (const std::shared_ptr<PendingAnswer>& pending : open) Deliver(pending, IDCANCEL);
 }
 
 void OpenOwnedDialog(QDialog* dialog, ModalAnswer answer) {

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -34,11 +35,37 @@ auto CallOnUiThread(F&& f) -> std::invoke_result_t<F> {
   }
 }
 
+struct PendingAnswer;
+
+// The way back to a thread that asked a modal question. Copies share one answer. UI thread only.
+class ModalAnswer {
+ public:
+  ModalAnswer() = default;
+  explicit ModalAnswer(std::shared_ptr<PendingAnswer> pending) : m_pending(std::move(pending)) {}
+
+  // Delivers `result` to the asking thread; only the first delivery counts.
+  void operator()(int result) const;
+  // A copy that, when called, also runs `after` once, after delivering.
+  ModalAnswer Then(std::function<void()> after) const;
+  // Whether the asking thread still waits, so that whatever it lent to the question (texts,
+  // a value to write back) is still alive.
+  bool Awaited() const;
+  explicit operator bool() const { return m_pending != nullptr; }
+
+ private:
+  std::shared_ptr<PendingAnswer> m_pending;
+  std::shared_ptr<std::function<void()>> m_after;
+};
+
 // A modal question: `open` runs on the UI thread, shows a window without blocking and arranges
 // for `answer` to be called once, on the UI thread, when the window ends. RunModal returns that
 // answer. On the UI thread it runs a local event loop meanwhile; on any other thread it blocks.
-using ModalAnswer = std::function<void(int result)>;
 int RunModal(const std::function<void(ModalAnswer answer)>& open);
+
+// At program end, before joining the threads that may be waiting in RunModal: every open
+// question is answered IDCANCEL at once and every later one returns IDCANCEL without showing
+// anything, so that no thread waits for a UI that is going away. UI thread only.
+void EndModals();
 
 // Shows `dialog` application-modal on the UI thread without blocking; when it ends, `answer`
 // receives its result and the dialog is deleted.

@@ -76,6 +76,7 @@ TEST_F(JobFile, ReadsByPositionAndCondensesWhiteSpace) {
   xml.replace(xml.find("d3 s1"), 5, "  \t ");                 // blanks only: an empty text
   xml.replace(xml.find("d3 s2"), 5, "\n  lead   and\ttrail ");
   xml.replace(xml.find("<job"), 0, "<!-- comment -->\n");
+  for (std::size_t at = xml.find('\n'); at != std::string::npos; at = xml.find('\n', at + 2)) xml.insert(at, "\r");
   auto record = NewRecord();
   SetText(record->szSaveFolder, u"another button's folder");
   ASSERT_EQ(Reload(*record, dir_.Write("job.xml", xml)), result::kOk);

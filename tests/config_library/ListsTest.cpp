@@ -128,4 +128,25 @@ TEST_F(ScannerNames, FailedLoadsEmptyTheList) {
   }
 }
 
+std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+TEST_F(ScannerNames, NestsTooDeepForTheParserAreRefused) {
+  // The names are the root's children; the nest hangs below the first of them.
+  const std::pair<std::string, int> cases[] = {
+      {"<r><n>" + Repeat("<a>", 254) + Repeat("</a>", 254) + "</n></r>", 1},
+      {"<r>" + Repeat("<n/>", 5000) + "</r>", 5000},
+      {"<r>" + Repeat("<n x='/>' y=\"</n>\"></n>", 300) + "</r>", 300},
+      {"<r><n>" + Repeat("<a>", 100000) + Repeat("</a>", 100000) + "</n></r>", result::kCfgNotParsed},
+      {"<r><n>" + Repeat("<a>/>", 100000) + "</n></r>", result::kCfgNotParsed},
+      {"<r><n>" + Repeat("<a><!-- </a> --><![CDATA[</a>]]><?pi </a> ?>", 100000) + "</n></r>", result::kCfgNotParsed},
+  };
+  for (const auto& [xml, count] : cases) {
+    EXPECT_EQ(lib_.GetScannerNameCount(dir_.Write("names.xml", xml).c_str()), count) << xml.substr(0, 60);
+  }
+}
+
 }  // namespace

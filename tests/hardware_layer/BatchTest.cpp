@@ -91,12 +91,13 @@ TEST_F(BatchTest, ThreeFeederPagesArriveInOrderOnTheLibrarysThreads) {
     EXPECT_EQ(events.back().value, 1);
     EXPECT_EQ(CallbackLog::Instance().Events("end").size(), 1u);
     std::vector<std::string> names;
+    std::size_t filesSoFar = 0;
     for (const auto& event : events) {
       EXPECT_NE(event.thread, std::this_thread::get_id()) << event.kind;
       if (event.kind == "name") names.push_back(event.text);
       // A file is reported only after its name was asked for.
       if (event.kind == "file") {
-        EXPECT_LT(Files().size(), names.size() + 1);
+        EXPECT_LE(++filesSoFar, names.size());
       }
     }
     ASSERT_EQ(Files(), names);
@@ -247,6 +248,8 @@ TEST_F(BatchTest, AnEmptyFeederScansReadableSamplePagesWhenTheSettingsSaySo) {
   const std::string tesseract = "/usr/bin/tesseract";
   struct stat info {};
   if (stat(tesseract.c_str(), &info) != 0) GTEST_SKIP() << "no tesseract to read the page";
+  // Without a limit OpenMP makes tesseract crawl on a busy machine.
+  setenv("OMP_THREAD_LIMIT", "1", 1);
   int status = 0;
   const std::string command = tesseract + " " + files[0] + " " + m_folder + "/ocr >/dev/null 2>&1";
   status = std::system(command.c_str());
@@ -256,4 +259,81 @@ TEST_F(BatchTest, AnEmptyFeederScansReadableSamplePagesWhenTheSettingsSaySo) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Quarterly Report"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("quick brown fox"), std::string::npos) << text.str();
+}
+
+TEST_F(BatchTest, AnImageLiesAtTheScannersOriginAtItsOwnResolution) {
+  Start("DS-360");
+  // One inch square at 300 dpi, dark in its top-left half inch.
+  WriteJpeg(m_feeder + "/inch.jpg", 300, 300, 255, 300, {{0, 0, 150, 0, 0, 0}});
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png");
+  ASSERT_EQ(Files().size(), 1u);
+  DecodedImage image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, kA5Columns);
+  EXPECT_LT(image.At(45, 45), 30);    // inside the half inch
+  EXPECT_GT(image.At(55, 55), 220);   // beyond it: paper
+  EXPECT_GT(image.At(300, 400), 220); // beyond the image: the scanner's white backing
+
+  // With the automatic size the page is as large as the image.
+  WriteJpeg(m_feeder + "/card.jpg", 400, 300, 90, 100);
+  ScanParam automatic = Param(kScanModeGray, 8.5, 14, 100);
+  automatic.bAutoSize = 1;
+  ScanAndWait(automatic, "png");
+  ASSERT_EQ(Files().size(), 1u);
+  image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, 400);
+  EXPECT_EQ(image.height, 300);
+}
+
+TEST_F(BatchTest, AResolutionAboveTheModelsMaximumIsScannedAtTheMaximum) {
+  Start("DS-360");
+  FillFeeder({128});
+  ScanAndWait(Param(kScanModeGray, 3.5, 2, 1200), "jpg");
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, 2100);
+  EXPECT_EQ(image.height, 1200);
+}
+
+TEST_F(BatchTest, APdfPageInTheFeederIsScannedLikePaper) {
+  struct stat info {};
+  if (stat("/usr/bin/img2pdf", &info) != 0) GTEST_SKIP() << "img2pdf not installed";
+  Start("DS-360");
+  // img2pdf gives the page the image's size at its resolution: A5 at 100 dpi.
+  WritePng(m_folder + "/a5.png", kA5Columns, kA5Rows, 70);
+  const std::string pdf = m_folder + "/a5.pdf";
+  ASSERT_EQ(std::system(("/usr/bin/img2pdf --imgsize 100dpi " + m_folder + "/a5.png -o " + pdf).c_str()), 0);
+  int status = 0;
+  RunTool({"load", pdf}, status);
+  ASSERT_EQ(status, 0);
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_EQ(image.width, kA5Columns);
+  EXPECT_NEAR(image.At(kA5Columns / 2, kA5Rows / 2), 70, 8);
+  EXPECT_TRUE(FeederFiles().empty());
+}
+
+TEST_F(BatchTest, AnUnreadablePageEndsTheBatchWithFalseAndStaysInTheFeeder) {
+  Start("DS-360");
+  FillFeeder({128});
+  { std::ofstream(m_feeder + "/sheet02.jpg", std::ios::binary) << "\xFF\xD8\xFF truncated"; }
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+  EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+  EXPECT_EQ(Files().size(), 1u);
+  EXPECT_EQ(FeederFiles(), std::vector<std::string>{"sheet02.jpg"});
+}
+
+TEST_F(BatchTest, ATiffPageIsReadWithItsResolution) {
+  struct stat info {};
+  if (stat("/usr/bin/convert", &info) != 0) GTEST_SKIP() << "ImageMagick not installed";
+  Start("DS-360");
+  WritePng(m_folder + "/inch.png", 300, 300, 255, {{0, 0, 150, 0, 0, 0}});
+  const std::string command = "/usr/bin/convert " + m_folder + "/inch.png -units PixelsPerInch -density 300 " +
+                              m_feeder + "/inch.tif";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png");
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_LT(image.At(45, 45), 30);
+  EXPECT_GT(image.At(55, 55), 220);
 }

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+std::atomic<bool> g_unplugged{false};
+
+// Holds the batch at its first page until the test has pulled the plug.
+void WaitForUnplug() {
+  for (int i = 0; i < 3000 && !g_unplugged.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 class ControlToolTest : public FenroweTest {
  protected:
   void Start() {
@@ -100,15 +109,17 @@ TEST_F(ControlToolTest, EachPageOfAPdfBecomesASheet) {
 
 TEST_F(ControlToolTest, UnplugDuringABatchEndsItAndPlugBringsTheScannerBack) {
   Start();
-  for (int i = 0; i < 20; ++i) WritePng(m_feeder + "/sheet" + std::to_string(100 + i) + ".png", 2481, 3508, 128);
+  for (int i = 0; i < 40; ++i) WritePng(m_feeder + "/sheet" + std::to_string(100 + i) + ".png", 200, 283, 128);
   ScanParam param{};
   const double corners[8] = {0, 0, 8.27, 0, 8.27, 11.69, 0, 11.69};
   std::memcpy(param.dPaperCorners, corners, sizeof corners);
   param.nResolution = 300;
   ASSERT_EQ(api.SetImageParam(&param, 1), 0);
+  CallbackLog::Instance().SetFileHook(WaitForUnplug);
   ASSERT_EQ(api.Scan(), 0);
   ASSERT_TRUE(CallbackLog::Instance().WaitFor("file"));
   Tool({"unplug"}, 0);
+  g_unplugged = true;
   ASSERT_TRUE(CallbackLog::Instance().WaitFor("end"));
   EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
   ASSERT_EQ(CallbackLog::Instance().Events("device").size(), 1u);

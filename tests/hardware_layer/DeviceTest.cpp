@@ -184,3 +184,40 @@ TEST_F(FenroweTest, LogLinesFromManyThreadsAllArriveAndTheFileRollsOver) {
   EXPECT_NE((previous + current).find("[INFO] final line"), std::string::npos);
   EXPECT_LE(current.size(), 4096u + 100u);
 }
+
+TEST_F(FenroweTest, ABrokenModelFileIsPassedOverForTheNextName) {
+  Load();
+  const char* const broken[] = {
+      "",
+      "Name = X\nSource = Feeder | front\nScanArea = Auto | 0 0 8.5 14\nResolutions = 300\n",  // no paper
+      "Name = X\nSource = Feeder | sideways\nScanArea = Auto | 0 0 8.5 14\nPaper = A4 | 0 0 8.27 11.69\n"
+      "Resolutions = 300\n",
+      "Name = X\nSource = Feeder | front\nScanArea = Auto | 0 0 8.5 14\nPaper = A4 | 5 0 1 11.69\n"
+      "Resolutions = 300\n",
+      "Name = X\nSource = Feeder | front\nScanArea = Auto | 0 0 8.5 14\nPaper = A4\nResolutions = 300\n",
+      "Name = X\nSource = Feeder | front\nScanArea = Auto | 0 0 8.5 14\nPaper = A4 | 0 0 8.27 11.69\n"
+      "Resolutions = 600 300\n",
+      "Name = X\nColour = blue\n",
+      "\x01\x02\xff\xfe garbage without equals",
+  };
+  for (const char* text : broken) {
+    SCOPED_TRACE(text);
+    fs::create_directories(m_hld + "/MLD/Broken");
+    { std::ofstream(m_hld + "/MLD/Broken/model.ini", std::ios::binary | std::ios::trunc) << text; }
+    EXPECT_NE(InitWith({"Broken"}), 0);
+    ASSERT_EQ(InitWith({"Broken", "FB-1200"}), 0);
+    char16_t name[HLD_SCANNER_NAME_CHARS] = {};
+    ASSERT_EQ(api.GetCurScannerName(name), 0);
+    EXPECT_EQ(Narrow(name), "Fenrowe FB-1200");
+  }
+}
+
+TEST_F(FenroweTest, AnUnreadableSettingsFileGivesTheDefaults) {
+  { std::ofstream(m_hld + "/Fenrowe.ini", std::ios::binary | std::ios::trunc) << "\xff\xfe[Builder\nPathBrastel"; }
+  Load();
+  EXPECT_EQ(api.GetBuilderCfgValue("PathBrastel"), nullptr);
+  EXPECT_EQ(api.GetImageParamCfgValue("nBigImageMemoryPercent"), 150);
+  int count = 0;
+  ASSERT_EQ(api.GetFileNameTemplateCount(&count), 0);
+  EXPECT_EQ(count, 4);
+}

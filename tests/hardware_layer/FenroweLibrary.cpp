@@ -109,6 +109,9 @@ void FenroweTest::SetUp() {
   fs::create_directories(m_folder + "/run");
   fs::permissions(m_folder + "/run", fs::perms::owner_all, fs::perm_options::replace);
   setenv("XDG_RUNTIME_DIR", (m_folder + "/run").c_str(), 1);
+  // Defaults that fall back to the user's folders must land in the test's folder too.
+  setenv("XDG_STATE_HOME", (m_folder + "/state").c_str(), 1);
+  setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
   fs::copy(Dist("HLD"), m_hld, fs::copy_options::recursive);
   WriteSettings();
   CallbackLog::Instance().Reset(m_output, "jpg");

@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -7,7 +8,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
-void WritePng(const std::string& path, int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
+namespace {
+std::vector<std::uint8_t> Paint(int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3, level);
   for (const Square& s : squares) {
     for (int y = s.y; y < s.y + s.size && y < height; ++y) {
@@ -17,6 +19,50 @@ void WritePng(const std::string& path, int width, int height, std::uint8_t level
       }
     }
   }
+  return pixels;
+}
+}  // namespace
+
+void WriteJpeg(const std::string& path, int width, int height, int dpi,
+               const std::function<void(int y, std::uint8_t* row)>& paint) {
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  info.density_unit = 1;
+  info.X_density = info.Y_density = static_cast<UINT16>(dpi);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    paint(static_cast<int>(info.next_scanline), row.data());
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+               const std::vector<Square>& squares) {
+  const std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  WriteJpeg(path, width, height, dpi, [&](int y, std::uint8_t* row) {
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * y), rowBytes, row);
+  });
+}
+
+void WritePng(const std::string& path, int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
+  std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ struct Square {
 // An RGB PNG of one colour with optional squares painted on it.
 void WritePng(const std::string& path, int width, int height, std::uint8_t level,
               const std::vector<Square>& squares = {});
+
+// A colour JPEG whose rows `paint` fills (width * 3 RGB bytes), declaring `dpi` in its header.
+void WriteJpeg(const std::string& path, int width, int height, int dpi,
+               const std::function<void(int y, std::uint8_t* row)>& paint);
+// A colour JPEG of one level with squares, declaring `dpi` in its header.
+void WriteJpeg(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+               const std::vector<Square>& squares = {});
 
 struct DecodedImage {
   int width = 0;

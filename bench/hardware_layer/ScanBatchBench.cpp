@@ -1,0 +1,125 @@
+// Pages per second of the virtual scanner: batches of 20 A4 colour pages at 300 dpi, from
+// 300 dpi JPEG sheets in the feeder to JPEG page files, with Fenrowe.so loaded as the
+// program loads it. Run after installing the program folder.
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Fenrowe.h"
+#include "ImageFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kPages = 20;
+constexpr int kDpi = 300;
+constexpr int kWidth = 2481, kHeight = 3508;  // A4 at 300 dpi
+
+std::mutex g_mutex;
+std::condition_variable g_ended;
+bool g_done = false;
+std::string g_output;
+int g_page = 0;
+
+int OnName(char16_t* buffer) {
+  const std::string path = g_output + "/page" + std::to_string(++g_page % kPages) + ".jpg";
+  for (std::size_t i = 0; i <= path.size(); ++i) buffer[i] = static_cast<char16_t>(path.c_str()[i]);
+  return 1;
+}
+int OnFile(char16_t*) { return 1; }
+void OnEnd(bool) {
+  std::lock_guard lock(g_mutex);
+  g_done = true;
+  g_ended.notify_all();
+}
+
+// A page that looks like a printed document: white with dark lines of "text" and a photo.
+void WriteSheet(const std::string& path) {
+  WriteJpeg(path, kWidth, kHeight, kDpi, [](int y, unsigned char* row) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool text = (y / 40) % 2 == 0 && y > 300 && y < 2400 && x > 300 && x < 2180 && ((x / 13) % 5 != 0);
+      const bool photo = y > 2500 && y < 3200 && x > 300 && x < 1500;
+      unsigned char* p = &row[static_cast<std::size_t>(x) * 3];
+      p[0] = photo ? static_cast<unsigned char>(x % 256) : (text ? 30 : 250);
+      p[1] = photo ? static_cast<unsigned char>(y % 256) : (text ? 30 : 250);
+      p[2] = photo ? 128 : (text ? 40 : 245);
+    }
+  });
+}
+
+struct Library {
+  void* handle = nullptr;
+  template <typename T>
+  T Get(const char* name) {
+    void* symbol = dlsym(handle, name);
+    if (!symbol) throw std::runtime_error(std::string("missing ") + name);
+    return reinterpret_cast<T>(symbol);
+  }
+};
+}  // namespace
+
+static void BM_ScanBatchOf20A4ColourPagesAt300Dpi(benchmark::State& state) {
+  char pattern[] = "/tmp/fenrowe-bench-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  const std::string hld = folder + "/HLD", feeder = folder + "/feeder";
+  g_output = folder + "/out";
+  fs::copy(std::string(QUILLON_DIST_DIR) + "/HLD", hld, fs::copy_options::recursive);
+  fs::create_directories(feeder);
+  fs::create_directories(g_output);
+  fs::create_directories(folder + "/run");
+  fs::permissions(folder + "/run", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
+  std::ofstream(hld + "/Fenrowe.ini") << "[Feeder]\nFolder = " << feeder << "\n[Log]\nFile = " << folder
+                                      << "/Fenrowe.log\n";
+  WriteSheet(folder + "/sheet.jpg");
+
+  Library library{dlopen((hld + "/Fenrowe.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
+  if (!library.handle) throw std::runtime_error(dlerror());
+  ScanInitNames names{};
+  names.names[0] = "DS-360";
+  if (library.Get<decltype(&Init)>("Init")(names) != 0) throw std::runtime_error("Init failed");
+  library.Get<decltype(&SetTransferCallback_File)>("SetTransferCallback_File")(OnName, OnFile);
+  library.Get<decltype(&SetEndCallback)>("SetEndCallback")(OnEnd);
+  ScanParam param;
+  std::memset(&param, 0, sizeof param);
+  const double corners[8] = {0, 0, 8.27, 0, 8.27, 11.69, 0, 11.69};
+  std::memcpy(param.dPaperCorners, corners, sizeof corners);
+  param.nResolution = kDpi;
+  param.nScanMode = kScanModeColor;
+  param.nCompressionOption = 75;
+  library.Get<decltype(&SetImageParam)>("SetImageParam")(&param, 1);
+  auto scan = library.Get<decltype(&Scan)>("Scan");
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < kPages; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/%06d.jpg", i);
+      fs::copy_file(folder + "/sheet.jpg", feeder + name, fs::copy_options::overwrite_existing);
+    }
+    g_done = false;
+    state.ResumeTiming();
+    if (scan() != 0) throw std::runtime_error("Scan failed");
+    std::unique_lock lock(g_mutex);
+    g_ended.wait(lock, [] { return g_done; });
+  }
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kPages, benchmark::Counter::kIsRate);
+  library.Get<decltype(&UnInit)>("UnInit")();
+  dlclose(library.handle);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_ScanBatchOf20A4ColourPagesAt300Dpi)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+BENCHMARK_MAIN();
