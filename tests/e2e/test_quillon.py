@@ -180,7 +180,8 @@ class Program:
 
 class QuillonTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="quillon-e2e-")
+        # A detached opener may still write its note while the folder goes.
+        self.folder = tempfile.TemporaryDirectory(prefix="quillon-e2e-", ignore_cleanup_errors=True)
         self.program = Program(Path(self.folder.name))
 
     def tearDown(self):
