@@ -2,6 +2,8 @@
 // library and the virtual scanner behind them.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 #include "CSessionWatch.h"
 #include "CZvScanApp.h"
 #include "CZvScanDlg.h"
+#include "DeferredOutFiles.h"
 #include "MsgWindow.h"
 #include "QuillonFixture.h"
 #include "ScanSessionFlags.h"
@@ -114,6 +117,38 @@ class TrayWindowsTest : public QObject {
     QTest::mouseClick(m_status->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
     QVERIFY(!m_status->isVisible());
     QVERIFY(!CPrompt2Dlg::GetInstance()->isVisible());
+  }
+
+  void cancelOfAContinuousJobKeepsOrDiscardsItsPages() {
+    struct Case {
+      const char* button;
+      bool kept;
+    } cases[] = {{"IDOK", true}, {"IDCANCEL", false}};
+    for (const Case& c : cases) {
+      QTemporaryDir pages;
+      const QString page = pages.filePath("page.jpg");
+      const QString output = pages.filePath("output.pdf");
+      for (const QString& path : {page, output}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+      }
+      CCfgObject::GetInstance()->UpdateButtonCfg([](ButtonCfg& job) { job.bContinuousScan = 1; });
+      g_pScanJob->AddFile(page.toStdU16String().c_str());
+      g_vecDeferredOutFiles.Add(output.toStdU16String());
+      g_bScanSession = true;
+      QTimer::singleShot(0, [&c] {
+        QVERIFY(QTest::qWaitFor([] { return CPrompt2Dlg::GetInstance()->isVisible(); }, 5000));
+        QTest::mouseClick(CPrompt2Dlg::GetInstance()->findChild<QPushButton*>(c.button), Qt::LeftButton);
+      });
+      m_status->OnBnClickedCancel();  // no batch runs: the question comes at once
+      QCOMPARE(QFile::exists(page), c.kept);
+      QCOMPARE(QFile::exists(output), c.kept);
+      QVERIFY(g_vecDeferredOutFiles.Copy().empty());
+      QVERIFY(!g_bCancelPending);
+      QCOMPARE(static_cast<bool>(g_bScanSession), c.kept);  // discarding ends the job
+      QCOMPARE(g_pScanJob->GetFiles().empty(), !c.kept);
+      g_pScanJob->TakeFiles();
+    }
   }
 
   void trayMenuFollowsScannerAndPreference() {
