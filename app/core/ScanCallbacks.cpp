@@ -17,6 +17,15 @@
 namespace {
 
 std::atomic<uint64_t> g_nBatchEnds{0};
+std::atomic<int> g_nEndStepsRunning{0};
+
+class EndStepMark {
+ public:
+  EndStepMark() { ++g_nEndStepsRunning; }
+  ~EndStepMark() { --g_nEndStepsRunning; }
+  EndStepMark(const EndStepMark&) = delete;
+  EndStepMark& operator=(const EndStepMark&) = delete;
+};
 
 enum ScanBarType { kBarData = 0, kBarProgress = 1, kBarStage2 = 2, kBarPageDone = 3 };
 enum AutoScanEvent { kAutoScanScan = 0, kAutoScanCancel = 1 };
@@ -82,6 +91,7 @@ int OnScanBarCallback(int nType, int /*a*/, int /*b*/, int c) {
 }
 
 void OnScanEndCallback(bool bOK) {
+  const EndStepMark mark;
   const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
   const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
   if (goOn) FinishScanJob(true);
@@ -134,3 +144,5 @@ int EndScanSession() {
 }
 
 uint64_t GetBatchEndCount() { return g_nBatchEnds.load(); }
+
+bool IsBatchEndRunning() { return g_nEndStepsRunning.load() > 0; }

@@ -25,3 +25,5 @@ int SaveJobButtonCfg(int nButton);
 
 // Counts finished batch ends; a waiter notes the count, then waits for it to change.
 uint64_t GetBatchEndCount();
+// An end of a batch (its prompt, its output step) is under way on a callback thread.
+bool IsBatchEndRunning();

@@ -20,6 +20,7 @@
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
+#include "ScanCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
 #include "UiEnv.h"
@@ -33,9 +34,7 @@ const std::string kInstanceName = "ViRivi112311r2";
 // How long shutdown lets a running job reach its end before it goes on regardless.
 constexpr int kJobEndWaitMs = 120000;
 
-bool ScanWorkOutstanding() {
-  return g_bScanSession || g_bScanRunning || GetScanThreads().Running() > 0;
-}
+bool ScanWorkOutstanding() { return g_bScanRunning || IsBatchEndRunning() || GetScanThreads().Running() > 0; }
 
 // Answers the program's open questions so that the threads waiting for them go on: the
 // continue prompt finishes the job, every other question takes its first answer.
@@ -159,6 +158,8 @@ void CZvScanApp::FinishScanning() {
   }
   if (ScanWorkOutstanding()) LogLine(LOG_ERROR, "CZvScanApp: the scan job did not end before shutdown");
   g_pHLDObject->UnregisterCallbacks();
+  // A job left open between batches still becomes its output.
+  if (g_bScanSession && !ScanWorkOutstanding()) FinishScanJob(false);
   GetScanThreads().JoinAll();
   g_pHLDObject->ShutDown();
 }
