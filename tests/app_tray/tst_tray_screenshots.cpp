@@ -12,6 +12,9 @@
 #include "QuillonFixture.h"
 #include "WindowMessages.h"
 
+// Waits are generous: a sanitizer build under a full parallel test run is slow.
+constexpr int kWaitMs = 30000;
+
 class TrayScreenshots : public QObject {
   Q_OBJECT
 
@@ -32,10 +35,10 @@ class TrayScreenshots : public QObject {
     CBgrdlg host;
     host.OnInitDialog();
     host.show();
-    QTRY_VERIFY(host.m_bReady);
+    QTRY_VERIFY_WITH_TIMEOUT(host.m_bReady, kWaitMs);
     host.ShowPanel();
     CZvScanDlg& panel = *host.m_pScanDlg;
-    QTRY_VERIFY(panel.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), kWaitMs);
     QTest::qWait(50);
 
     // The host is drawn on a mid grey, so that its shadow and frame show; the panel on top.
@@ -49,9 +52,9 @@ class TrayScreenshots : public QObject {
     QVERIFY(host.grab().save(OutputFolder() + "/host_" + tag + ".png"));
 
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_SHOW, 0);
-    QTRY_VERIFY(status.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(status.isVisible(), kWaitMs);
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PROGRESS, 42);
-    QTRY_COMPARE(status.ProgressPos(), 42);
+    QTRY_COMPARE_WITH_TIMEOUT(status.ProgressPos(), 42, kWaitMs);
     QTest::qWait(50);
     QVERIFY(status.grab().save(OutputFolder() + "/status_" + tag + ".png"));
   }

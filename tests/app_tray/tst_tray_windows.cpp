@@ -35,6 +35,9 @@
 
 namespace {
 
+// Waits are generous: a sanitizer build under a full parallel test run is slow.
+constexpr int kWaitMs = 30000;
+
 // Closes the next popup menu as soon as it is open, so that TrackPopupMenu returns.
 void CloseNextMenu() {
   QTimer::singleShot(50, [] {
@@ -76,7 +79,7 @@ class TrayWindowsTest : public QObject {
     SetScanUiPort(m_bridge.get());
     m_host->OnInitDialog();
     m_host->show();
-    QTRY_VERIFY(m_host->m_bReady);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->m_bReady, kWaitMs);
   }
 
   void cleanup() {
@@ -92,22 +95,22 @@ class TrayWindowsTest : public QObject {
   void statusDialogFollowsTheScanPosts() {
     CScannerStatusDlg& status = *m_status;
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_SHOW, 0);
-    QTRY_VERIFY(status.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(status.isVisible(), kWaitMs);
     QCOMPARE(status.windowTitle(), UiText(173));
     QCOMPARE(status.StatusText(), UiText(174) + "\n" + UiText(177) + " 1\n" + UiText(175));
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PROGRESS, 140);
-    QTRY_COMPARE(status.ProgressPos(), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(status.ProgressPos(), 100, kWaitMs);
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_STAGE2, 30);
-    QTRY_COMPARE(status.ProgressPos(), 30);
+    QTRY_COMPARE_WITH_TIMEOUT(status.ProgressPos(), 30, kWaitMs);
     QCOMPARE(status.StatusText(), UiText(183));
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PAGE_DONE, 1);
-    QTRY_VERIFY(!status.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isVisible(), kWaitMs);
     QCOMPARE(status.m_nPage, 2);
     // The end of the job resets the counter; a batch end right after it does not advance it.
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_RESET, 1);
-    QTRY_COMPARE(status.m_nState, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(status.m_nState, 0, kWaitMs);
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_PAGE_DONE, 1);
-    QTRY_COMPARE(status.m_nState, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(status.m_nState, 1, kWaitMs);
     QCOMPARE(status.m_nPage, 1);
   }
 
@@ -167,7 +170,7 @@ class TrayWindowsTest : public QObject {
 
     // The scanner goes away on a thread of the hardware layer's own.
     std::thread([] { OnDeviceChangeCallback(1); }).join();
-    QTRY_COMPARE(tray.IconNumber(), static_cast<int>(kIconNoScanner));
+    QTRY_COMPARE_WITH_TIMEOUT(tray.IconNumber(), static_cast<int>(kIconNoScanner), kWaitMs);
     QCOMPARE(tray.Tip(), UiText(151));
     QVERIFY(!m_host->m_pScanDlg->IsTimerRunning(IDT_BUTTON_POLL));
     CloseNextMenu();
@@ -177,7 +180,7 @@ class TrayWindowsTest : public QObject {
     QVERIFY(!m_host->m_pScanDlg->isVisible());
 
     std::thread([] { OnDeviceChangeCallback(0); }).join();
-    QTRY_COMPARE(tray.IconNumber(), static_cast<int>(kIconConnected));
+    QTRY_COMPARE_WITH_TIMEOUT(tray.IconNumber(), static_cast<int>(kIconConnected), kWaitMs);
     QVERIFY(m_host->m_pScanDlg->IsTimerRunning(IDT_BUTTON_POLL));
     QVERIFY(g_pHLDObject->m_bConnected);
   }
@@ -205,7 +208,7 @@ class TrayWindowsTest : public QObject {
     CCfgObject::GetInstance()->SavePreference();
     m_host->OnTrayNotify(kTrayIconId, WM_LBUTTONUP);
     CZvScanDlg& panel = *m_host->m_pScanDlg;
-    QTRY_VERIFY(panel.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), kWaitMs);
     QCOMPARE(panel.ModelCombo()->currentText(), QString("FB-1200"));
     QVERIFY(panel.JobButtonsShown());
     QCOMPARE(panel.findChild<QLabel*>("1002")->text(), UiText(4));
@@ -215,11 +218,11 @@ class TrayWindowsTest : public QObject {
 
   void panelWithoutScannerHidesItsJobs() {
     QCOMPARE(m_fixture->Control({"unplug"}), 0);
-    QTRY_COMPARE(m_host->Tray()->IconNumber(), static_cast<int>(kIconNoScanner));
+    QTRY_COMPARE_WITH_TIMEOUT(m_host->Tray()->IconNumber(), static_cast<int>(kIconNoScanner), kWaitMs);
     g_pHLDObject->m_bConnected = true;  // the user opens the panel before anything else notices
     m_host->ShowPanel();
     CZvScanDlg& panel = *m_host->m_pScanDlg;
-    QTRY_VERIFY(panel.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), kWaitMs);
     QVERIFY(!panel.JobButtonsShown());
     QVERIFY(panel.findChild<QLabel*>("1047")->isVisible());
     QVERIFY(!panel.findChild<CPngButton*>("1010")->isEnabled());
@@ -228,7 +231,7 @@ class TrayWindowsTest : public QObject {
   void escapeHidesPanelAndHostEnterDoesNothing() {
     m_host->ShowPanel();
     CZvScanDlg& panel = *m_host->m_pScanDlg;
-    QTRY_VERIFY(panel.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), kWaitMs);
     QTest::keyClick(&panel, Qt::Key_Return);
     QVERIFY(panel.isVisible());
     QTest::keyClick(&panel, Qt::Key_Escape);
@@ -239,19 +242,19 @@ class TrayWindowsTest : public QObject {
   void closingTheContinuePromptFinishesTheJob() {
     {
       PromptOnThread prompt(kContinueFlags);
-      QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+      QTRY_VERIFY_WITH_TIMEOUT(CPrompt2Dlg::GetInstance()->isVisible(), kWaitMs);
       CPrompt2Dlg::GetInstance()->close();
       QCOMPARE(prompt.Answer(), PROMPT_ID_THIRD);
     }
     {
       PromptOnThread prompt(kContinueFlags);
-      QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+      QTRY_VERIFY_WITH_TIMEOUT(CPrompt2Dlg::GetInstance()->isVisible(), kWaitMs);
       QTest::keyClick(CPrompt2Dlg::GetInstance(), Qt::Key_Escape);
       QCOMPARE(prompt.Answer(), PROMPT_ID_THIRD);
     }
     {
       PromptOnThread prompt(kContinueFlags);
-      QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+      QTRY_VERIFY_WITH_TIMEOUT(CPrompt2Dlg::GetInstance()->isVisible(), kWaitMs);
       QTest::mouseClick(CPrompt2Dlg::GetInstance()->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
       QCOMPARE(prompt.Answer(), IDCANCEL);
     }
@@ -265,7 +268,7 @@ class TrayWindowsTest : public QObject {
     CZvScanDlg& panel = *m_host->m_pScanDlg;
     panel.EnableButtons(false);
     PromptOnThread prompt(kContinueFlags);
-    QTRY_VERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(CPrompt2Dlg::GetInstance()->isVisible(), kWaitMs);
     PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DEVICE, 0);
     QCOMPARE(prompt.Answer(), IDOK);
     // Without a prompt the request starts nothing while the job is open.
@@ -274,7 +277,7 @@ class TrayWindowsTest : public QObject {
     QVERIFY(!g_bScanRunning);
     QVERIFY(!m_status->isVisible());
     PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DONE, 0);
-    QTRY_VERIFY(panel.JobButton(1)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.JobButton(1)->isEnabled(), kWaitMs);
   }
 
  private:
