@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 #include "ImageConvert.h"
@@ -56,6 +57,9 @@ struct LosslessCase {
   double dpi;
 };
 
+// Names the case in test listings (the default prints the raw bytes, pointers included).
+void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.file; }
+
 class LosslessReading : public testing::TestWithParam<LosslessCase> {};
 
 // Every lossless encoding of the same picture must decode to the same pixels, whatever
@@ -97,6 +101,9 @@ struct JpegCase {
   const char* reference;
   double meanTolerance;
 };
+
+// Names the case in test listings (the default prints the raw bytes, pointers included).
+void PrintTo(const JpegCase& c, std::ostream* os) { *os << c.file; }
 
 class JpegReading : public testing::TestWithParam<JpegCase> {};
 
@@ -174,6 +181,9 @@ struct TiffCase {
   const char* page;
   double meanDifference;
 };
+
+// Names the case in test listings (the default prints the raw bytes, pointers included).
+void PrintTo(const TiffCase& c, std::ostream* os) { *os << static_cast<int>(c.compression) << " " << c.page; }
 
 class TiffWriting : public testing::TestWithParam<TiffCase> {};
 

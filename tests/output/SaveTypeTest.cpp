@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 #include <tiffio.h>
 
@@ -146,6 +147,9 @@ struct TiffCase {
   int pagesPerFile;
   uint16_t code;
 };
+
+// Names the case in test listings (the default prints the raw bytes, pointers included).
+void PrintTo(const TiffCase& c, std::ostream* os) { *os << U8(c.format) << " / " << U8(c.compression); }
 
 class TiffOutputs : public OutputStep, public testing::WithParamInterface<TiffCase> {};
 
