@@ -1,6 +1,7 @@
 #include "XmlFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -123,14 +124,35 @@ int LoadChildTexts(const char* path, std::vector<std::string>& texts) {
   return result::kOk;
 }
 
-int Save(const TiXmlDocument& doc, const char* path) {
-  if (!path || !*path) return result::kCfgNotWritten;
-  std::FILE* file = std::fopen(path, "w");
-  if (!file) return result::kCfgNotWritten;
+namespace {
+
+bool Print(const TiXmlDocument& doc, std::FILE* file) {
   bool printed = doc.SaveFile(file);
   // A write that fails only when the buffer is flushed shows in fclose.
   bool closed = std::fclose(file) == 0;
-  return printed && closed ? result::kOk : result::kCfgNotWritten;
+  return printed && closed;
+}
+
+}  // namespace
+
+// The document goes to a new file beside the target that then replaces it, so a crash or a
+// full disk in the middle of a save never leaves a half-written settings file behind. Where
+// no file can be made beside the target (a folder without write access), it is written in place.
+int Save(const TiXmlDocument& doc, const char* path) {
+  if (!path || !*path) return result::kCfgNotWritten;
+  std::string staged = std::string(path) + ".XXXXXX";
+  int fd = ::mkstemp(staged.data());
+  if (fd < 0) {
+    std::FILE* file = std::fopen(path, "w");
+    return file && Print(doc, file) ? result::kOk : result::kCfgNotWritten;
+  }
+  struct stat target {};
+  if (::stat(path, &target) == 0) ::fchmod(fd, target.st_mode & 07777);
+  std::FILE* file = ::fdopen(fd, "w");
+  bool written = file ? Print(doc, file) : (::close(fd), false);
+  if (written && ::rename(staged.c_str(), path) == 0) return result::kOk;
+  ::unlink(staged.c_str());
+  return result::kCfgNotWritten;
 }
 
 void AddDeclaration(TiXmlDocument& doc) { doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", "")); }

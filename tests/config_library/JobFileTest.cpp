@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "BrastelLibrary.h"
@@ -136,6 +141,24 @@ TEST_F(JobFile, StoreLeavesTheFileAloneForAnIndexOutsideTheDestinations) {
   EXPECT_EQ(ReadFile(job_), before);
   record->m_nScanTo = 0;
   EXPECT_EQ(lib_.SetHKCfg(*record, dir_.File("no/such/folder.xml").c_str()), result::kCfgNotWritten);
+}
+
+// A reader that opened the file before a store still sees the whole old file: the new one
+// replaces it instead of being written over it, and nothing is left beside it.
+TEST_F(JobFile, StoreReplacesTheFileWhole) {
+  auto record = PositionRecord(1);
+  ASSERT_EQ(lib_.SetHKCfg(*record, job_.c_str()), result::kOk);
+  ::chmod(job_.c_str(), 0640);
+  const std::string before = ReadFile(job_);
+  std::ifstream reader(job_, std::ios::binary);
+  SetText(record->szJobName, u"changed");
+  ASSERT_EQ(lib_.SetHKCfg(*record, job_.c_str()), result::kOk);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), before);
+  EXPECT_NE(ReadFile(job_), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(job_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
 TEST_F(JobFile, StoreCompletesShortDestinationsAndDropsExtraSettings) {
