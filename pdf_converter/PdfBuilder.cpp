@@ -38,6 +38,10 @@ QPDFObjectHandle MakeImage(QPDF& pdf, const PdfPageImage& page, const std::share
   if (page.invertedCmyk) dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
   provider->Add(image.getObjGen(), page);
   image.replaceStreamData(provider, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+  // The data is final DCT data. Left to itself, the writer asks the provider for it once to
+  // learn that it cannot filter it and then again to write it, reading or encoding every page
+  // twice and buffering it twice.
+  image.setFilterOnWrite(false);
   return image;
 }
 
