@@ -280,11 +280,6 @@ void CBgrdlg::moveEvent(QMoveEvent* event) {
   if (m_pScanDlg != nullptr && m_pScanDlg->isVisible()) PlacePanel();
 }
 
-void CBgrdlg::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  m_rcClient = rect();
-}
-
 void CBgrdlg::mousePressEvent(QMouseEvent* event) {
   if (!StartCaptionDrag(*this, *event, kCaptionHeight)) QDialog::mousePressEvent(event);
 }

@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QIcon>
-#include <QRect>
 #include <QString>
 #include <atomic>
 
@@ -75,7 +74,6 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   CZvScanTDlg* m_pScanTDlg = nullptr;
   bool m_bReady = false;
   bool m_bInPreferences = false;
-  QRect m_rcClient;
 
  protected:
   LResult OnMessage(unsigned msg, WParam wParam, LParam lParam) override;
@@ -84,7 +82,6 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void reject() override;
 
