@@ -10,6 +10,12 @@ const char* const kDefaultTemplates[] = {"<now>_<####>", "Scan_<yyyy><mm><dd>_<#
                                          "Document_<####>"};
 constexpr long long kDefaultBigImageMinPixels = 100000000;
 constexpr long long kDefaultBigImageMemoryPercent = 150;
+
+// The stored templates, or the built-in list when the settings hold none.
+std::vector<std::string> OrDefaultTemplates(std::vector<std::string> templates) {
+  if (templates.empty()) templates.assign(std::begin(kDefaultTemplates), std::end(kDefaultTemplates));
+  return templates;
+}
 }  // namespace
 
 LayerConfig& LayerConfig::Instance() {
@@ -92,17 +98,14 @@ MailSettings LayerConfig::Mail() {
 
 std::vector<std::string> LayerConfig::Templates() {
   std::lock_guard lock(m_mutex);
-  auto templates = Settings().GetAll("Templates", "Template");
-  if (templates.empty()) templates.assign(std::begin(kDefaultTemplates), std::end(kDefaultTemplates));
-  return templates;
+  return OrDefaultTemplates(Settings().GetAll("Templates", "Template"));
 }
 
 bool LayerConfig::AddTemplate(const std::string& templ) {
   std::lock_guard lock(m_mutex);
   LayerSettings& settings = Settings();
   const auto stored = settings.GetAll("Templates", "Template");
-  auto listed = stored;
-  if (listed.empty()) listed.assign(std::begin(kDefaultTemplates), std::end(kDefaultTemplates));
+  const auto listed = OrDefaultTemplates(stored);
   if (std::find(listed.begin(), listed.end(), templ) != listed.end()) return true;
   if (stored.empty()) {
     // The built-in list becomes the stored one, so that adding keeps it.

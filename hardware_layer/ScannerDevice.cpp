@@ -67,6 +67,11 @@ Feeder& ScannerDevice::FeederLocked() {
   return *m_feeder;
 }
 
+Feeder& ScannerDevice::TheFeeder() {
+  std::lock_guard lock(m_mutex);
+  return FeederLocked();
+}
+
 void ScannerDevice::StartControlChannel() {
   if (m_server) return;
   m_server = std::make_unique<ControlServer>(ControlCommands::Handler(*this));
@@ -306,12 +311,7 @@ int ScannerDevice::Scan() {
 
 void ScannerDevice::RunBatch(BatchPlan plan) {
   LayerLog::Printf(LOG_INFO, "Scan: batch started (%s)", plan.samplePages ? "sample pages" : "feeder");
-  Feeder* feeder = nullptr;
-  {
-    std::lock_guard lock(m_mutex);
-    feeder = &FeederLocked();
-  }
-  ScanBatch batch(plan, *feeder, m_stopBatch);
+  ScanBatch batch(plan, TheFeeder(), m_stopBatch);
   const bool ok = batch.Run() && m_plugged.load();
   LayerLog::Printf(LOG_INFO, "Scan: batch ended %s", ok ? "complete" : "early");
   // Cleared first, so that the program may start its next batch from the end callback.
@@ -337,21 +337,11 @@ std::string ScannerDevice::PressButton(int button) {
 
 std::string ScannerDevice::LoadPaper(const std::vector<std::string>& files) {
   std::string error;
-  Feeder* feeder = nullptr;
-  {
-    std::lock_guard lock(m_mutex);
-    feeder = &FeederLocked();
-  }
-  return feeder->Load(files, error) ? std::string() : error;
+  return TheFeeder().Load(files, error) ? std::string() : error;
 }
 
 std::string ScannerDevice::EmptyFeeder(int& removed) {
-  Feeder* feeder = nullptr;
-  {
-    std::lock_guard lock(m_mutex);
-    feeder = &FeederLocked();
-  }
-  removed = feeder->Empty();
+  removed = TheFeeder().Empty();
   return std::string();
 }
 

@@ -71,6 +71,8 @@ class ScannerDevice {
   // Writes what the open model answers into `output`, only when the scanner is ready.
   int AnswerFromModel(int* output, int (*answer)(const ScannerModel&));
   Feeder& FeederLocked();
+  // The feeder, made on first use; it is never replaced and guards itself, so it is used unlocked.
+  Feeder& TheFeeder();
   void StartControlChannel();
   void RunBatch(struct BatchPlan plan);
   void JoinBatches(bool finishedOnly);
