@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <vector>
 
 #include "AppLog.h"
@@ -30,6 +29,7 @@
 #include "ScanWorker.h"
 #include "UiEnv.h"
 #include "WindowMessages.h"
+#include "WindowShape.h"
 
 CZvScanDlg* g_pScanDlg = nullptr;
 int g_nSelectedModel = -1;
@@ -161,11 +161,7 @@ void CZvScanDlg::InitBackground() {
   m_bBackgroundPending = false;
 }
 
-void CZvScanDlg::SetRoundRegion(int cornerWidth, int cornerHeight) {
-  QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, width(), height()), cornerWidth / 2.0, cornerHeight / 2.0);
-  setMask(QRegion(path.toFillPolygon().toPolygon()));
-}
+void CZvScanDlg::SetRoundRegion(int cornerWidth, int cornerHeight) { ::SetRoundRegion(this, cornerWidth, cornerHeight); }
 
 void CZvScanDlg::paintEvent(QPaintEvent*) {
   if (m_bBackgroundPending) InitBackground();
