@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -151,13 +150,7 @@ void CZvScanDlg::CreateControls() {
 
 // The skin is cut once into the panel's own picture; later paints only copy it.
 void CZvScanDlg::InitBackground() {
-  m_background = QPixmap(size());
-  m_background.fill(Qt::white);
-  const QImage skin(SkinFolder() + QStringLiteral("Event Panel_474x200.png"));
-  if (!skin.isNull()) {
-    QPainter painter(&m_background);
-    painter.drawImage(QPoint(0, 0), skin, QRect(7, 25, skin.width(), skin.height()));
-  }
+  m_background = CutSkin(QStringLiteral("Event Panel_474x200.png"), size(), Qt::white, QPoint(7, 25));
   m_bBackgroundPending = false;
 }
 

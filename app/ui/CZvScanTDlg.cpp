@@ -4,7 +4,6 @@
 #include "WindowShape.h"
 
 #include <QComboBox>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -39,13 +38,8 @@ void CZvScanTDlg::showEvent(QShowEvent* event) {
 
 // The skin is cut once into the panel's own picture; later paints only copy it.
 void CZvScanTDlg::InitBackground() {
-  m_background = QPixmap(size());
-  m_background.fill(palette().color(QPalette::Window));
-  const QImage skin(SkinFolder() + QStringLiteral("Event Panel_774x226.png"));
-  if (!skin.isNull()) {
-    QPainter painter(&m_background);
-    painter.drawImage(QPoint(0, 0), skin, QRect(kHostOffsetX, kHostOffsetY, skin.width(), skin.height()));
-  }
+  m_background = CutSkin(QStringLiteral("Event Panel_774x226.png"), size(), palette().color(QPalette::Window),
+                         QPoint(kHostOffsetX, kHostOffsetY));
   m_bBackgroundPending = false;
 }
 

@@ -1,5 +1,8 @@
 #include "UiEnv.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include "AppFolders.h"
 #include "AppLog.h"
 #include "CCfgObject.h"
@@ -22,6 +25,17 @@ QString UiText(int slot) {
 
 QString SkinFolder() {
   return QString::fromStdU16String(g_skinFolderLookup ? g_skinFolderLookup() : g_strImageFolder);
+}
+
+QPixmap CutSkin(const QString& fileName, QSize size, const QColor& fill, QPoint origin) {
+  QPixmap background(size);
+  background.fill(fill);
+  const QImage skin(SkinFolder() + fileName);
+  if (!skin.isNull()) {
+    QPainter painter(&background);
+    painter.drawImage(QPoint(0, 0), skin, QRect(origin, skin.size()));
+  }
+  return background;
 }
 
 LogCallback UiLog() { return g_log != nullptr ? g_log : g_pfnLog; }

@@ -8,6 +8,10 @@
 
 #include "Fenrowe.h"
 
+#include <QColor>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <string>
@@ -23,5 +27,8 @@ void SetUiLog(LogCallback log);
 QString UiText(int slot);
 // The skin-image folder, ending with "/".
 QString SkinFolder();
+// A window's background of `size`: `fill`, with the skin picture `fileName` drawn over it from
+// the picture's point `origin` on (the part of the skin that lies under the window).
+QPixmap CutSkin(const QString& fileName, QSize size, const QColor& fill, QPoint origin);
 // The log function, or null while none is bound.
 LogCallback UiLog();
