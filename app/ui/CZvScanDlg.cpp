@@ -362,7 +362,7 @@ void CZvScanDlg::OnBnClickedButton(int nButton) {
   StartScan();
 }
 
-bool CZvScanDlg::PromptBigImageMemory() {
+bool CZvScanDlg::PromptBigImageMemory(const JobOptions& options) {
   CCfgObject* cfg = CCfgObject::GetInstance();
   PreferenceCfg preference = cfg->GetPreference();
   if (preference.nPromptBigImageMemory == 0) return true;
@@ -374,7 +374,7 @@ bool CZvScanDlg::PromptBigImageMemory() {
     return false;
   }
   const BigImageQuestion question =
-      ComputeBigImageQuestion(paper, job.nScanResolution, g_pHLDObject->GetImageParamCfgValue("nBigImageMinPixels"),
+      ComputeBigImageQuestion(paper, options.resolution, g_pHLDObject->GetImageParamCfgValue("nBigImageMinPixels"),
                               g_pHLDObject->GetImageParamCfgValue("nBigImageMemoryPercent"));
   if (!question.bAsk) return true;
   std::vector<std::u16string> labels;
@@ -398,7 +398,9 @@ bool CZvScanDlg::PromptBigImageMemory() {
 }
 
 bool CZvScanDlg::StartScan() {
-  if (!PromptBigImageMemory()) return true;
+  const JobOptions options = SettleJobOptions();
+  if (!PromptBigImageMemory(options)) return true;
+  BeginScanJob(options);
   EnableButtons(false);
   g_pHLDObject->ShowScanStatus();
   g_nJobButton = g_nCurrentButton.load();
@@ -433,7 +435,7 @@ void CZvScanDlg::OnTimer(unsigned id) {
 LResult CZvScanDlg::OnScanEvent(WParam event, LParam) {
   switch (event) {
     case SCAN_EVENT_CONTINUE:
-      if (PromptBigImageMemory()) {
+      if (PromptBigImageMemory(g_pScanJob->Options())) {
         g_pHLDObject->ShowScanStatus();
         StartScanThread();
       } else {

@@ -17,6 +17,7 @@ class CSessionWatch;
 class CShowPicDlg;
 class QComboBox;
 class QLabel;
+struct JobOptions;
 struct ScanRequestAction;
 
 // Timer 1 of the panel: the poll of the scanner's buttons.
@@ -49,7 +50,7 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   void ShowButtonHover(int nButton, CPngButton* button);
   void ShowHoverIcon(const QString& picture);
 
-  bool PromptBigImageMemory();
+  bool PromptBigImageMemory(const JobOptions& options);
   bool StartScan();
   void EnableButtons(bool bEnable);
   LResult OnScanEvent(WParam event, LParam value);
