@@ -15,8 +15,8 @@
 #include "Fenrowe.h"
 
 struct FenroweApi {
-#define FENROWE_FUNCTION(name) decltype(&::name) name = nullptr;
-#include "FenroweFunctions.inc"
+#define FENROWE_FUNCTION(result, name, parameters, arguments) decltype(&::name) name = nullptr;
+#include "Fenrowe.inc"
 #undef FENROWE_FUNCTION
 };
 
