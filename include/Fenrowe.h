@@ -23,6 +23,9 @@ enum LogLevel : int {
 
 typedef void (*LogCallback)(int level, const char* format, ...);
 // Progress: type 0 data, 1 progress percent in c, 2 second-stage percent in c, 3 page done.
+// Type 0 comes once, just before the end callback with false, when a page failed: a is the
+// reason, -21 (result::kHldPageUnreadable) when the page image could not be read or -9 when
+// its file could not be written; b is the number of the page in the batch, 1 for the first.
 typedef int (*ScanBarCallback)(int nType, int a, int b, int c);
 // Name: the program writes the next page's full path (at most HLD_PATH_CHARS units with the
 // terminator) into the buffer; the extension chooses the page's file format.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -48,8 +49,21 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
-// Kept apart from C++ objects with destructors so that the error jump skips none.
-bool DecodeJpeg(std::FILE* file, Raster& raster, JpegError& error) {
+// Adobe's CMYK JPEGs (those with an APP14 marker) store 255 for no ink, others 0.
+void CmykToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    // The share of the paper's light each ink lets through.
+    const unsigned black = inverted ? cmyk[3] : 255u - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const unsigned ink = inverted ? cmyk[c] : 255u - cmyk[c];
+      rgb[c] = static_cast<std::uint8_t>((ink * black + 127) / 255);
+    }
+  }
+}
+
+// Kept apart from C++ objects with destructors so that the error jump skips none; `cmykRow`
+// is the caller's scratch row for CMYK and YCCK files.
+bool DecodeJpeg(std::FILE* file, Raster& raster, std::vector<std::uint8_t>& cmykRow, JpegError& error) {
   jpeg_decompress_struct info{};
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegErrorExit;
@@ -60,26 +74,65 @@ bool DecodeJpeg(std::FILE* file, Raster& raster, JpegError& error) {
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
+  // libjpeg turns YCCK into CMYK but neither into RGB: that step is done here.
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&info);
-  if (!SizeAllowed(info.output_width, info.output_height) || info.output_components != 3) {
+  if (!SizeAllowed(info.output_width, info.output_height) || info.output_components != (cmyk ? 4 : 3)) {
     std::snprintf(error.message, sizeof error.message, "unsupported JPEG size or colours");
     jpeg_destroy_decompress(&info);
     return false;
   }
-  raster.Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 255);
+  const int width = static_cast<int>(info.output_width);
+  raster.Allocate(width, static_cast<int>(info.output_height), 255);
+  if (cmyk) cmykRow.resize(static_cast<std::size_t>(width) * 4);
   if (info.density_unit == 1 || info.density_unit == 2) {
     const double perInch = info.density_unit == 1 ? 1.0 : 2.54;
     raster.dpiX = info.X_density * perInch;
     raster.dpiY = info.Y_density * perInch;
   }
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = raster.Row(static_cast<int>(info.output_scanline));
+    std::uint8_t* out = raster.Row(static_cast<int>(info.output_scanline));
+    JSAMPROW row = cmyk ? cmykRow.data() : out;
     jpeg_read_scanlines(&info, &row, 1);
+    if (cmyk) CmykToRgb(row, out, width, info.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
+}
+
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+// The pHYs chunk, read before the image data; false when the file states no resolution.
+bool ReadPngDensity(std::FILE* file, png_uint_32& x, png_uint_32& y, int& unit) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const bool stated = png_get_pHYs(png, info, &x, &y, &unit) != 0;
+  png_destroy_read_struct(&png, &info, nullptr);
+  return stated;
+}
+
+void ReadPngResolution(const std::string& path, Raster& raster) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+  png_uint_32 x = 0, y = 0;
+  int unit = PNG_RESOLUTION_UNKNOWN;
+  // A unit-less pHYs gives only the pixels' aspect ratio, no resolution.
+  if (!file || !ReadPngDensity(file.get(), x, y, unit) || unit != PNG_RESOLUTION_METER || x == 0 || y == 0) return;
+  constexpr double kInchesPerMetre = 0.0254;
+  raster.dpiX = x * kInchesPerMetre;
+  raster.dpiY = y * kInchesPerMetre;
 }
 }  // namespace
 
@@ -87,12 +140,12 @@ bool ImageReader::IsPageImage(const std::string& path) { return Detect(path) != 
 
 bool ImageReader::IsPdf(const std::string& path) { return Detect(path) == Format::Pdf; }
 
-std::optional<Raster> ImageReader::Read(const std::string& path, int pdfPage, int pdfDpi, std::string& error) {
+std::optional<Raster> ImageReader::Read(const std::string& path, int page, int pdfDpi, std::string& error) {
   switch (Detect(path)) {
     case Format::Jpeg: return ReadJpeg(path, error);
     case Format::Png: return ReadPng(path, error);
-    case Format::Tiff: return ReadTiff(path, error);
-    case Format::Pdf: return ReadPdf(path, pdfPage, pdfDpi, error);
+    case Format::Tiff: return ReadTiff(path, page, error);
+    case Format::Pdf: return ReadPdf(path, page, pdfDpi, error);
     case Format::Unknown: break;
   }
   error = "not a JPEG, PNG, TIFF or PDF file: " + path;
@@ -106,8 +159,9 @@ std::optional<Raster> ImageReader::ReadJpeg(const std::string& path, std::string
     return std::nullopt;
   }
   Raster raster;
+  std::vector<std::uint8_t> cmykRow;
   auto jpegError = std::make_unique<JpegError>();
-  if (!DecodeJpeg(file.get(), raster, *jpegError)) {
+  if (!DecodeJpeg(file.get(), raster, cmykRow, *jpegError)) {
     error = path + ": " + jpegError->message;
     return std::nullopt;
   }
@@ -136,12 +190,17 @@ std::optional<Raster> ImageReader::ReadPng(const std::string& path, std::string&
     png_image_free(&image);
     return std::nullopt;
   }
+  ReadPngResolution(path, raster);
   return raster;
 }
 
-std::optional<Raster> ImageReader::ReadTiff(const std::string& path, std::string& error) {
+std::optional<Raster> ImageReader::ReadTiff(const std::string& path, int page, std::string& error) {
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
   uint32_t width = 0, height = 0;
+  if (tiff && (page < 0 || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))) {
+    error = "cannot find page " + std::to_string(page + 1) + " of TIFF " + path;
+    return std::nullopt;
+  }
   if (!tiff || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
       !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || !SizeAllowed(width, height)) {
     error = "cannot read TIFF " + path;
@@ -171,10 +230,21 @@ std::optional<Raster> ImageReader::ReadTiff(const std::string& path, std::string
   return raster;
 }
 
-int ImageReader::PdfPageCount(const std::string& path) {
-  if (Detect(path) != Format::Pdf) return 0;
-  std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
-  return (document && !document->is_locked()) ? document->pages() : 0;
+int ImageReader::PageCount(const std::string& path) {
+  switch (Detect(path)) {
+    case Format::Jpeg:
+    case Format::Png: return 1;
+    case Format::Tiff: {
+      std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
+      return tiff ? static_cast<int>(TIFFNumberOfDirectories(tiff.get())) : 0;
+    }
+    case Format::Pdf: {
+      std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
+      return (document && !document->is_locked()) ? document->pages() : 0;
+    }
+    case Format::Unknown: break;
+  }
+  return 0;
 }
 
 std::optional<Raster> ImageReader::ReadPdf(const std::string& path, int pageIndex, int dpi, std::string& error) {

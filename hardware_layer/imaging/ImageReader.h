@@ -1,5 +1,6 @@
 // Reads a page image of the feeder into a Raster; the format is found from the file's
-// content: JPEG, PNG, TIFF (its first image) or PDF (one page, rendered).
+// content: JPEG (RGB, grey, CMYK or YCCK), PNG, TIFF or PDF (one page, rendered). The image
+// keeps the resolution its file states (JPEG density, PNG pHYs, TIFF resolution).
 #pragma once
 
 #include <optional>
@@ -17,10 +18,12 @@ class ImageReader {
   // PDF pages are rendered at the scan resolution, but never finer than this.
   static constexpr int kMaxPdfDpi = 600;
 
-  // `pdfPage` picks the page of a PDF and `pdfDpi` the resolution it is rendered at.
-  static std::optional<Raster> Read(const std::string& path, int pdfPage, int pdfDpi, std::string& error);
-  // The number of pages of a PDF file; 0 when it is not a readable PDF.
-  static int PdfPageCount(const std::string& path);
+  // `page` picks the page of a PDF or a multi-page TIFF, `pdfDpi` the resolution a PDF page
+  // is rendered at.
+  static std::optional<Raster> Read(const std::string& path, int page, int pdfDpi, std::string& error);
+  // The number of pages of a PDF or TIFF file, 1 for the other formats; 0 when the file is
+  // not a page image or a PDF or TIFF cannot be opened.
+  static int PageCount(const std::string& path);
   // True when the file's content is one of the formats above.
   static bool IsPageImage(const std::string& path);
   static bool IsPdf(const std::string& path);
@@ -28,7 +31,7 @@ class ImageReader {
  private:
   static std::optional<Raster> ReadJpeg(const std::string& path, std::string& error);
   static std::optional<Raster> ReadPng(const std::string& path, std::string& error);
-  static std::optional<Raster> ReadTiff(const std::string& path, std::string& error);
+  static std::optional<Raster> ReadTiff(const std::string& path, int page, std::string& error);
   static std::optional<Raster> ReadPdf(const std::string& path, int page, int dpi, std::string& error);
 };
 

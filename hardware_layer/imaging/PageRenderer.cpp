@@ -52,6 +52,8 @@ void PageRenderer::MapGeometry() {
     // Without a resolution the image is taken as a sheet as wide as the paper.
     sourceDpiX = sourceDpiY = m_source.width / (x2 - x1);
   }
+  m_paperWidth = x2 - x1;
+  m_paperHeight = y2 - y1;
   m_pageWidth = std::max(1, static_cast<int>(std::lround((x2 - x1) * dpi)));
   m_pageHeight = std::max(1, static_cast<int>(std::lround((y2 - y1) * dpi)));
   m_sourceX.resize(static_cast<std::size_t>(m_pageWidth));

@@ -19,6 +19,9 @@ class PageRenderer {
   PageRenderer(const Raster& source, const ScanOptions& options);
 
   PageFormat Format() const { return m_format; }
+  // The piece of paper the page shows, in inches, before rotation.
+  double PaperWidth() const { return m_paperWidth; }
+  double PaperHeight() const { return m_paperHeight; }
   // True when the sampled page holds (almost) no ink.
   bool IsBlank() const { return m_inkPerMille < 1; }
   int AutoThreshold() const { return m_threshold; }
@@ -43,6 +46,8 @@ class PageRenderer {
   const Raster& m_source;
   ScanOptions m_options;
   PageFormat m_format;
+  double m_paperWidth = 0;
+  double m_paperHeight = 0;
   int m_pageWidth = 0;   // before rotation
   int m_pageHeight = 0;
   std::vector<int> m_sourceX;  // source column of each page column, -1 outside the source

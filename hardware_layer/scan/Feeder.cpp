@@ -1,6 +1,7 @@
 #include "scan/Feeder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,21 +16,35 @@ namespace fenrowe {
 namespace fs = std::filesystem;
 
 namespace {
-// "000012.p3.pdf" stands for page 3 (0-based) of a PDF.
-int PdfPageOf(const std::string& name) {
-  const auto marker = name.find(".p");
-  if (marker == std::string::npos || name.size() < 4 || name.substr(name.size() - 4) != ".pdf") return 0;
-  return std::atoi(name.c_str() + marker + 2);
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
 }
 
-std::string Numbered(int number, int pdfPage, const std::string& extension) {
+bool IsMultiPageExtension(const std::string& extension) {
+  const std::string lower = Lower(extension);
+  return lower == ".pdf" || lower == ".tif" || lower == ".tiff";
+}
+
+// "000012.p3.pdf" (or ".tif") stands for page 3 (0-based) of a multi-page file.
+int PageOf(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || !IsMultiPageExtension(name.substr(dot))) return 0;
+  const auto marker = name.rfind(".p", dot - 1);
+  if (marker == std::string::npos || marker + 2 == dot) return 0;
+  const std::string digits = name.substr(marker + 2, dot - marker - 2);
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return 0;
+  return std::atoi(digits.c_str());
+}
+
+std::string Numbered(int number, int page, const std::string& extension) {
   char text[64];
-  if (pdfPage >= 0) {
-    std::snprintf(text, sizeof text, "%06d.p%d.pdf", number, pdfPage);
+  if (page >= 0) {
+    std::snprintf(text, sizeof text, "%06d.p%d", number, page);
   } else {
-    std::snprintf(text, sizeof text, "%06d%s", number, extension.c_str());
+    std::snprintf(text, sizeof text, "%06d", number);
   }
-  return text;
+  return text + extension;
 }
 }  // namespace
 
@@ -41,7 +56,7 @@ std::vector<FeederPage> Feeder::Pages() const {
     const std::string name = entry.path().filename().string();
     // Hidden names are copies still on their way in.
     if (name.empty() || name[0] == '.' || !entry.is_regular_file(error)) continue;
-    pages.push_back({entry.path().string(), PdfPageOf(name)});
+    pages.push_back({entry.path().string(), PageOf(name)});
   }
   std::sort(pages.begin(), pages.end(), [](const FeederPage& a, const FeederPage& b) { return a.path < b.path; });
   return pages;
@@ -69,13 +84,15 @@ bool Feeder::CopyInto(const std::string& from, const std::string& name, std::str
 }
 
 bool Feeder::Load(const std::vector<std::string>& files, std::string& error) {
+  std::vector<int> pageCounts;
   for (const auto& file : files) {
     if (!fs::is_regular_file(file) || !ImageReader::IsPageImage(file)) {
       error = "not a JPEG, PNG, TIFF or PDF file: " + file;
       return false;
     }
-    if (ImageReader::IsPdf(file) && ImageReader::PdfPageCount(file) == 0) {
-      error = "cannot read the PDF file " + file;
+    pageCounts.push_back(ImageReader::PageCount(file));
+    if (pageCounts.back() == 0) {
+      error = "cannot read the pages of " + file;
       return false;
     }
   }
@@ -85,12 +102,14 @@ bool Feeder::Load(const std::vector<std::string>& files, std::string& error) {
   }
   std::lock_guard lock(m_mutex);
   int number = NextNumber();
-  for (const auto& file : files) {
-    const int pdfPages = ImageReader::PdfPageCount(file);
-    const std::string extension = fs::path(file).extension().string();
-    for (int page = 0; page < std::max(1, pdfPages); ++page) {
-      if (!CopyInto(file, Numbered(number++, pdfPages > 0 ? page : -1, pdfPages > 0 ? ".pdf" : extension), error))
-        return false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const bool pdf = ImageReader::IsPdf(files[i]);
+    // A copy per page: the page marker in its name tells which page the sheet is.
+    const bool split = pdf || pageCounts[i] > 1;
+    std::string extension = pdf ? ".pdf" : fs::path(files[i]).extension().string();
+    if (split && !IsMultiPageExtension(extension)) extension = ".tif";
+    for (int page = 0; page < pageCounts[i]; ++page) {
+      if (!CopyInto(files[i], Numbered(number++, split ? page : -1, extension), error)) return false;
     }
   }
   return true;

@@ -1,6 +1,7 @@
 // The virtual scanner's paper feeder: a folder of page images, scanned in name order. A page
 // leaves the feeder (its file is removed) once it has been scanned. Loading copies the
-// given images in; each page of a PDF becomes a sheet of its own. Safe from any thread.
+// given images in; each page of a PDF or a multi-page TIFF becomes a sheet of its own.
+// Safe from any thread.
 #pragma once
 
 #include <mutex>
@@ -12,7 +13,7 @@ namespace fenrowe {
 
 struct FeederPage {
   std::string path;
-  int pdfPage = 0;  // the page of a PDF file the entry stands for
+  int page = 0;  // the page of a PDF or multi-page TIFF file the entry stands for
 };
 
 class Feeder {

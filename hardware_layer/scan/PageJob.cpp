@@ -49,14 +49,18 @@ bool PageJob::Prepare(std::optional<Raster>& raster, std::optional<PageRenderer>
   std::string error;
   switch (m_origin.kind) {
     case PageOrigin::Kind::FeederPage:
-      raster = ImageReader::Read(m_origin.page.path, m_origin.page.pdfPage,
+      raster = ImageReader::Read(m_origin.page.path, m_origin.page.page,
                                  std::min(m_options.resolution, ImageReader::kMaxPdfDpi), error);
       break;
     case PageOrigin::Kind::SamplePage:
       raster = SamplePages::Render(m_origin.sampleIndex, m_options.resolution, error);
       break;
     case PageOrigin::Kind::BlankBack:
-      // The back of a last sheet with nothing printed on it: a plain white sheet.
+      // The back of a last sheet with nothing printed on it: white paper of the front's size.
+      if (!TakeFrontPaper()) {
+        error = "stopped";
+        break;
+      }
       raster.emplace();
       raster->Allocate(static_cast<int>(m_options.x2 * kBlankDpi) + 1, static_cast<int>(m_options.y2 * kBlankDpi) + 1, 255);
       raster->dpiX = raster->dpiY = kBlankDpi;
@@ -65,6 +69,8 @@ bool PageJob::Prepare(std::optional<Raster>& raster, std::optional<PageRenderer>
   if (!raster) {
     std::lock_guard lock(m_mutex);
     m_error = error;
+    m_failure = Failure::Unreadable;
+    PublishPaper(nullptr);
     return false;
   }
   renderer.emplace(*raster, m_options);
@@ -97,7 +103,31 @@ bool PageJob::Write(const PageRenderer& renderer, const std::string& path) {
   std::remove(path.c_str());
   std::lock_guard lock(m_mutex);
   m_error = error;
+  m_failure = Failure::NotWritten;
   return false;
+}
+
+bool PageJob::TakeFrontPaper() {
+  const auto& front = m_origin.front;
+  if (!front) return true;
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [&] { return front->settled || m_stop.load(); });
+  if (!front->settled) return false;
+  if (front->known) {
+    m_options.autoSize = false;
+    m_options.x2 = m_options.x1 + front->width;
+    m_options.y2 = m_options.y1 + front->height;
+  }
+  return true;
+}
+
+void PageJob::PublishPaper(const PageRenderer* renderer) {
+  const auto& front = m_origin.front;
+  if (!front || m_origin.kind == PageOrigin::Kind::BlankBack) return;
+  front->settled = true;
+  front->known = renderer != nullptr;
+  if (renderer) front->width = renderer->PaperWidth(), front->height = renderer->PaperHeight();
+  m_changed.notify_all();
 }
 
 void PageJob::Run() {
@@ -108,6 +138,7 @@ void PageJob::Run() {
   {
     std::unique_lock lock(m_mutex);
     m_blank = renderer->IsBlank();
+    PublishPaper(&*renderer);
     m_state = State::Analysed;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_state != State::Analysed || m_stop.load(); });

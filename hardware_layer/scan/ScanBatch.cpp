@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "scan/SamplePages.h"
+#include "support/LayerErrors.h"
 #include "support/LayerLog.h"
 #include "support/WideText.h"
 
@@ -33,8 +34,9 @@ void ScanBatch::AddJob(PageOrigin origin) {
 bool ScanBatch::TakeSheet() {
   if (m_plan.samplePages) {
     if (m_nextSample >= SamplePages::kPageCount) return false;
-    AddJob({PageOrigin::Kind::SamplePage, {}, m_nextSample++});
-    if (m_plan.duplex) AddJob({PageOrigin::Kind::BlankBack});
+    const auto front = m_plan.duplex ? std::make_shared<FrontPaper>() : nullptr;
+    AddJob({PageOrigin::Kind::SamplePage, {}, m_nextSample++, front});
+    if (m_plan.duplex) AddJob({PageOrigin::Kind::BlankBack, {}, 0, front});
     return true;
   }
   std::vector<FeederPage> waiting;
@@ -43,13 +45,14 @@ bool ScanBatch::TakeSheet() {
   }
   if (waiting.empty()) return false;
   m_taken.insert(waiting[0].path);
-  AddJob({PageOrigin::Kind::FeederPage, waiting[0]});
-  if (!m_plan.duplex) return true;
-  if (waiting.size() > 1) {
+  const bool blankBack = m_plan.duplex && waiting.size() == 1;
+  const auto front = blankBack ? std::make_shared<FrontPaper>() : nullptr;
+  AddJob({PageOrigin::Kind::FeederPage, waiting[0], 0, front});
+  if (blankBack) {
+    AddJob({PageOrigin::Kind::BlankBack, {}, 0, front});
+  } else if (m_plan.duplex) {
     m_taken.insert(waiting[1].path);
     AddJob({PageOrigin::Kind::FeederPage, waiting[1]});
-  } else {
-    AddJob({PageOrigin::Kind::BlankBack});
   }
   return true;
 }
@@ -83,7 +86,15 @@ bool ScanBatch::FinishFront(std::unique_lock<std::mutex>& lock, bool& progressed
   PageJob& front = *m_jobs.front();
   const PageJob::State state = front.GetState();
   if (state == PageJob::State::Failed) {
-    LayerLog::Printf(LOG_ERROR, "Scan: page %d failed: %s", m_pagesDone + 1, front.Error().c_str());
+    const int page = m_pagesDone + 1;
+    const bool unreadable = front.GetFailure() == PageJob::Failure::Unreadable;
+    LayerLog::Printf(LOG_ERROR, "Scan: page %d %s: %s", page, unreadable ? "cannot be read" : "failed",
+                     front.Error().c_str());
+    lock.unlock();
+    // The end callback carries only a flag, so the reason goes ahead of it as bar data.
+    if (m_plan.callbacks.bar)
+      m_plan.callbacks.bar(0, unreadable ? hld_error::kPageUnreadable : hld_error::kScanFailed, page, 0);
+    lock.lock();
     return false;
   }
   if (state != PageJob::State::Written && state != PageJob::State::Skipped) return true;

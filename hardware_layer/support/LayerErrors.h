@@ -14,6 +14,7 @@ inline constexpr int kNotStored = -5;     // the settings file could not be writ
 inline constexpr int kMailFailed = -20;
 inline constexpr int kScanFailed = result::kHldScanFailed;
 inline constexpr int kNoPaper = result::kHldNoPaper;
+inline constexpr int kPageUnreadable = result::kHldPageUnreadable;
 }  // namespace hld_error
 
 }  // namespace fenrowe

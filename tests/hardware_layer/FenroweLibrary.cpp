@@ -33,8 +33,11 @@ int OnFile(char16_t* path) {
   return 1;
 }
 
-int OnBar(int type, int, int, int c) {
-  CallbackLog::Instance().Add({"bar" + std::to_string(type), "", c});
+int OnBar(int type, int a, int b, int c) {
+  CallbackEvent event{"bar" + std::to_string(type), "", c};
+  event.a = a;
+  event.b = b;
+  CallbackLog::Instance().Add(std::move(event));
   return 1;
 }
 

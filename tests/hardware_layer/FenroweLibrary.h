@@ -26,6 +26,7 @@ struct CallbackEvent {
   std::string text;
   int value = 0;
   std::thread::id thread;
+  int a = 0, b = 0;  // bar data: the callback's a and b
 };
 
 class CallbackLog {
