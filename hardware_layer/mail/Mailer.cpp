@@ -34,11 +34,6 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
   return chunk;
 }
 
-bool IsAddress(const std::string& address) {
-  return address.find('@') != std::string::npos && MimeMessage::IsHeaderSafe(address) &&
-         address.find_first_of("<> ,") == std::string::npos;
-}
-
 curl_usessl TlsLevel(const std::string& tls) {
   if (tls == "none") return CURLUSESSL_NONE;
   if (tls == "try") return CURLUSESSL_TRY;
@@ -58,9 +53,10 @@ int Mailer::Send(const std::string& address, const std::vector<std::string>& fil
       return hld_error::kBadArgument;
     }
   }
-  const std::string to = address.empty() ? m_settings.to : address;
-  if (!to.empty() && !IsAddress(to)) {
-    error = "not a mail address: " + to;
+  const std::string toText = address.empty() ? m_settings.to : address;
+  const auto to = MailAddress::Parse(toText);
+  if (!toText.empty() && !to) {
+    error = "not a mail address: " + toText;
     return hld_error::kBadArgument;
   }
   return m_settings.smtpUrl.empty() ? HandToComposer(to, files, error) : SendSmtp(to, files, error);
@@ -85,15 +81,17 @@ bool Mailer::ReadPassword(std::string& password, std::string& error) const {
   return true;
 }
 
-int Mailer::SendSmtp(const std::string& to, const std::vector<std::string>& files, std::string& error) const {
-  if (to.empty() || !IsAddress(m_settings.from) || !MimeMessage::IsHeaderSafe(m_settings.subject)) {
+int Mailer::SendSmtp(const std::optional<MailAddress>& to, const std::vector<std::string>& files,
+                     std::string& error) const {
+  const auto from = MailAddress::Parse(m_settings.from);
+  if (!to || !from || !MimeMessage::IsHeaderSafe(m_settings.subject)) {
     error = "SMTP needs a recipient, a From address and a one-line subject in the settings";
     return hld_error::kBadArgument;
   }
   std::string password;
   std::string message;
   if (!ReadPassword(password, error) ||
-      !MimeMessage::Build(m_settings.from, to, m_settings.subject, files, message, error))
+      !MimeMessage::Build(*from, *to, m_settings.subject, files, message, error))
     return hld_error::kMailFailed;
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -103,11 +101,13 @@ int Mailer::SendSmtp(const std::string& to, const std::vector<std::string>& file
     return hld_error::kMailFailed;
   }
   Upload upload{message};
-  curl_slist* recipients = curl_slist_append(nullptr, ("<" + to + ">").c_str());
+  // The envelope names the bare addresses; the display names are the headers' business.
+  curl_slist* recipients = curl_slist_append(nullptr, ("<" + to->Address() + ">").c_str());
   curl_easy_setopt(curl, CURLOPT_URL, m_settings.smtpUrl.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(TlsLevel(m_settings.tls)));
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + m_settings.from + ">").c_str());
+  const std::string mailFrom = "<" + from->Address() + ">";
+  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.c_str());
   curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
   if (!m_settings.user.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, m_settings.user.c_str());
@@ -130,11 +130,12 @@ int Mailer::SendSmtp(const std::string& to, const std::vector<std::string>& file
   return 0;
 }
 
-int Mailer::HandToComposer(const std::string& to, const std::vector<std::string>& files, std::string& error) const {
+int Mailer::HandToComposer(const std::optional<MailAddress>& to, const std::vector<std::string>& files,
+                           std::string& error) const {
   // One argument per file and no shell: a file name can never become a command.
   std::vector<std::string> arguments{m_settings.composer, "--utf8", "--subject", m_settings.subject};
   for (const auto& file : files) arguments.insert(arguments.end(), {"--attach", file});
-  if (!to.empty()) arguments.push_back(to);
+  if (to) arguments.push_back(to->Address());
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

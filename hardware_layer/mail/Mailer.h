@@ -3,10 +3,12 @@
 // file that only the user can read; it is never logged.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/LayerConfig.h"
+#include "mail/MailAddress.h"
 
 namespace fenrowe {
 
@@ -18,8 +20,10 @@ class Mailer {
   int Send(const std::string& address, const std::vector<std::string>& files, std::string& error) const;
 
  private:
-  int SendSmtp(const std::string& to, const std::vector<std::string>& files, std::string& error) const;
-  int HandToComposer(const std::string& to, const std::vector<std::string>& files, std::string& error) const;
+  // `to` is empty when neither the program nor the settings name a recipient.
+  int SendSmtp(const std::optional<MailAddress>& to, const std::vector<std::string>& files, std::string& error) const;
+  int HandToComposer(const std::optional<MailAddress>& to, const std::vector<std::string>& files,
+                     std::string& error) const;
   bool ReadPassword(std::string& password, std::string& error) const;
 
   MailSettings m_settings;

@@ -20,12 +20,17 @@ std::string DateHeader() {
   return text;
 }
 
-std::string Boundary() {
+std::string RandomHex() {
   std::random_device device;
   std::ostringstream text;
-  text << "=_scan_" << std::hex << device() << device();
+  text << std::hex << device() << device() << device() << device();
   return text.str();
 }
+
+std::string Boundary() { return "=_scan_" + RandomHex(); }
+
+// UTF-8 continuation bytes: a chunk must not end before one.
+bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -97,17 +102,34 @@ std::string MimeMessage::FileNameParameter(const std::string& name) {
   return encoded;
 }
 
-bool MimeMessage::Build(const std::string& from, const std::string& to, const std::string& subject,
+std::string MimeMessage::EncodedWords(const std::string& text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) return text;
+  // 45 bytes give 60 base64 characters: with "=?UTF-8?B?" and "?=" a word stays under 75.
+  constexpr std::size_t kChunkBytes = 45;
+  std::string words;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(start + kChunkBytes, text.size());
+    while (end < text.size() && end > start + 1 && ContinuesCharacter(text[end])) --end;
+    std::string encoded = Base64Lines(text.substr(start, end - start));
+    encoded.erase(std::remove(encoded.begin(), encoded.end(), '\r'), encoded.end());
+    encoded.erase(std::remove(encoded.begin(), encoded.end(), '\n'), encoded.end());
+    if (!words.empty()) words += ' ';
+    words += "=?UTF-8?B?" + encoded + "?=";
+    start = end;
+  }
+  return words;
+}
+
+std::string MimeMessage::MessageId(const MailAddress& from) {
+  return "<" + RandomHex() + "." + std::to_string(std::time(nullptr)) + "@" + from.Domain() + ">";
+}
+
+bool MimeMessage::Build(const MailAddress& from, const MailAddress& to, const std::string& subject,
                         const std::vector<std::string>& files, std::string& message, std::string& error) {
   const std::string boundary = Boundary();
   std::ostringstream out;
-  if (!from.empty()) out << "From: <" << from << ">\r\n";
-  if (!to.empty()) out << "To: <" << to << ">\r\n";
-  const bool asciiSubject = std::all_of(subject.begin(), subject.end(), [](char c) { return (c & 0x80) == 0; });
-  std::string encodedSubject = Base64Lines(subject);
-  encodedSubject.erase(std::remove(encodedSubject.begin(), encodedSubject.end(), '\r'), encodedSubject.end());
-  encodedSubject.erase(std::remove(encodedSubject.begin(), encodedSubject.end(), '\n'), encodedSubject.end());
-  out << "Subject: " << (asciiSubject ? subject : "=?UTF-8?B?" + encodedSubject + "?=") << "\r\nDate: " << DateHeader() << "\r\nMIME-Version: 1.0\r\n"
+  out << "From: " << from.HeaderText() << "\r\nTo: " << to.HeaderText() << "\r\nSubject: " << EncodedWords(subject)
+      << "\r\nDate: " << DateHeader() << "\r\nMessage-ID: " << MessageId(from) << "\r\nMIME-Version: 1.0\r\n"
       << "Content-Type: multipart/mixed; boundary=\"" << boundary << "\"\r\n\r\n"
       << "--" << boundary << "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
       << files.size() << " scanned file(s) attached.\r\n";
