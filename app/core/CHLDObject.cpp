@@ -9,7 +9,6 @@
 #include "ScanParamBuilder.h"
 #include "ScanUiPort.h"
 #include "TextConvert.h"
-#include "UserDirs.h"
 #include "WindowMessages.h"
 
 CHLDObject* g_pHLDObject = nullptr;
@@ -19,16 +18,6 @@ namespace {
 
 CHLDObject* g_pInstance = nullptr;
 constexpr int kMaxModelNames = 10;
-
-// A missing save folder becomes the user's pictures folder, also in the saved job.
-bool FillMissingSaveFolder() {
-  if (CCfgObject::GetInstance()->GetButtonCfg().szSaveFolder[0] != u'\0') return true;
-  const std::string pictures = user_dirs::PicturesFolder();
-  if (pictures.empty()) return false;
-  CCfgObject::GetInstance()->UpdateButtonCfg(
-      [&](ButtonCfg& job) { AnsiToWideBuf(job.szSaveFolder, pictures + "/"); });
-  return true;
-}
 
 }  // namespace
 
@@ -128,11 +117,14 @@ int CHLDObject::CheckPaper() {
 }
 
 int CHLDObject::Scan() {
-  if (!FillMissingSaveFolder()) {
+  const JobOptions options = m_ScanJob.Options();
+  if (options.saveFolder.empty()) {
     LogLine(LOG_ERROR, "CHLDObject::Scan no pictures folder for the empty save folder");
     return -1;
   }
-  const ButtonCfg job = CCfgObject::GetInstance()->GetButtonCfg();
+  // The block carries the resolution the job settled on, limited to the model's.
+  ButtonCfg job = CCfgObject::GetInstance()->GetButtonCfg();
+  job.nScanResolution = options.resolution;
   PaperRect paper;
   if (GetPaperSize(job.nScanSize, &paper.x1, &paper.y1, &paper.x2, &paper.y2) != 0) {
     LogLine(LOG_ERROR, "GetPaperSize失败");

@@ -49,7 +49,7 @@ class CHLDObject : public ZvScan_HLDHelper {
   CCfgFormatCaptions m_Captions;
   CDesktopShell m_Shell;
   CHardwareLayerPort m_HardwareLayerPort{*this};
-  CScanJob m_ScanJob{m_HardwareLayerPort, m_Captions};
+  CScanJob m_ScanJob{m_HardwareLayerPort};
 
  private:
   int RegisterBatchCallbacks();

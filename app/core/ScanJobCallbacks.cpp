@@ -115,11 +115,12 @@ void FinishScanJob(bool bOpenFolder) {
   CCfgObject* cfg = CCfgObject::GetInstance();
   std::vector<std::u16string> pages = g_pScanJob->TakeFiles();
   ButtonCfg job = cfg->GetButtonCfg();
-  OutputContext context{job, g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Captions, g_pHLDObject->m_Shell,
-                        PostStatus, GetConvertLibraryPathA()};
+  const JobOptions options = g_pScanJob->Options();
+  OutputContext context{job, options, g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, PostStatus,
+                        GetConvertLibraryPathA()};
   ProcessScannedFiles(pages, context);
   cfg->SetButtonCfg(job);
-  if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(job.szSaveFolder);
+  if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(options.saveFolder);
   EndScanSession();
 }
 

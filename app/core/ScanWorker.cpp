@@ -1,5 +1,6 @@
 #include "ScanWorker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "ScanParamBuilder.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
+#include "TextConvert.h"
+#include "UserDirs.h"
 #include "UserCfgFiles.h"
 
 namespace {
@@ -36,6 +39,23 @@ void SelectJobSource(CHLDObject& hld) {
 }
 
 }  // namespace
+
+JobOptions SettleJobOptions() {
+  int maxResolution = 0;
+  if (g_pHLDObject->GetMaxResolution(&maxResolution) != 0) maxResolution = 0;
+  return MakeJobOptions(CCfgObject::GetInstance()->GetButtonCfg(), g_pHLDObject->m_Captions, maxResolution,
+                        AnsiToWString(user_dirs::PicturesFolder()));
+}
+
+void BeginScanJob(const JobOptions& options) {
+  g_pScanJob->Begin(options);
+  CCfgObject::GetInstance()->UpdateButtonCfg([&](ButtonCfg& job) {
+    if (job.szSaveFolder[0] != u'\0') return;
+    const std::size_t n = std::min<std::size_t>(options.saveFolder.size(), kCfgTextChars - 1);
+    std::copy_n(options.saveFolder.c_str(), n, job.szSaveFolder);
+    job.szSaveFolder[n] = u'\0';
+  });
+}
 
 bool LoadJobOfButton(int nButton) {
   EnsureButtonJobFile(nButton);

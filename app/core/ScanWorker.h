@@ -1,12 +1,21 @@
 // The start of a scan job and the worker thread of each of its batches.
 #pragma once
 
+#include "output/core/JobOptions.h"
+
 class CScanThreads;
 
 // Loads the job of button nButton (1 to 4) as the current record; a user folder that lacks
 // the button's job file gets it from the button's shipped default first. False when the
 // settings still cannot be read: the job must not start then.
 bool LoadJobOfButton(int nButton);
+
+// The options of the current job record: its captions matched in every language, the model's
+// highest resolution, the user's pictures folder. UI thread.
+JobOptions SettleJobOptions();
+// The running job works with options from now on; an empty stored save folder becomes the
+// options' folder in the record too, so that the job saves it. UI thread.
+void BeginScanJob(const JobOptions& options);
 
 // The worker of one batch: selects the job's source, starts the batch and, when it does not
 // start, ends the job with the pages gathered so far and tells the user. Returns 0.

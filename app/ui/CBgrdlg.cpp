@@ -7,28 +7,26 @@
 
 #include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
-#include "CaptionDrag.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
-#include "CZvScanApp.h"
 #include "CZvScanDlg.h"
 #include "CZvScanTDlg.h"
 #include "MessageBox.h"
+#include "app/core/BrastelStartup.h"
 #include "PowerSaving.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "Shell.h"
 #include "TrayIcon.h"
-#include "UiEnv.h"
+#include "WindowShape.h"
+#include "app/controls/UiEnv.h"
 
-CBgrdlg* g_pBgrdlg = nullptr;
 
 namespace {
 
 // The host's handle for the device-change callback, which may come on any thread.
 std::atomic<std::uint64_t> g_hBgrdlg{0};
 
-constexpr int kCaptionHeight = 52;
 constexpr int kPanelOffsetX = 6;
 constexpr int kPanelOffsetY = 25;
 
@@ -48,11 +46,11 @@ void OnDeviceChangeCallback(int bRemoved) {
   PostMessage(WndHandle{g_hBgrdlg.load()}, WM_DEVICE_CHANGED, bRemoved != 0 ? 1 : 0, 0);
 }
 
-CBgrdlg::CBgrdlg() : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), CMsgWindow(this) {
+CBgrdlg::CBgrdlg(std::vector<std::u16string> models)
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), CMsgWindow(this), m_vecModels(std::move(models)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setWindowTitle(QStringLiteral("Quillon"));
   setWindowIcon(LoadProgramIcon(kIconStart));
-  g_pBgrdlg = this;
   g_hBgrdlg = Handle().id;
 }
 
@@ -62,7 +60,6 @@ CBgrdlg::~CBgrdlg() {
   m_pScanDlg = nullptr;
   delete m_pScanTDlg;
   m_pScanTDlg = nullptr;
-  if (g_pBgrdlg == this) g_pBgrdlg = nullptr;
 }
 
 void CBgrdlg::OnInitDialog() {
@@ -70,7 +67,7 @@ void CBgrdlg::OnInitDialog() {
   InitTrayIcon();
   AddTrayIcon();
   CreatePanels();
-  if (!g_pHLDObject->InitAllScanners(GetScannerModels())) SetTrayState(false);
+  if (!g_pHLDObject->InitAllScanners(m_vecModels)) SetTrayState(false);
   g_pHLDObject->setDeviceChangeCallback(OnDeviceChangeCallback);
   const QRect area = WorkArea();
   setGeometry(area.left() + area.width() - 471, area.top() + area.height() - 170, kWidth, kHeight);
@@ -86,7 +83,11 @@ void CBgrdlg::RunModal() {
 void CBgrdlg::EndModal() { m_loop.quit(); }
 
 bool CBgrdlg::CreatePanels() {
-  if (m_pScanDlg == nullptr) m_pScanDlg = new CZvScanDlg(this);
+  if (m_pScanDlg == nullptr) {
+    m_pScanDlg = new CZvScanDlg(this, m_vecModels,
+                                {[this] { ShowSettings(); },
+                                 [this](const QString& text, const QString& title) { ShowBalloon(text, title); }});
+  }
   if (m_pScanTDlg == nullptr) m_pScanTDlg = new CZvScanTDlg(this);
   return true;
 }
@@ -281,5 +282,5 @@ void CBgrdlg::moveEvent(QMoveEvent* event) {
 }
 
 void CBgrdlg::mousePressEvent(QMouseEvent* event) {
-  if (!StartCaptionDrag(*this, *event, kCaptionHeight)) QDialog::mousePressEvent(event);
+  if (!DragByCaption(this, event, kSkinCaptionHeight)) QDialog::mousePressEvent(event);
 }

@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QString>
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "MsgWindow.h"
 #include "WindowMessages.h"
@@ -40,7 +42,8 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   static constexpr int kWidth = 474;
   static constexpr int kHeight = 200;
 
-  CBgrdlg();
+  // models: the scanner model folder names found at start-up, in enumeration order.
+  explicit CBgrdlg(std::vector<std::u16string> models);
   ~CBgrdlg() override;
 
   // The start sequence: tray icon, panels, the scanner, placement, the hide timer, power saving.
@@ -90,11 +93,10 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   void ApplyPowerSavingPreference();
   void RunTrayCommand(int command);
 
+  std::vector<std::u16string> m_vecModels;
   CTrayIcon* m_pTray = nullptr;
   QEventLoop m_loop;
 };
-
-extern CBgrdlg* g_pBgrdlg;
 
 // A program icon by its resource number, from the skin folder's "icons/".
 QIcon LoadProgramIcon(int number);

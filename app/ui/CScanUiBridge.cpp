@@ -4,11 +4,11 @@
 
 #include "platform/core/ProgramLog.h"
 #include "CBgrdlg.h"
-#include "CPrompt2Dlg.h"
+#include "app/controls/CPrompt2Dlg.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
 #include "MessageBox.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -49,8 +49,8 @@ bool CContinuePromptCloseFilter::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-CScanUiBridge::CScanUiBridge(WndHandle statusDlg, WndHandle panel, WndHandle host)
-    : m_hStatusDlg(statusDlg), m_hPanel(panel), m_hHost(host) {}
+CScanUiBridge::CScanUiBridge(WndHandle statusDlg, WndHandle panel, CBgrdlg& host)
+    : m_hStatusDlg(statusDlg), m_hPanel(panel), m_host(host) {}
 
 void CScanUiBridge::PostStatusDialog(int code, long long value) {
   PostMessage(m_hStatusDlg, WM_UI_NOTIFY, static_cast<WParam>(code), static_cast<LParam>(value));
@@ -68,9 +68,7 @@ int CScanUiBridge::ShowStatusBox(const std::u16string& text, bool okCancel) {
 
 void CScanUiBridge::ShowNotice(const std::u16string& text) {
   LogLine(LOG_INFO, "notice: %s", QString::fromStdU16String(text).toUtf8().constData());
-  PostTask(m_hHost, [text] {
-    if (g_pBgrdlg != nullptr) g_pBgrdlg->ShowNotice(QString::fromStdU16String(text));
-  });
+  PostTask(m_host.Handle(), [host = &m_host, text] { host->ShowNotice(QString::fromStdU16String(text)); });
 }
 
 void CScanUiBridge::PressStatusCancel() {

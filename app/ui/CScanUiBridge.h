@@ -7,10 +7,13 @@
 #include "MsgWindow.h"
 #include "ScanUiPort.h"
 
+class CBgrdlg;
+
 class CScanUiBridge : public ScanUiPort {
  public:
-  // The windows are reached through their handles, which stay safe after a window is gone.
-  CScanUiBridge(WndHandle statusDlg, WndHandle panel, WndHandle host);
+  // The windows are reached through their handles, which stay safe after a window is gone; a
+  // notice runs on the host through its handle, so only while the host lives.
+  CScanUiBridge(WndHandle statusDlg, WndHandle panel, CBgrdlg& host);
 
   void PostStatusDialog(int code, long long value) override;
   void PostPanel(int event, long long value) override;
@@ -23,7 +26,7 @@ class CScanUiBridge : public ScanUiPort {
  private:
   WndHandle m_hStatusDlg;
   WndHandle m_hPanel;
-  WndHandle m_hHost;
+  CBgrdlg& m_host;
 };
 
 // The continue prompt's caption slot and picture for a button (1 to 4); slot -1 for another.

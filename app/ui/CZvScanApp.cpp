@@ -7,10 +7,11 @@
 #include "AppFolders.h"
 #include "platform/core/ProgramLog.h"
 #include "BuilderConfig.h"
+#include "app/core/BrastelStartup.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
-#include "CPrompt2Dlg.h"
+#include "app/controls/CPrompt2Dlg.h"
 #include "CScanThreads.h"
 #include "CScanUiBridge.h"
 #include "CScannerStatusDlg.h"
@@ -23,10 +24,8 @@
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
-
-CZvScanApp* g_pApp = nullptr;
 
 namespace {
 
@@ -49,11 +48,6 @@ void AnswerOpenQuestions() {
 
 }  // namespace
 
-const std::vector<std::u16string>& GetScannerModels() {
-  static const std::vector<std::u16string> none;
-  return g_pApp != nullptr ? g_pApp->m_vecScannerModels : none;
-}
-
 bool InitCScannerHLD() {
   g_pHLDObject = CHLDObject::GetInstance();
   const std::string path = GetHLDLibraryPathA();
@@ -75,17 +69,6 @@ bool InitHLDLog() {
   return result == 0;
 }
 
-bool InitBrastel() {
-  CCfgObject* cfg = CCfgObject::GetInstance();
-  const std::string path = GetBrastelLibraryPathA();
-  if (!cfg->GetDllLoader().LoadOnce(path)) {
-    LogLine(LOG_FATAL, "CZvScanApp::InitBrastel Load %s failed.", path.c_str());
-    return false;
-  }
-  cfg->InitLanguage();
-  return true;
-}
-
 std::vector<std::u16string> ListModelFolders(const std::u16string& folder) {
   std::vector<std::u16string> models;
   std::error_code error;
@@ -97,7 +80,7 @@ std::vector<std::u16string> ListModelFolders(const std::u16string& folder) {
   return models;
 }
 
-CZvScanApp::CZvScanApp() : m_pInstanceLock(std::make_unique<CInstanceLock>(kInstanceName)) { g_pApp = this; }
+CZvScanApp::CZvScanApp() : m_pInstanceLock(std::make_unique<CInstanceLock>(kInstanceName)) {}
 
 CZvScanApp::~CZvScanApp() {
   CCfgObject::DeleteInstance();
@@ -107,7 +90,6 @@ CZvScanApp::~CZvScanApp() {
   SetUiLog(nullptr);
   CHLDObject::DeleteInstance();
   m_pInstanceLock->Release();
-  if (g_pApp == this) g_pApp = nullptr;
 }
 
 bool CZvScanApp::CheckSingleInstance() { return !m_pInstanceLock->TryAcquire(); }
@@ -135,10 +117,9 @@ void CZvScanApp::ConnectWindowLayer() {
 
 void CZvScanApp::CreateWindows() {
   m_pStatusDlg = std::make_unique<CScannerStatusDlg>();
-  m_pHost = std::make_unique<CBgrdlg>();
+  m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels);
   m_pHost->CreatePanels();
-  m_pBridge = std::make_unique<CScanUiBridge>(m_pStatusDlg->Handle(), m_pHost->m_pScanDlg->Handle(),
-                                              m_pHost->Handle());
+  m_pBridge = std::make_unique<CScanUiBridge>(m_pStatusDlg->Handle(), m_pHost->m_pScanDlg->Handle(), *m_pHost);
   SetScanUiPort(m_pBridge.get());
 }
 

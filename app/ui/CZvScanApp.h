@@ -46,15 +46,7 @@ class CZvScanApp {
   CContinuePromptCloseFilter* m_pPromptFilter = nullptr;
 };
 
-// The application object while it lives.
-extern CZvScanApp* g_pApp;
-
-// The scanner model folder names found at start-up, in enumeration order.
-const std::vector<std::u16string>& GetScannerModels();
-
 bool InitCScannerHLD();
 bool InitHLDLog();
-// Loads the configuration library once and runs the language step (again on every call).
-bool InitBrastel();
 // The model folder names under folder: directories whose name does not begin with ".".
 std::vector<std::u16string> ListModelFolders(const std::u16string& folder);

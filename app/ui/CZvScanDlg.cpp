@@ -10,27 +10,23 @@
 
 #include "platform/core/ProgramLog.h"
 #include "BigImageQuestion.h"
-#include "CBgrdlg.h"
 #include "CCfgObject.h"
-#include "CaptionDrag.h"
 #include "CHLDObject.h"
-#include "CPngButton.h"
-#include "CPrompt2Dlg.h"
+#include "app/controls/CPngButton.h"
+#include "app/controls/CPrompt2Dlg.h"
 #include "CScanThreads.h"
 #include "CSessionWatch.h"
-#include "CShowPicDlg.h"
-#include "CZvScanApp.h"
+#include "app/controls/CShowPicDlg.h"
 #include "OCREngineStartup.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanRequestRules.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "ScanWorker.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 #include "WindowShape.h"
 
-CZvScanDlg* g_pScanDlg = nullptr;
 int g_nSelectedModel = -1;
 
 namespace {
@@ -81,11 +77,13 @@ QLabel* MakeLabel(QWidget* parent, const char* id, const QRect& place, Qt::Align
 
 }  // namespace
 
-CZvScanDlg::CZvScanDlg(QWidget* host)
+CZvScanDlg::CZvScanDlg(QWidget* host, std::vector<std::u16string> models, HostCalls hostCalls)
     : QDialog(host, Qt::Dialog | Qt::FramelessWindowHint),
       CMsgWindow(this),
       m_pShowPicDlg(new CShowPicDlg(nullptr)),
-      m_pSessionWatch(new CSessionWatch([this](int code) { OnSessionChange(code, 0); }, this)) {
+      m_pSessionWatch(new CSessionWatch([this](int code) { OnSessionChange(code, 0); }, this)),
+      m_vecModels(std::move(models)),
+      m_hostCalls(std::move(hostCalls)) {
   g_bScanSession = false;
   setWindowTitle(QStringLiteral("ViRivi112311r2"));
   setFixedSize(kWidth, kHeight);
@@ -96,12 +94,10 @@ CZvScanDlg::CZvScanDlg(QWidget* host)
   SetRoundRegion(25, 25);
   StartButtonPolling();
   LogLine(LOG_DEBUG, "WTSRegisterSessionNotification result=%d", m_pSessionWatch->Register() ? 1 : 0);
-  g_pScanDlg = this;
 }
 
 CZvScanDlg::~CZvScanDlg() {
   LogLine(LOG_DEBUG, "WTSUnRegisterSessionNotification result=%d", m_pSessionWatch->Unregister() ? 1 : 0);
-  if (g_pScanDlg == this) g_pScanDlg = nullptr;
   delete m_pShowPicDlg;
 }
 
@@ -169,7 +165,7 @@ void CZvScanDlg::LoadUIText() {
   m_stNoScanner->setText(UiText(11));
   m_btnExtra->setText(UiText(6));
   m_cbModel->clear();
-  for (const std::u16string& model : GetScannerModels()) m_cbModel->addItem(QString::fromStdU16String(model));
+  for (const std::u16string& model : m_vecModels) m_cbModel->addItem(QString::fromStdU16String(model));
   int ignored = -1;
   g_pHLDObject->GetScanSourceCount(&ignored);
   g_pHLDObject->GetPaperSizeCount(&ignored);
@@ -215,7 +211,7 @@ void CZvScanDlg::OnCbnSelchangeModel() {
   const QString model = m_cbModel->itemText(g_nSelectedModel);
   SaveSelectedModel(model);
   int result = 0;
-  if (!g_pHLDObject->m_bConnected || GetScannerModels().size() != 1) {
+  if (!g_pHLDObject->m_bConnected || m_vecModels.size() != 1) {
     result = g_pHLDObject->InitScanner(model.toStdU16String());
   }
   ShowJobControls(result == 0);
@@ -248,7 +244,7 @@ void CZvScanDlg::moveEvent(QMoveEvent* event) {
 }
 
 void CZvScanDlg::mousePressEvent(QMouseEvent* event) {
-  if (!StartCaptionDrag(*this, *event, kCaptionHeight)) QDialog::mousePressEvent(event);
+  if (!DragByCaption(this, event, kSkinCaptionHeight)) QDialog::mousePressEvent(event);
 }
 
 void CZvScanDlg::keyPressEvent(QKeyEvent* event) {
@@ -281,14 +277,14 @@ void CZvScanDlg::OnBnClickedCancel() {
 void CZvScanDlg::OnBnClickedSettings() {
   HideHover();
   if (!IsOCREngineReady()) InitOCREngine();
-  if (g_pBgrdlg != nullptr) g_pBgrdlg->ShowSettings();
+  if (m_hostCalls.showSettings) m_hostCalls.showSettings();
   OnBnClickedCancel();
 }
 
 void CZvScanDlg::OnBnClickedExtra() {
   HideHover();
-  if (g_pBgrdlg != nullptr) {
-    g_pBgrdlg->ShowBalloon(QStringLiteral("程序猿正在加油赶制此功能中..."), QStringLiteral("错误"));
+  if (m_hostCalls.showBalloon) {
+    m_hostCalls.showBalloon(QStringLiteral("程序猿正在加油赶制此功能中..."), QStringLiteral("错误"));
   }
 }
 
@@ -362,7 +358,7 @@ void CZvScanDlg::OnBnClickedButton(int nButton) {
   StartScan();
 }
 
-bool CZvScanDlg::PromptBigImageMemory() {
+bool CZvScanDlg::PromptBigImageMemory(const JobOptions& options) {
   CCfgObject* cfg = CCfgObject::GetInstance();
   PreferenceCfg preference = cfg->GetPreference();
   if (preference.nPromptBigImageMemory == 0) return true;
@@ -374,7 +370,7 @@ bool CZvScanDlg::PromptBigImageMemory() {
     return false;
   }
   const BigImageQuestion question =
-      ComputeBigImageQuestion(paper, job.nScanResolution, g_pHLDObject->GetImageParamCfgValue("nBigImageMinPixels"),
+      ComputeBigImageQuestion(paper, options.resolution, g_pHLDObject->GetImageParamCfgValue("nBigImageMinPixels"),
                               g_pHLDObject->GetImageParamCfgValue("nBigImageMemoryPercent"));
   if (!question.bAsk) return true;
   std::vector<std::u16string> labels;
@@ -398,7 +394,9 @@ bool CZvScanDlg::PromptBigImageMemory() {
 }
 
 bool CZvScanDlg::StartScan() {
-  if (!PromptBigImageMemory()) return true;
+  const JobOptions options = SettleJobOptions();
+  if (!PromptBigImageMemory(options)) return true;
+  BeginScanJob(options);
   EnableButtons(false);
   g_pHLDObject->ShowScanStatus();
   g_nJobButton = g_nCurrentButton.load();
@@ -433,7 +431,7 @@ void CZvScanDlg::OnTimer(unsigned id) {
 LResult CZvScanDlg::OnScanEvent(WParam event, LParam) {
   switch (event) {
     case SCAN_EVENT_CONTINUE:
-      if (PromptBigImageMemory()) {
+      if (PromptBigImageMemory(g_pScanJob->Options())) {
         g_pHLDObject->ShowScanStatus();
         StartScanThread();
       } else {

@@ -9,6 +9,9 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "MsgWindow.h"
 
@@ -17,6 +20,7 @@ class CSessionWatch;
 class CShowPicDlg;
 class QComboBox;
 class QLabel;
+struct JobOptions;
 struct ScanRequestAction;
 
 // Timer 1 of the panel: the poll of the scanner's buttons.
@@ -29,9 +33,15 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
  public:
   static constexpr int kWidth = 461;
   static constexpr int kHeight = 167;
-  static constexpr int kCaptionHeight = 52;
 
-  explicit CZvScanDlg(QWidget* host);
+  // What the panel asks of its host window.
+  struct HostCalls {
+    std::function<void()> showSettings;
+    std::function<void(const QString& text, const QString& title)> showBalloon;
+  };
+
+  // models: the scanner model folder names, in the combo's order.
+  CZvScanDlg(QWidget* host, std::vector<std::u16string> models, HostCalls hostCalls);
   ~CZvScanDlg() override;
 
   void LoadUIText();
@@ -49,7 +59,7 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   void ShowButtonHover(int nButton, CPngButton* button);
   void ShowHoverIcon(const QString& picture);
 
-  bool PromptBigImageMemory();
+  bool PromptBigImageMemory(const JobOptions& options);
   bool StartScan();
   void EnableButtons(bool bEnable);
   LResult OnScanEvent(WParam event, LParam value);
@@ -96,10 +106,11 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   QLabel* m_stNoScanner;
   CShowPicDlg* m_pShowPicDlg;
   CSessionWatch* m_pSessionWatch;
+  std::vector<std::u16string> m_vecModels;
+  HostCalls m_hostCalls;
   QPixmap m_background;
   bool m_bBackgroundPending = true;
 };
 
-extern CZvScanDlg* g_pScanDlg;
 // The index of the model chosen last in the panel's combo.
 extern int g_nSelectedModel;

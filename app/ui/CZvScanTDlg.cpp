@@ -1,6 +1,6 @@
 #include "CZvScanTDlg.h"
 
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowShape.h"
 
 #include <QComboBox>
@@ -57,7 +57,7 @@ void CZvScanTDlg::moveEvent(QMoveEvent* event) {
 }
 
 void CZvScanTDlg::mousePressEvent(QMouseEvent* event) {
-  if (!DragByCaption(this, event, kCaptionHeight)) QDialog::mousePressEvent(event);
+  if (!DragByCaption(this, event, kSkinCaptionHeight)) QDialog::mousePressEvent(event);
 }
 
 void CZvScanTDlg::OnCbnSelchangeModel(int index) {

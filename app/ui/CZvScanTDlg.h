@@ -18,7 +18,6 @@ class CZvScanTDlg : public QDialog {
   // Pixels from the host's corner to the panel's: the skin's frame and shadow.
   static constexpr int kHostOffsetX = 6;
   static constexpr int kHostOffsetY = 25;
-  static constexpr int kCaptionHeight = 52;
 
   explicit CZvScanTDlg(QWidget* host = nullptr);
 

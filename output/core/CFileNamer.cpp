@@ -10,7 +10,6 @@
 #include "FolderTree.h"
 #include "TempFiles.h"
 #include "TextConvert.h"
-#include "UserDirs.h"
 
 namespace {
 
@@ -40,11 +39,6 @@ CFileNamer* GetFileNamer() {
   return &namer;
 }
 
-std::u16string SaveFolderOf(const ButtonCfg& job) {
-  if (job.szSaveFolder[0] != u'\0') return WithSlash(job.szSaveFolder);
-  return WithSlash(AnsiToWString(user_dirs::PicturesFolder()));
-}
-
 std::u16string CFileNamer::SafeNameComponent(const std::u16string& name) {
   std::u16string safe = name;
   for (char16_t& c : safe)
@@ -58,8 +52,8 @@ std::u16string CFileNamer::MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hl
   hld.BuildFileNameByTemplate(job.szFileNameTemplate, &job.nFileNameSN, name, 0);
   name[HLD_PATH_CHARS - 1] = u'\0';
   const std::u16string base = SafeNameComponent(name);
-  const std::u16string dir = folder.empty() ? SaveFolderOf(job) : WithSlash(folder);
-  if (dir.empty()) return {};
+  if (folder.empty()) return {};
+  const std::u16string dir = WithSlash(folder);
   CreateFolderTree(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
 
   std::u16string path = dir + base + u"." + extension;

@@ -13,8 +13,8 @@ class CFileNamer {
  public:
   // Folder (with or without its trailing "/") + the template's name + "." + extension, the
   // counter appended while a file of that name exists unless the job's bOverWrite is set. The
-  // hardware layer may advance the job's nFileNameSN. The folder is created when missing; an
-  // empty folder means the user's pictures folder; without one the name is empty.
+  // hardware layer may advance the job's nFileNameSN. The folder is created when missing; with
+  // an empty folder the name is empty (the job's options settle the folder, see JobOptions.h).
   std::u16string MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hld, const std::u16string& folder,
                                     const std::u16string& extension) const;
   // A new page name "QL??????.jpg" in the private temporary folder, created empty so that no
@@ -26,7 +26,3 @@ class CFileNamer {
 };
 
 CFileNamer* GetFileNamer();
-
-// The job's save folder with its trailing "/": szSaveFolder, or the pictures folder when empty;
-// "" when neither is known.
-std::u16string SaveFolderOf(const ButtonCfg& job);

@@ -34,26 +34,25 @@ void CSaveType::ConvertByFileFormat() {
   g_vecDeferredOutFiles.Clear();
   if (m_vecScanFiles.empty()) return;
   const ButtonCfg& job = m_context.job;
-  const int slot = m_context.captions.Match(
-      job.szFileFormat, {kSlotFormatPdf, kSlotFormatMultiPdf, kSlotFormatJpg, kSlotFormatTiff, kSlotFormatMultiTiff,
-                         kSlotFormatXlsx, kSlotFormatRtf, kSlotFormatTxt});
-  switch (slot) {
-    case kSlotFormatPdf:
-    case kSlotFormatMultiPdf:
+  const OutputFormat format = m_context.options.format;
+  switch (format) {
+    case OutputFormat::kPdf:
+    case OutputFormat::kMultiPdf:
       if (job.bOCRText) {
         LeaveFormatUnconverted("text-searchable PDF");
       } else {
-        SavePDF(slot == kSlotFormatMultiPdf);
+        SavePDF(format == OutputFormat::kMultiPdf);
       }
       break;
-    case kSlotFormatJpg: SaveJPEG(); break;
-    case kSlotFormatTiff: SaveTIFF(); break;
-    case kSlotFormatMultiTiff: SaveMultiPageTIFF(); break;
-    case kSlotFormatXlsx: LeaveFormatUnconverted("XLSX"); break;
-    case kSlotFormatRtf: LeaveFormatUnconverted("RTF"); break;
-    case kSlotFormatTxt: LeaveFormatUnconverted("TXT"); break;
-    default:
-      // BMP, PNG or a caption of no known format: the page files are the outputs.
+    case OutputFormat::kJpg: SaveJPEG(); break;
+    case OutputFormat::kTiff: SaveTIFF(); break;
+    case OutputFormat::kMultiTiff: SaveMultiPageTIFF(); break;
+    case OutputFormat::kXlsx: LeaveFormatUnconverted("XLSX"); break;
+    case OutputFormat::kRtf: LeaveFormatUnconverted("RTF"); break;
+    case OutputFormat::kTxt: LeaveFormatUnconverted("TXT"); break;
+    case OutputFormat::kBmp:
+    case OutputFormat::kPng:
+      // The page files are the outputs.
       if (job.bOpenImage)
         for (const std::u16string& page : m_vecScanFiles) m_context.shell.OpenFile(page);
       break;

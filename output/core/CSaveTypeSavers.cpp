@@ -31,7 +31,7 @@ int CSaveType::SaveJPEG() {
   for (const std::u16string& page : m_vecScanFiles) {
     std::u16string output = page;
     if (!HasJpgExtension(page)) {
-      output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, job.szSaveFolder, u"jpg");
+      output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, m_context.options.saveFolder, u"jpg");
       if (!ConvertPageToJpegFile(Ansi(page), Ansi(output), job.nCompressionOption)) {
         LogLine(LOG_ERROR, "CSaveType::SaveJPEG, %s not written: the page cannot be read", Utf8(output).c_str());
         continue;
@@ -46,16 +46,14 @@ int CSaveType::SaveJPEG() {
 }
 
 bool CSaveType::ChooseCompression(Compression& compression) const {
-  switch (m_context.captions.Match(m_context.job.szCompressionOption,
-                                   {kSlotCompressionNone, kSlotCompressionJpeg, kSlotCompressionLzw})) {
-    case kSlotCompressionNone: compression = {TiffCompression::None, u"tif"}; return true;
-    case kSlotCompressionJpeg: compression = {TiffCompression::Jpeg, u"tif"}; return true;
-    case kSlotCompressionLzw: compression = {TiffCompression::Lzw, u"tiff"}; return true;
-    default:
-      LogLine(LOG_ERROR, "CSaveType, no TIFF written: unknown compression %s",
-              Utf8(m_context.job.szCompressionOption).c_str());
-      return false;
+  const std::optional<TiffCompression> code = m_context.options.compression;
+  if (!code) {
+    LogLine(LOG_ERROR, "CSaveType, no TIFF written: unknown compression %s",
+            Utf8(m_context.job.szCompressionOption).c_str());
+    return false;
   }
+  compression = {*code, *code == TiffCompression::Lzw ? u"tiff" : u"tif"};
+  return true;
 }
 
 bool CSaveType::WriteSinglePageTiff(const std::u16string& page, const std::u16string& output,
@@ -80,7 +78,7 @@ int CSaveType::SaveTIFF() {
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
     const std::u16string output =
-        GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.job.szSaveFolder, u"tif");
+        GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.options.saveFolder, u"tif");
     if (!WriteSinglePageTiff(m_vecScanFiles[i], output, compression)) continue;
     outputs.push_back(output);
     pageInOutput[i] = true;
@@ -94,7 +92,7 @@ int CSaveType::SaveMultiPageTIFF() {
   Compression compression{};
   if (!ChooseCompression(compression)) return 0;
   const std::u16string output = GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld,
-                                                                   m_context.job.szSaveFolder,
+                                                                   m_context.options.saveFolder,
                                                                    compression.multiPageExtension);
   auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption);
   if (!tiff) {
@@ -128,7 +126,7 @@ int CSaveType::SavePDF(bool IsMultiPage) {
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t next = 0; next < m_vecScanFiles.size();) {
-    const std::u16string output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, job.szSaveFolder, u"pdf");
+    const std::u16string output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, m_context.options.saveFolder, u"pdf");
     converter.ClearConvert(1);
     const std::size_t first = next;
     do {

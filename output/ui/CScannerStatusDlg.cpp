@@ -11,13 +11,13 @@
 
 #include "CCfgObject.h"
 #include "CHLDObject.h"
-#include "CPrompt2Dlg.h"
+#include "app/controls/CPrompt2Dlg.h"
 #include "CScanJob.h"
-#include "CTextProgressCtrl.h"
+#include "app/controls/CTextProgressCtrl.h"
 #include "DeferredOutFiles.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
 CScannerStatusDlg* g_pScannerStatusDlg = nullptr;

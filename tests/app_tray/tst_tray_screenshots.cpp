@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CBgrdlg.h"
+#include "CZvScanApp.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
 #include "MsgWindow.h"
@@ -32,7 +33,7 @@ class TrayScreenshots : public QObject {
   static void Shoot(int nLanguage, const QString& tag) {
     QuillonFixture fixture(nLanguage);
     CScannerStatusDlg status;
-    CBgrdlg host;
+    CBgrdlg host(fixture.App().m_vecScannerModels);
     host.OnInitDialog();
     host.show();
     QTRY_VERIFY_WITH_TIMEOUT(host.m_bReady, kWaitMs);

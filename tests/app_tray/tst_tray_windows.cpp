@@ -17,8 +17,8 @@
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
-#include "CPngButton.h"
-#include "CPrompt2Dlg.h"
+#include "app/controls/CPngButton.h"
+#include "app/controls/CPrompt2Dlg.h"
 #include "CScanUiBridge.h"
 #include "CScannerStatusDlg.h"
 #include "CSessionWatch.h"
@@ -30,7 +30,7 @@
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "TrayIcon.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -73,9 +73,9 @@ class TrayWindowsTest : public QObject {
   void init() {
     m_fixture = std::make_unique<QuillonFixture>();
     m_status = std::make_unique<CScannerStatusDlg>();
-    m_host = std::make_unique<CBgrdlg>();
+    m_host = std::make_unique<CBgrdlg>(m_fixture->App().m_vecScannerModels);
     m_host->CreatePanels();
-    m_bridge = std::make_unique<CScanUiBridge>(m_status->Handle(), m_host->m_pScanDlg->Handle(), m_host->Handle());
+    m_bridge = std::make_unique<CScanUiBridge>(m_status->Handle(), m_host->m_pScanDlg->Handle(), *m_host);
     SetScanUiPort(m_bridge.get());
     m_host->OnInitDialog();
     m_host->show();

@@ -115,6 +115,7 @@ class EmailDestination : public testing::Test {
     for (const char* name : fixtures)
       pages.push_back(U16(CopyFixture(name, folder.Path() / "pages", "QL" + std::to_string(pages.size()) + ".jpg")));
     job = JobBuilder().Folder(folder.File("Scans")).Template(u"mail").Format(format).Destination(kDestEmail).Build();
+    options = MakeJobOptions(job, captions, 0, {});
     CSaveType output(context);
     output.m_vecScanFiles = pages;
     output.ConvertByFileFormat();
@@ -128,7 +129,8 @@ class EmailDestination : public testing::Test {
   TwoLanguageCaptions captions;
   RecordingShell shell;
   ButtonCfg job{};
-  OutputContext context{job, hldPort, captions, shell, {}, std::string(QUILLON_DIST_DIR) + "/ReRuvevur2.so"};
+  JobOptions options;
+  OutputContext context{job, options, hldPort, shell, {}, std::string(QUILLON_DIST_DIR) + "/ReRuvevur2.so"};
   std::vector<std::u16string> outputs;
   pid_t m_server = -1;
 };
@@ -153,10 +155,10 @@ TEST_F(EmailDestination, ThreeTiffsArriveAsThreeAttachments) {
 TEST(EmailBinding, WithoutTheHardwareLayerFunctionTheMailGivesZero) {
   ZvScan_HLDHelper unloaded;
   CHardwareLayerPort port{unloaded};
-  TwoLanguageCaptions captions;
   RecordingShell shell;
   ButtonCfg job{};
-  OutputContext bare{job, port, captions, shell, {}};
+  const JobOptions options;
+  OutputContext bare{job, options, port, shell, {}};
   CSaveType out(bare);
   out.m_vecScanFiles = {u"/nowhere/QL0.jpg"};
   EXPECT_EQ(out.SendToEmail(), 0);

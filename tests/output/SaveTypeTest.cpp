@@ -40,9 +40,15 @@ class OutputStep : public testing::Test {
 
   JobBuilder Job() { return JobBuilder().Folder(save + "/"); }
 
+  // The job's settings and the options its start settles on.
+  void Use(const ButtonCfg& settings) {
+    job = settings;
+    options = MakeJobOptions(job, captions, 0, {});
+  }
+
   // Runs the output step on the pages as the end of a job does; the object stays for checks.
   CSaveType& Run(const ButtonCfg& settings, const Paths& pages) {
-    job = settings;
+    Use(settings);
     output = std::make_unique<CSaveType>(context);
     output->m_vecScanFiles = pages;
     output->Save();
@@ -76,15 +82,16 @@ class OutputStep : public testing::Test {
   RecordingShell shell;
   LogCapture log;
   ButtonCfg job{};
+  JobOptions options;
   std::vector<std::pair<int, int>> posted;
-  OutputContext context{job, hld, captions, shell, [this](int code, int value) { posted.emplace_back(code, value); },
+  OutputContext context{job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); },
                         kConverter};
   std::unique_ptr<CSaveType> output;
 };
 
 TEST_F(OutputStep, AnEmptyPageListMakesNothingAndStillReportsTheBatchDone) {
   g_vecDeferredOutFiles.Add(u"/earlier/output.pdf");
-  job = Job().Format(u"PDF").Build();
+  Use(Job().Format(u"PDF").Build());
   Paths none;
   EXPECT_EQ(ProcessScannedFiles(none, context), 0);
   EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{UPDATE_PAGE_DONE, 1}}));
@@ -93,7 +100,7 @@ TEST_F(OutputStep, AnEmptyPageListMakesNothingAndStillReportsTheBatchDone) {
 }
 
 TEST_F(OutputStep, TheHandOffEmptiesTheListAndMarksOcrJobs) {
-  job = Job().Format(u"RTF").Destination(kDestOcr).OcrText(false).Build();
+  Use(Job().Format(u"RTF").Destination(kDestOcr).OcrText(false).Build());
   Paths pages = Pages({"rgb.jpg"});
   const Paths copy = pages;
   ProcessScannedFiles(pages, context);

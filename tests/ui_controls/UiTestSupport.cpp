@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 #include <QImage>
 #include <QPainter>

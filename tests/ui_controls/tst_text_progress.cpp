@@ -1,6 +1,6 @@
 // The text progress bar: its arithmetic, when it repaints, the two-coloured text and the empty
 // range.
-#include "CTextProgressCtrl.h"
+#include "app/controls/CTextProgressCtrl.h"
 #include "UiTestSupport.h"
 
 namespace {

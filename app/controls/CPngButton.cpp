@@ -1,4 +1,4 @@
-#include "CPngButton.h"
+#include "app/controls/CPngButton.h"
 
 #include "WindowMessages.h"
 

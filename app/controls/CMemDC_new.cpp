@@ -1,4 +1,4 @@
-#include "CMemDC_new.h"
+#include "app/controls/CMemDC_new.h"
 
 #include <QPaintDevice>
 

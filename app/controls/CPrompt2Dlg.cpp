@@ -1,8 +1,8 @@
-#include "CPrompt2Dlg.h"
+#include "app/controls/CPrompt2Dlg.h"
 
-#include "CPrompt.h"
+#include "app/controls/CPrompt.h"
 #include "Shell.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "CPrompt.h"
+#include "app/controls/CPrompt.h"
 
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
 #include <QGroupBox>

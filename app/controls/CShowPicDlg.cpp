@@ -1,6 +1,6 @@
-#include "CShowPicDlg.h"
+#include "app/controls/CShowPicDlg.h"
 
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,11 +1,9 @@
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 #include <QImage>
 #include <QPainter>
 
-#include "AppFolders.h"
 #include "platform/core/ProgramLog.h"
-#include "CCfgObject.h"
 
 namespace {
 UiTextLookup g_textLookup;
@@ -19,12 +17,11 @@ void SetSkinFolderLookup(SkinFolderLookup lookup) { g_skinFolderLookup = std::mo
 void SetUiLog(LogCallback log) { g_log = log; }
 
 QString UiText(int slot) {
-  if (g_textLookup) return QString::fromStdU16String(g_textLookup(slot));
-  return QString::fromStdU16String(CCfgObject::GetInstance()->GetUIText(slot));
+  return g_textLookup ? QString::fromStdU16String(g_textLookup(slot)) : QString();
 }
 
 QString SkinFolder() {
-  return QString::fromStdU16String(g_skinFolderLookup ? g_skinFolderLookup() : g_strImageFolder);
+  return g_skinFolderLookup ? QString::fromStdU16String(g_skinFolderLookup()) : QString();
 }
 
 QPixmap CutSkin(const QString& fileName, QSize size, const QColor& fill, QPoint origin) {

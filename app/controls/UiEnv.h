@@ -1,7 +1,7 @@
 // What the shared controls take from the rest of the program: the UI text table, the skin-image
-// folder and the log. By default they are the configuration object's UI text table,
-// g_strImageFolder and the program's log; tests put their own in place, and a null lookup
-// returns to the default.
+// folder and the log. The program hands in its text table and skin folder at start-up, before
+// any window exists; tests put their own in place. Without a lookup a text and the folder are
+// empty; without a log function the program's log (platform/core/ProgramLog.h) is used.
 //
 // Threads: set before windows exist; read on the UI thread.
 #pragma once

@@ -1,6 +1,6 @@
-#include "CTextProgressCtrl.h"
+#include "app/controls/CTextProgressCtrl.h"
 
-#include "CMemDC_new.h"
+#include "app/controls/CMemDC_new.h"
 
 #include <QPainter>
 #include <algorithm>

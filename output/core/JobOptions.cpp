@@ -1,0 +1,69 @@
+#include "output/core/JobOptions.h"
+
+#include <algorithm>
+
+#include "TextConvert.h"
+#include "platform/core/ProgramLog.h"
+
+namespace {
+
+struct FormatOfSlot {
+  int slot;
+  OutputFormat format;
+};
+
+constexpr FormatOfSlot kFormats[] = {
+    {kSlotFormatJpg, OutputFormat::kJpg},   {kSlotFormatBmp, OutputFormat::kBmp},
+    {kSlotFormatPng, OutputFormat::kPng},   {kSlotFormatTiff, OutputFormat::kTiff},
+    {kSlotFormatMultiTiff, OutputFormat::kMultiTiff}, {kSlotFormatPdf, OutputFormat::kPdf},
+    {kSlotFormatMultiPdf, OutputFormat::kMultiPdf},   {kSlotFormatRtf, OutputFormat::kRtf},
+    {kSlotFormatXlsx, OutputFormat::kXlsx}, {kSlotFormatTxt, OutputFormat::kTxt},
+};
+
+OutputFormat FormatOf(const ButtonCfg& job, const CFormatCaptions& captions) {
+  const int slot = captions.Match(job.szFileFormat, {kSlotFormatPdf, kSlotFormatMultiPdf, kSlotFormatJpg, kSlotFormatBmp,
+                                                     kSlotFormatPng, kSlotFormatTiff, kSlotFormatMultiTiff,
+                                                     kSlotFormatXlsx, kSlotFormatRtf, kSlotFormatTxt});
+  for (const FormatOfSlot& known : kFormats)
+    if (known.slot == slot) return known.format;
+  LogLine(LOG_WARN, "unknown file format \"%s\": the job saves JPG", WideToUtf8(job.szFileFormat).c_str());
+  return OutputFormat::kJpg;
+}
+
+std::optional<TiffCompression> CompressionOf(const ButtonCfg& job, const CFormatCaptions& captions) {
+  switch (captions.Match(job.szCompressionOption, {kSlotCompressionNone, kSlotCompressionJpeg, kSlotCompressionLzw})) {
+    case kSlotCompressionNone: return TiffCompression::None;
+    case kSlotCompressionJpeg: return TiffCompression::Jpeg;
+    case kSlotCompressionLzw: return TiffCompression::Lzw;
+    default: return std::nullopt;
+  }
+}
+
+std::u16string SaveFolderOf(const ButtonCfg& job, std::u16string pictures) {
+  if (job.szSaveFolder[0] != u'\0') return job.szSaveFolder;
+  if (pictures.empty()) return pictures;
+  while (pictures.size() > 1 && pictures.back() == u'/') pictures.pop_back();
+  if (pictures.back() != u'/') pictures += u'/';
+  return pictures;
+}
+
+}  // namespace
+
+JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions, int maxResolution,
+                          const std::u16string& picturesFolder) {
+  JobOptions options;
+  options.format = FormatOf(job, captions);
+  options.compression = CompressionOf(job, captions);
+  options.saveFolder = SaveFolderOf(job, picturesFolder);
+  options.resolution = maxResolution > 0 ? std::min(job.nScanResolution, maxResolution) : job.nScanResolution;
+  return options;
+}
+
+const char16_t* FinalPageExtension(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kJpg: return u"jpg";
+    case OutputFormat::kBmp: return u"bmp";
+    case OutputFormat::kPng: return u"png";
+    default: return nullptr;
+  }
+}

@@ -1,0 +1,34 @@
+// A scan job's values, settled once when the job starts from its stored settings: every later
+// step (the page names, the scan parameters, the big-image question, the output step) reads
+// these instead of matching captions or filling defaults again.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ButtonCfg.h"
+#include "output/core/CFormatCaptions.h"
+#include "output/image/TiffWriter.h"
+
+enum class OutputFormat { kJpg, kBmp, kPng, kTiff, kMultiTiff, kPdf, kMultiPdf, kRtf, kXlsx, kTxt };
+
+struct JobOptions {
+  OutputFormat format = OutputFormat::kJpg;
+  // The TIFF compression that the stored caption names; none when it names no compression.
+  std::optional<TiffCompression> compression;
+  // The stored save folder as it stands, or the pictures folder with its trailing "/" when
+  // none is stored; empty when neither is known.
+  std::u16string saveFolder;
+  // The stored resolution, limited to the model's highest.
+  int resolution = 0;
+};
+
+// The options of job. The format caption is matched against every language's captions; one
+// that names no format is taken as JPG (and logged), so that the pages still reach the save
+// folder. maxResolution 0 (unknown) leaves the resolution as stored; picturesFolder may lack
+// its trailing "/". No other side effect.
+JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions, int maxResolution,
+                          const std::u16string& picturesFolder);
+
+// The extension of a page that is already its own output (JPG, BMP, PNG); null otherwise.
+const char16_t* FinalPageExtension(OutputFormat format);

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "OutputTestKit.h"
+#include "output/core/JobOptions.h"
+
+namespace {
+
+TEST(JobOptions, TheFormatIsMatchedInEveryLanguageAndAnUnknownOneIsJpg) {
+  struct Case {
+    std::u16string caption;
+    OutputFormat format;
+  };
+  const Case cases[] = {
+      {u"JPG", OutputFormat::kJpg},
+      {u"BMP", OutputFormat::kBmp},
+      {u"PNG-Bild", OutputFormat::kPng},  // another shipped language's caption
+      {u"TIFF", OutputFormat::kTiff},
+      {u"Mehrseitiges TIFF", OutputFormat::kMultiTiff},
+      {u"PDF", OutputFormat::kPdf},
+      {u"Multi-page PDF", OutputFormat::kMultiPdf},
+      {u"RTF", OutputFormat::kRtf},
+      {u"XLSX", OutputFormat::kXlsx},
+      {u"TXT", OutputFormat::kTxt},
+      {u"jpg", OutputFormat::kJpg},  // typed by hand: captions match exactly
+      {u"", OutputFormat::kJpg},
+  };
+  const TwoLanguageCaptions captions;
+  for (const Case& c : cases) {
+    LogCapture log;
+    const JobOptions options = MakeJobOptions(JobBuilder().Format(c.caption).Build(), captions, 0, u"/p");
+    EXPECT_EQ(options.format, c.format) << U8(c.caption);
+    const bool known = !c.caption.empty() && c.caption != u"jpg";
+    EXPECT_EQ(log.Contains("\"" + U8(c.caption) + "\": the job saves JPG"), !known) << U8(c.caption);
+  }
+}
+
+TEST(JobOptions, TheTiffCompressionIsMatchedInEveryLanguage) {
+  struct Case {
+    std::u16string caption;
+    std::optional<TiffCompression> compression;
+  };
+  const Case cases[] = {
+      {u"None", TiffCompression::None},     {u"Keine", TiffCompression::None},
+      {u"LZW", TiffCompression::Lzw},       {u"JPEG", TiffCompression::Jpeg},
+      {u"JPEG-Kompression", TiffCompression::Jpeg}, {u"Zip", std::nullopt}, {u"", std::nullopt},
+  };
+  const TwoLanguageCaptions captions;
+  for (const Case& c : cases)
+    EXPECT_EQ(MakeJobOptions(JobBuilder().Compression(c.caption).Build(), captions, 0, {}).compression, c.compression)
+        << U8(c.caption);
+}
+
+TEST(JobOptions, AnEmptySaveFolderIsThePicturesFolder) {
+  struct Case {
+    std::string stored;
+    std::u16string pictures;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"/srv/scans", u"/home/u/Pictures", u"/srv/scans"},  // a stored folder stays as it stands
+      {"", u"/home/u/Pictures", u"/home/u/Pictures/"},
+      {"", u"/home/u/Pictures//", u"/home/u/Pictures/"},
+      {"", u"/", u"/"},
+      {"", u"", u""},  // neither is known: the job cannot save
+  };
+  const TwoLanguageCaptions captions;
+  for (const Case& c : cases)
+    EXPECT_EQ(MakeJobOptions(JobBuilder().Folder(c.stored).Build(), captions, 0, c.pictures).saveFolder, c.expected)
+        << c.stored << " / " << U8(c.pictures);
+}
+
+TEST(JobOptions, TheResolutionIsLimitedToTheModels) {
+  struct Case {
+    int stored;
+    int maximum;
+    int expected;
+  };
+  const Case cases[] = {{300, 600, 300}, {600, 600, 600}, {1200, 600, 600}, {2400, 2400, 2400}, {1200, 0, 1200}};
+  const TwoLanguageCaptions captions;
+  for (const Case& c : cases) {
+    ButtonCfg job = JobBuilder().Build();
+    job.nScanResolution = c.stored;
+    EXPECT_EQ(MakeJobOptions(job, captions, c.maximum, {}).resolution, c.expected) << c.stored << " at most " << c.maximum;
+  }
+}
+
+}  // namespace
