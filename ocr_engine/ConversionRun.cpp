@@ -88,7 +88,10 @@ void ConversionRun::SlotLoop(int slot, PageRecognizer& recognizer) {
     for (;;) {
       if (ShouldStop()) return;
       const std::size_t index = m_nextPage++;
-      if (index >= m_pages.size()) return;
+      if (index >= m_pages.size()) {
+        Report(slot, 0, 0);
+        return;
+      }
       int code = RecognizeInSlot(slot, recognizer, index);
       if (code == 0) code = WriteInTurn(recognizer, index);
       recognizer.Clear();

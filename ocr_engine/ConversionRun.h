@@ -5,7 +5,9 @@
 // callback is called from the slot threads, possibly at the same time from several, with
 // (percent of the page 0..100, page number 1.., number of pages of the conversion, slot 0..3):
 // 0 when a slot starts a page, Tesseract's progress while it recognises it, 100 once the page
-// is in the document. The cancel flag is read while pages are recognised; once it is set no
+// is in the document, and (0, page 0) when the slot found no page left: its last page is done,
+// which a caller that counts a slot's page as done when the slot moves to another sees. The
+// cancel flag is read while pages are recognised; once it is set no
 // page is started, the running ones stop at their next word and Run returns kOcrCancelled.
 #pragma once
 
