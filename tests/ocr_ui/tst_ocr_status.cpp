@@ -12,6 +12,7 @@
 #include "AppFolders.h"
 #include "CCfgObject.h"
 #include "COCRDetText.h"
+#include "COCRIdleProgress.h"
 #include "COCRStatusDlg.h"
 #include "OCREngineStartup.h"
 #include "UiEnv.h"
@@ -34,6 +35,7 @@ class TestOCRStatus : public QObject {
   void callbackFromEngineThreadsReachesTheWindow();
   void callbackWithoutWindowDoesNothing();
   void detTextShowsModeAndNumber();
+  void idleProgressCountsInTensUntilFinished();
   void screenshots_data();
   void screenshots();
 
@@ -191,6 +193,27 @@ void TestOCRStatus::detTextShowsModeAndNumber() {
   QVERIFY(det.isVisible());
   det.OnUpdateStatus(OCR_UPDATE_FINISH, 0);
   QVERIFY(!det.isVisible());
+}
+
+void TestOCRStatus::idleProgressCountsInTensUntilFinished() {
+  RecordingWindow window;
+  COCRIdleProgress idle;
+  std::thread worker([&] { idle.Run(window.Handle(), 1); });
+  QTRY_VERIFY(window.messages.size() >= 14);
+  idle.Finish();
+  worker.join();
+  QTRY_COMPARE(window.messages.back().wParam, WParam{OCR_UPDATE_FINISH});
+  const std::vector<PostedMessage> got = window.messages;
+  QCOMPARE(got.front().wParam, WParam{OCR_UPDATE_SHOW});
+  QCOMPARE(got.back().wParam, WParam{OCR_UPDATE_FINISH});
+  const std::vector<LParam> expected = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 10, 20};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    QCOMPARE(got[i + 1].message, WM_UI_NOTIFY);
+    QCOMPARE(got[i + 1].wParam, WParam{OCR_UPDATE_PROGRESS});
+    QCOMPARE(got[i + 1].lParam, expected[i]);
+  }
+  for (std::size_t i = 1; i + 1 < got.size(); ++i)
+    QCOMPARE(got[i].wParam, WParam{OCR_UPDATE_PROGRESS});
 }
 
 void TestOCRStatus::screenshots_data() {
