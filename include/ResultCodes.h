@@ -21,6 +21,18 @@ inline constexpr int kHldNoPaper = -13;
 inline constexpr int kHldDirectScanCancelled = -19;
 // A page image of the feeder could not be read: the batch ended there (bar data type 0).
 inline constexpr int kHldPageUnreadable = -21;
+
+// OCR engine (ZvOCRSDK_Core).
+inline constexpr int kOcrNotInitialised = -1;
+inline constexpr int kOcrBadArgument = -2;
+inline constexpr int kOcrNoPages = -3;
+inline constexpr int kOcrUnknownLanguage = -4;
+inline constexpr int kOcrUnknownFormat = -5;
+inline constexpr int kOcrPageUnreadable = -6;
+inline constexpr int kOcrPageTooLarge = -7;
+inline constexpr int kOcrCancelled = -8;
+inline constexpr int kOcrWriteFailed = -9;
+inline constexpr int kOcrEngineFailed = -10;
 }  // namespace result
 
 // A binding whose library or function is missing.

@@ -5,12 +5,16 @@
 // when the library's file version is 1.2 or later, else the ANSI code page; the language name
 // is in the ANSI code page. ConvertToFile blocks until done or cancelled and empties the
 // recognize list; CancelProcess may be called from another thread while it runs. The progress
-// callback is called on any thread.
+// callback is called on any thread. The engine's error results are listed in ResultCodes.h.
 #pragma once
 
 extern "C" {
 
-// (percent of one page 0..100, page identifier, a third value, slot 0..3); returns true.
+// (percent of one page 0..100, page identifier, a third value, slot 0..3); returns true. Our
+// engine passes the page's number in the recognize list (1, 2, ...) as identifier and the number
+// of pages of the conversion as third value; a slot reports 0 when it starts a page and 100 once
+// the page is in the document, and (0, identifier 0) when it has no page left. Several slots may
+// call at the same time.
 typedef bool (*OCRProgressCallback)(int percent, int pageId, int value, int slot);
 
 enum { OCR_LANGUAGE_NAME_CHARS = 24 };

@@ -1,0 +1,133 @@
+#include "OcrEngine.h"
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "ConversionRun.h"
+#include "DocumentWriter.h"
+#include "EngineLog.h"
+#include "OutputFile.h"
+#include "PageRecognizer.h"
+#include "ResultCodes.h"
+
+OcrEngine& OcrEngine::Instance() {
+  static OcrEngine engine;
+  return engine;
+}
+
+OcrEngine::~OcrEngine() = default;
+
+int OcrEngine::Init() {
+  std::lock_guard conversion(m_conversionLock);
+  std::string tessdata = FindTessdataFolder();
+  std::vector<OcrLanguage> languages = InstalledOcrLanguages(tessdata);
+  std::lock_guard state(m_stateLock);
+  m_tessdata = std::move(tessdata);
+  m_languages = std::move(languages);
+  m_initialised = !m_languages.empty();
+  if (!m_initialised)
+    EngineLog("no language data found (TESSDATA_PREFIX or the distribution's tessdata folder)");
+  return m_initialised ? result::kOk : result::kOcrNotInitialised;
+}
+
+int OcrEngine::UnInit() {
+  m_cancel = true;
+  std::lock_guard conversion(m_conversionLock);
+  for (auto& recognizer : m_pool) recognizer.reset();
+  std::lock_guard state(m_stateLock);
+  m_initialised = false;
+  m_languages.clear();
+  m_pages.clear();
+  return result::kOk;
+}
+
+int OcrEngine::LanguageCount(int* count) {
+  if (!count) return result::kOcrBadArgument;
+  std::lock_guard state(m_stateLock);
+  *count = static_cast<int>(m_languages.size());
+  return m_initialised ? result::kOk : result::kOcrNotInitialised;
+}
+
+int OcrEngine::LanguageName(int index, char16_t* name) {
+  if (!name) return result::kOcrBadArgument;
+  name[0] = 0;
+  std::lock_guard state(m_stateLock);
+  if (index < 0 || static_cast<std::size_t>(index) >= m_languages.size())
+    return result::kOcrBadArgument;
+  const std::string& text = m_languages[static_cast<std::size_t>(index)].name;  // ASCII
+  std::size_t length = 0;
+  for (; length < text.size() && length + 1 < OCR_LANGUAGE_NAME_CHARS; ++length)
+    name[length] = static_cast<char16_t>(text[length]);
+  name[length] = 0;
+  return result::kOk;
+}
+
+int OcrEngine::AddPage(const char* path) {
+  if (!path || !*path) return result::kOcrBadArgument;
+  std::lock_guard state(m_stateLock);
+  m_pages.emplace_back(path);
+  return result::kOk;
+}
+
+int OcrEngine::PageCount() {
+  std::lock_guard state(m_stateLock);
+  return static_cast<int>(m_pages.size());
+}
+
+std::vector<std::string> OcrEngine::TakePages() {
+  std::lock_guard state(m_stateLock);
+  return std::exchange(m_pages, {});
+}
+
+int OcrEngine::Convert(const char* outputPath, const char* language) {
+  std::lock_guard conversion(m_conversionLock);
+  m_cancel = false;
+  const std::vector<std::string> pages = TakePages();
+  if (!outputPath || !*outputPath || !language) return result::kOcrBadArgument;
+  const int code = ConvertPages(pages, outputPath, language);
+  if (code != 0)
+    EngineLog("conversion of %zu pages into %s failed (%d)", pages.size(), outputPath, code);
+  return code;
+}
+
+int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::string& outputPath,
+                            const std::string& language) {
+  ConversionRun::Settings settings;
+  std::optional<OcrLanguage> chosen;
+  {
+    std::lock_guard state(m_stateLock);
+    if (!m_initialised) return result::kOcrNotInitialised;
+    chosen = FindOcrLanguage(m_languages, language);
+    settings.tessdata = m_tessdata;
+  }
+  if (!chosen) {
+    EngineLog("no installed language is named \"%s\"", language.c_str());
+    return result::kOcrUnknownLanguage;
+  }
+  const std::optional<DocumentFormat> format = FormatFromPath(outputPath);
+  if (!format) return result::kOcrUnknownFormat;
+  if (pages.empty()) return result::kOcrNoPages;
+  std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath, FormatExtension(*format));
+  if (!output) return result::kOcrWriteFailed;
+  const std::string title = std::filesystem::path(outputPath).stem().string();
+  std::unique_ptr<DocumentWriter> writer =
+      MakeDocumentWriter(*format, output->PartialPath(), title, settings.tessdata);
+  settings.languageCode = chosen->code;
+  settings.progress = m_progress.load();
+  settings.cancel = &m_cancel;
+  ConversionRun run(pages, *writer, std::move(settings));
+  const int code = run.Run(Recognizers(pages.size()));
+  writer.reset();
+  if (code != 0) return code;
+  return output->Commit() ? result::kOk : result::kOcrWriteFailed;
+}
+
+std::vector<PageRecognizer*> OcrEngine::Recognizers(std::size_t pages) {
+  std::vector<PageRecognizer*> recognizers;
+  for (std::size_t slot = 0; slot < m_pool.size() && slot < pages; ++slot) {
+    if (!m_pool[slot]) m_pool[slot] = std::make_unique<PageRecognizer>();
+    recognizers.push_back(m_pool[slot].get());
+  }
+  return recognizers;
+}

@@ -1,0 +1,156 @@
+#include "COCRStatusDlg.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "CTextProgressCtrl.h"
+#include "OCREngineStartup.h"
+#include "UiEnv.h"
+#include "WindowMessages.h"
+#include "ZvOCRHelper.h"
+
+COCRStatusDlg* g_pOCRStatusDlg = nullptr;
+COCRProgressCounter COCRStatusDlg::s_counter;
+std::atomic<std::uint64_t> COCRStatusDlg::s_window{0};
+
+OCRTypeTexts TextsOfOCRType(int nType) {
+  switch (nType) {
+    case 1:
+      return {210, 214, 214};
+    case 2:
+      return {210, 215, 215};
+    case 3:
+      return {210, 216, 216};
+    case 4:
+      return {210, 211, 211};
+    case 5:
+      return {210, 213, 213};
+    case 6:
+      return {160, 17, 160};
+    default:
+      return {};
+  }
+}
+
+COCRStatusDlg::COCRStatusDlg()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint),
+      CMsgWindow(this),
+      m_edit(new QPlainTextEdit(this)),
+      m_progress(new CTextProgressCtrl(this)),
+      m_btnCancel(new QPushButton(this)) {
+  m_edit->setObjectName("1019");
+  m_progress->setObjectName("1070");
+  m_btnCancel->setObjectName("IDCANCEL");
+  m_edit->setReadOnly(true);
+  // The status lines fit the edit's 46 pixels in every language, as in the scanner status window.
+  QFont small = m_edit->font();
+  small.setPixelSize(10);
+  m_edit->setFont(small);
+  m_edit->document()->setDocumentMargin(1);
+  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_edit->setPlainText(QStringLiteral("1\n1\n1\n1"));
+  setFixedSize(kWidth, kHeight);
+  m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);
+  m_progress->setGeometry(10, kHeight - 94, kWidth - 22, 20);
+  m_btnCancel->setGeometry(kWidth - 110, kHeight - 59, 100, 20);
+  connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+  ResetProgress();
+  g_pOCRStatusDlg = this;
+  s_window = Handle().id;
+}
+
+COCRStatusDlg::~COCRStatusDlg() {
+  std::uint64_t mine = Handle().id;
+  s_window.compare_exchange_strong(mine, 0);
+  if (g_pOCRStatusDlg == this) g_pOCRStatusDlg = nullptr;
+}
+
+void COCRStatusDlg::BeginOCR(int nPage) {
+  s_counter.Begin(GetOCREngine().GetRecognizeListCount());
+  m_nPage = nPage;
+}
+
+void COCRStatusDlg::UpdateStatusText(int n) {
+  const QString number =
+      n == kShowPagesDone
+          ? QStringLiteral("%1 / %2").arg(s_counter.PagesDone()).arg(s_counter.Total())
+          : QString::number(n);
+  const OCRTypeTexts texts = TextsOfOCRType(m_nOCRType);
+  if (texts.laterTextSlot != 0)
+    SetStatusText(
+        QStringLiteral("%1\n%2 %3").arg(UiText(texts.laterTextSlot), UiText(212), number));
+}
+
+void COCRStatusDlg::SetProgressPos(int nPos) { m_progress->SetPos(std::clamp(nPos, 0, 100)); }
+
+void COCRStatusDlg::ResetProgress() {
+  m_progress->SetRange(0, 100);
+  m_progress->SetStep(1);
+  m_progress->SetPos(0);
+  UpdateStatusText(0);
+}
+
+void COCRStatusDlg::FinishAndHide() {
+  m_progress->SetPos(100);
+  hide();
+  ResetProgress();
+}
+
+LResult COCRStatusDlg::OnUpdateStatus(WParam code, LParam value) {
+  switch (code) {
+    case OCR_UPDATE_SHOW:
+      if (!isVisible()) show();
+      break;
+    case OCR_UPDATE_PROGRESS:
+      SetProgressPos(static_cast<int>(std::clamp<LParam>(value, INT_MIN, INT_MAX)));
+      UpdateStatusText(kShowPagesDone);
+      break;
+    case OCR_UPDATE_FINISH:
+      FinishAndHide();
+      break;
+    case OCR_UPDATE_TEXT:
+      UpdateStatusText(static_cast<int>(std::clamp<LParam>(value, INT_MIN, INT_MAX)));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void COCRStatusDlg::OnBnClickedCancel() { GetOCREngine().CancelProcess(); }
+
+bool COCRStatusDlg::OCRProgressCallback(int percent, int pageId, int, int slot) {
+  const WndHandle window{s_window.load()};
+  if (!window) return true;
+  const int overall = s_counter.Report(percent, pageId, slot);
+  PostMessage(window, WM_UI_NOTIFY, OCR_UPDATE_PROGRESS, overall);
+  return true;
+}
+
+LResult COCRStatusDlg::OnMessage(unsigned msg, WParam wParam, LParam lParam) {
+  if (msg == WM_UI_NOTIFY) return OnUpdateStatus(wParam, lParam);
+  return CMsgWindow::OnMessage(msg, wParam, lParam);
+}
+
+void COCRStatusDlg::showEvent(QShowEvent* event) {
+  const OCRTypeTexts texts = TextsOfOCRType(m_nOCRType);
+  if (texts.captionSlot != 0) {
+    setWindowTitle(UiText(texts.captionSlot));
+    SetStatusText(UiText(texts.firstTextSlot));
+  }
+  m_btnCancel->setText(UiText(35));
+  m_progress->SetPos(0);
+  UpdateStatusText(m_nPage);
+  QDialog::showEvent(event);
+}
+
+// Escape and the close box are the Cancel button; the window stays until the conversion ends.
+void COCRStatusDlg::reject() { OnBnClickedCancel(); }
+
+void COCRStatusDlg::SetStatusText(const QString& text) { m_edit->setPlainText(text); }
+
+QString COCRStatusDlg::StatusText() const { return m_edit->toPlainText(); }
+
+int COCRStatusDlg::ProgressPos() const { return m_progress->GetPos(); }

@@ -1,0 +1,92 @@
+// The modeless window that shows the progress of an OCR conversion and offers Cancel. It is
+// created hidden at start-up, prepared by the converting thread (SetOCRType, BeginOCR), shown
+// and fed by WM_UI_NOTIFY posts, and its numbers come from the engine's progress reports, which
+// may tell of up to four pages being recognised at once.
+//
+// Threads: the window lives on the UI thread. SetOCRType and BeginOCR may be called from the
+// converting thread, OCRProgressCallback from the engine's threads (several at once): they touch
+// only atomics and the guarded counter, and reach the window by posting to its handle.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <atomic>
+#include <climits>
+
+#include "COCRProgressCounter.h"
+#include "MsgWindow.h"
+
+class CTextProgressCtrl;
+class QPlainTextEdit;
+class QPushButton;
+
+// WM_UI_NOTIFY to the OCR status windows.
+enum : int {
+  OCR_UPDATE_SHOW = 0,
+  OCR_UPDATE_PROGRESS = 1,
+  OCR_UPDATE_FINISH = 2,
+  OCR_UPDATE_TEXT = 3
+};
+
+class COCRStatusDlg : public QDialog, public CMsgWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 360;
+  static constexpr int kHeight = 150;
+  // UpdateStatusText's argument that asks for "pages done / total".
+  static constexpr int kShowPagesDone = INT_MAX;
+
+  COCRStatusDlg();
+  ~COCRStatusDlg() override;
+
+  void SetOCRType(int nType) { m_nOCRType = nType; }
+  int OCRType() const { return m_nOCRType; }
+  // Zeroes the counters, takes the total from the engine's recognize list and the number shown
+  // until progress arrives.
+  void BeginOCR(int nPage);
+  void UpdateStatusText(int n);
+  void SetProgressPos(int nPos);
+  void ResetProgress();
+  void FinishAndHide();
+  LResult OnUpdateStatus(WParam code, LParam value);
+  void OnBnClickedCancel();
+
+  // The engine's progress callback registered for each conversion.
+  static bool OCRProgressCallback(int percent, int pageId, int third, int slot);
+
+  QString StatusText() const;
+  int ProgressPos() const;
+  const COCRProgressCounter& Counter() const { return s_counter; }
+
+ protected:
+  LResult OnMessage(unsigned msg, WParam wParam, LParam lParam) override;
+  void showEvent(QShowEvent* event) override;
+  void reject() override;
+
+ private:
+  void SetStatusText(const QString& text);
+
+  // The counter outlives the window: the engine may report after it is gone.
+  static COCRProgressCounter s_counter;
+  static std::atomic<std::uint64_t> s_window;  // WndHandle::id of the window, 0 when none
+
+  QPlainTextEdit* m_edit;
+  CTextProgressCtrl* m_progress;
+  QPushButton* m_btnCancel;
+  std::atomic<int> m_nOCRType{0};
+  std::atomic<int> m_nPage{0};
+};
+
+// The OCR status window of the program; null before start-up made it and after shutdown.
+extern COCRStatusDlg* g_pOCRStatusDlg;
+
+// The caption and type texts of an OCR type (1 RTF, 2 XLSX, 3 TXT, 4 searchable PDF, 5
+// multi-page searchable PDF, 6 a further mode); 0 for other types. The first type text is
+// shown when the window opens, the later one in the status lines.
+struct OCRTypeTexts {
+  int captionSlot = 0;
+  int firstTextSlot = 0;
+  int laterTextSlot = 0;
+};
+OCRTypeTexts TextsOfOCRType(int nType);
