@@ -2,7 +2,8 @@
 // inside the test's folder, never the machine's CUPS. While it lives, CUPS_SERVER points at its
 // socket and CUPS_SERVERROOT and HOME at folders of its own, so that libcups on every thread of
 // the process, and the CUPS tools, talk to it and keep the user's options inside the folder.
-// It is stopped by its own process id.
+// It is stopped by its own process id. Use one per process: libcups keeps the HOME and
+// CUPS_SERVERROOT it saw first (ctest runs each discovered test in a process of its own).
 //
 // Queues are file: queues whose driver passes PDF on after CUPS's pdftopdf filter, so every job
 // ends as a PDF file that a test can read back.
