@@ -2,22 +2,20 @@
 #include <algorithm>
 #include <memory>
 
-#include "AppLog.h"
 #include "CSaveType.h"
-#include "HandleStatusCode.h"
-#include "PagePrinter.h"
-#include "ScanUiPort.h"
 #include "TextConvert.h"
+#include "output/print/core/PagePrinter.h"
+#include "platform/core/ProgramLog.h"
 
 namespace {
 
 class DeleteQuestion : public PrintPromptPort {
  public:
-  explicit DeleteQuestion(ScanUiPort& ui) : m_ui(ui) {}
-  int AskDeleteAfterPrint() override { return m_ui.AskDeleteAfterPrint(); }
+  explicit DeleteQuestion(const std::function<int()>& ask) : m_ask(ask) {}
+  int AskDeleteAfterPrint() override { return m_ask(); }
 
  private:
-  ScanUiPort& m_ui;
+  const std::function<int()>& m_ask;
 };
 
 }  // namespace
@@ -39,12 +37,12 @@ int CSaveType::PrintImages() {
   request.printer = WideToUtf8(job.szPrinterName);
   request.scanResolution = job.nScanResolution;
   request.deleteAfterPrint = job.bDeleteBackupImage != 0;
-  ScanUiPort* ui = GetScanUiPort();
-  std::unique_ptr<DeleteQuestion> question = ui != nullptr ? std::make_unique<DeleteQuestion>(*ui) : nullptr;
+  std::unique_ptr<DeleteQuestion> question;
+  if (m_context.askDeleteAfterPrint) question = std::make_unique<DeleteQuestion>(m_context.askDeleteAfterPrint);
   PrintSession session{question.get(), [](int level, const std::string& line) { LogLine(level, "%s", line.c_str()); }};
   const PrintResult result = PrintPages(request, session);
   if (result.status != 0) {
-    HandleStatusCode(result.status);
+    if (m_context.reportStatus) m_context.reportStatus(result.status);
   } else if (result.asked) {
     m_vecOutFiles.clear();
     m_vecScanFiles.clear();

@@ -4,17 +4,26 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ButtonCfg.h"
-#include "CFormatCaptions.h"
-#include "IDesktopShell.h"
-#include "ZvScan_HLDHelper.h"
+#include "output/core/CFormatCaptions.h"
+#include "output/core/IDesktopShell.h"
+#include "output/core/IHardwareLayer.h"
 
 struct OutputContext {
   ButtonCfg& job;
-  ZvScan_HLDHelper& hld;
+  IHardwareLayer& hld;
   const CFormatCaptions& captions;
   IDesktopShell& shell;
   // Posts WM_UI_NOTIFY (code, value) to the scanner status dialog; may be empty.
   std::function<void(int code, int value)> postStatus;
+  // The PDF converter library, loaded from here at the first PDF.
+  std::string convertLibrary;
+  // After printing: whether to delete the printed files, 1 (OK) deletes them; may be empty, and
+  // then nothing is asked or deleted. Called on the output step's thread.
+  std::function<int()> askDeleteAfterPrint;
+  // A status code for the program to answer with its status messages (206: printing failed);
+  // may be empty.
+  std::function<void(int code)> reportStatus;
 };

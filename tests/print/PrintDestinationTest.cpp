@@ -2,9 +2,7 @@
 
 #include <filesystem>
 
-#include "AppFolders.h"
 #include "CSaveType.h"
-#include "FakeScanUi.h"
 #include "OutputTestKit.h"
 #include "PrintTestKit.h"
 #include "PrivateCups.h"
@@ -19,12 +17,13 @@ class PrintDestination : public testing::Test {
   void SetUp() override {
     m_cups = std::make_unique<PrivateCups>(folder.Path());
     if (!m_cups->Started()) GTEST_SKIP() << "no private CUPS scheduler: " << m_cups->Why();
-    ASSERT_TRUE(LoadFakeHld(hld));
-    SetAppFolder(U16(QUILLON_DIST_DIR));
     fs::create_directory(folder.Path() / "pages");
-    SetScanUiPort(&ui);
+    context.askDeleteAfterPrint = [this] {
+      ++asked;
+      return answer;
+    };
+    context.reportStatus = [this](int code) { reported.push_back(code); };
   }
-  void TearDown() override { SetScanUiPort(nullptr); }
 
   std::vector<std::u16string> Pages(int count) {
     std::vector<std::u16string> pages;
@@ -45,11 +44,13 @@ class PrintDestination : public testing::Test {
 
   TestFolder folder;
   std::unique_ptr<PrivateCups> m_cups;
-  ZvScan_HLDHelper hld;
+  FakeHardwareLayer hld;
   TwoLanguageCaptions captions;
   RecordingShell shell;
   LogCapture log;
-  FakeScanUi ui;
+  int answer = 2;
+  int asked = 0;
+  std::vector<int> reported;
   ButtonCfg job{};
   OutputContext context{job, hld, captions, shell, {}};
   std::vector<std::u16string> m_after;
@@ -61,7 +62,7 @@ TEST_F(PrintDestination, AJobWithoutAPrinterPrintsOnTheFirstOneAndKeepsItsName) 
   job = JobBuilder().Folder(folder.File("Scans") + "/").Format(u"JPG").Destination(kDestPrint).Build();
   job.nScanResolution = 300;
   job.bDeleteBackupImage = 1;
-  ui.boxAnswer = IDOK;
+  answer = 1;
   const std::vector<std::u16string> pages = Pages(3);
 
   Run(pages);
@@ -70,8 +71,10 @@ TEST_F(PrintDestination, AJobWithoutAPrinterPrintsOnTheFirstOneAndKeepsItsName) 
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(m_cups->WaitForJob(jobs[0]), 9);
   EXPECT_EQ(PdfPageCount(m_cups->OutputOf("First").string()), 3);
+  EXPECT_EQ(asked, 1);
   for (const std::u16string& page : pages) EXPECT_FALSE(fs::exists(U8(page)));
   EXPECT_TRUE(m_after.empty());
+  EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(PrintDestination, AFailedPrintKeepsThePagesAndTheirList) {
@@ -84,6 +87,8 @@ TEST_F(PrintDestination, AFailedPrintKeepsThePagesAndTheirList) {
   const std::vector<std::u16string> pages = Pages(2);
 
   Run(pages);
+  EXPECT_EQ(reported, std::vector<int>{206});
+  EXPECT_EQ(asked, 0);
   EXPECT_EQ(m_after, pages);
   for (const std::u16string& page : pages) EXPECT_TRUE(fs::exists(U8(page)));
   EXPECT_TRUE(log.Contains("Office"));

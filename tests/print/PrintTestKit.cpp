@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
-#include "ByteSink.h"
-#include "JpegWriter.h"
-#include "TiffWriter.h"
+#include "output/image/ByteSink.h"
+#include "output/image/JpegWriter.h"
+#include "output/image/TiffWriter.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "Fenrowe.h"
-#include "ImageConvert.h"
+#include "output/image/ImageConvert.h"
 #include "ScaledImageReader.h"
 
 namespace {

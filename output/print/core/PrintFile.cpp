@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "TiffCodec.h"
-#include "TiffReader.h"
+#include "output/image/TiffCodec.h"
+#include "output/image/TiffReader.h"
 
 namespace {
 

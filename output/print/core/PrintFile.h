@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ImageReader.h"
+#include "output/image/ImageReader.h"
 
 // Page images above this many pixels are refused: the sheet stays white.
 inline constexpr uint64_t kMaxPrintPixels = 250'000'000;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ImageReader.h"
+#include "output/image/ImageReader.h"
 
 class ScaledImageReader : public ImageReader {
  public:
