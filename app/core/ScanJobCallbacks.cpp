@@ -9,6 +9,7 @@
 #include "CCfgObject.h"
 #include "CHLDObject.h"
 #include "CScanJob.h"
+#include "HandleStatusCode.h"
 #include "ProcessScannedFiles.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
@@ -118,6 +119,11 @@ void FinishScanJob(bool bOpenFolder) {
   const JobOptions options = g_pScanJob->Options();
   OutputContext context{job, options, g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, PostStatus,
                         GetConvertLibraryPathA()};
+  context.askDeleteAfterPrint = [] {
+    ScanUiPort* ui = GetScanUiPort();
+    return ui != nullptr ? ui->AskDeleteAfterPrint() : IDCANCEL;
+  };
+  context.reportStatus = HandleStatusCode;
   ProcessScannedFiles(pages, context);
   cfg->SetButtonCfg(job);
   if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(options.saveFolder);

@@ -31,6 +31,8 @@ class ScanUiPort {
   // A job or a batch could not start (its settings could not be read, a set-up step failed,
   // the hardware layer refused the scan): the scan error prompt.
   virtual void ShowScanFailed() = 0;
+  // After printing: whether to delete the printed files; IDOK or IDCANCEL.
+  virtual int AskDeleteAfterPrint() = 0;
 };
 
 // The installed implementation; null until the windows exist (and again after they are gone),

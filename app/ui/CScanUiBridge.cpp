@@ -4,6 +4,7 @@
 
 #include "platform/core/ProgramLog.h"
 #include "CBgrdlg.h"
+#include "app/controls/CPrompt.h"
 #include "app/controls/CPrompt2Dlg.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
@@ -91,4 +92,8 @@ ContinueAnswer CScanUiBridge::AskContinue(int nButton) {
 void CScanUiBridge::ShowScanFailed() {
   ShowPrompt2(Text(218), Text(217), Text(4), SkinPicture(u"error icon_48x48.png"), PROMPT_BTN_OK, nullptr,
               nullptr);
+}
+
+int CScanUiBridge::AskDeleteAfterPrint() {
+  return ShowPrompt(Text(93), Text(4), SkinPicture(u"Scan completed_48x48.png"), 0);
 }

@@ -22,6 +22,7 @@ class CScanUiBridge : public ScanUiPort {
   void PressStatusCancel() override;
   ContinueAnswer AskContinue(int nButton) override;
   void ShowScanFailed() override;
+  int AskDeleteAfterPrint() override;
 
  private:
   WndHandle m_hStatusDlg;

@@ -20,7 +20,7 @@ void CSaveType::Save() {
       SendToEmail();
       break;
     case kDestPrint:
-      LogLine(LOG_WARN, "CSaveType::Save, printing is not available here; the outputs stay as they are");
+      Print();
       break;
     case kDestApplication:
       OpenWithApplication();

@@ -28,6 +28,10 @@ class CSaveType {
   // Deletes every file of m_vecOutFiles when it holds any, else of m_vecScanFiles, then empties
   // both lists; always true.
   bool DeleteSourceFiles();
+  // Prints m_vecScanFiles on the job's printer (the first one when it names none, which the job
+  // then keeps); a failed print keeps every file and reports status code 206. Always 0.
+  int Print();
+  int PrintImages();
 
   int SaveJPEG();
   int SaveTIFF();

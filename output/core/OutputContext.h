@@ -21,4 +21,10 @@ struct OutputContext {
   std::function<void(int code, int value)> postStatus;
   // The PDF converter library, loaded from here at the first PDF.
   std::string convertLibrary;
+  // After printing: whether to delete the printed files, 1 (OK) deletes them; may be empty, and
+  // then nothing is asked or deleted. Called on the output step's thread.
+  std::function<int()> askDeleteAfterPrint;
+  // A status code for the program to answer with its status messages (206: printing failed);
+  // may be empty.
+  std::function<void(int code)> reportStatus;
 };

@@ -16,9 +16,9 @@ double ToDpi(float resolution, uint16_t unit) {
 
 }  // namespace
 
-std::unique_ptr<TiffReader> TiffReader::Open(const std::string& path) {
+std::unique_ptr<TiffReader> TiffReader::Open(const std::string& path, uint16_t page) {
   std::unique_ptr<TiffReader> reader(new TiffReader);
-  if (!reader->ReadHeader(path)) return nullptr;
+  if (!reader->ReadHeader(path, page)) return nullptr;
   return reader;
 }
 
@@ -27,9 +27,9 @@ TiffReader::~TiffReader() {
   if (m_tiff) TIFFClose(m_tiff);
 }
 
-bool TiffReader::ReadHeader(const std::string& path) {
+bool TiffReader::ReadHeader(const std::string& path, uint16_t page) {
   m_tiff = OpenQuietTiff(path, "r");
-  if (!m_tiff) return false;
+  if (!m_tiff || (page != 0 && !TIFFSetDirectory(m_tiff, page))) return false;
   uint32_t width = 0, height = 0;
   if (!TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &height) ||
       width == 0 || height == 0)

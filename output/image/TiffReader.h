@@ -1,4 +1,4 @@
-// The first image of a TIFF file read row by row. Striped 8-bit grey, RGB and palette images,
+// One image of a TIFF file (the first unless another is asked for) read row by row. Striped 8-bit grey, RGB and palette images,
 // bilevel images and JPEG-compressed YCbCr are read by scanline; any other layout that
 // libtiff knows (tiles, planes, CMYK, 16-bit ...) goes through its RGBA interface one band of
 // strips or tiles at a time.
@@ -13,7 +13,8 @@
 
 class TiffReader : public ImageReader {
  public:
-  static std::unique_ptr<TiffReader> Open(const std::string& path);
+  // page counts from 0; null when the file has no such page.
+  static std::unique_ptr<TiffReader> Open(const std::string& path, uint16_t page = 0);
   ~TiffReader() override;
 
   bool ReadRow(uint8_t* row) override;
@@ -22,7 +23,7 @@ class TiffReader : public ImageReader {
   enum class Layout { Grey8, Bilevel, Rgb8, Palette, Rgba };
 
   TiffReader() = default;
-  bool ReadHeader(const std::string& path);
+  bool ReadHeader(const std::string& path, uint16_t page);
   Layout ChooseLayout();
   bool StartRgba();
   bool ReadScanline(uint8_t* row);

@@ -34,6 +34,7 @@ class FakeScanUi : public ScanUiPort {
     return continueAnswer;
   }
   void ShowScanFailed() override { Count(scanFailed); }
+  int AskDeleteAfterPrint() override { return boxAnswer; }
 
   std::mutex lock;
   int boxAnswer = IDOK;

@@ -9,11 +9,15 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from private_cups import CupsUnavailable, PrivateCups  # noqa: E402
 
 DIST = Path(os.environ.get("QUILLON_DIST_DIR", Path(__file__).resolve().parents[2] / "build" / "dist"))
 SHEET_INCHES = (8.5, 11.0)
@@ -254,6 +258,26 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(len(pdfs), 1)
         self.assert_pdf_pages(pdfs[0], 3)
         self.assertEqual(p.leftover_pages(), [])
+
+    def test_print_job_prints_every_page_on_the_first_printer_and_keeps_its_name(self):
+        try:
+            cups = PrivateCups(Path(self.folder.name))
+        except CupsUnavailable as reason:
+            self.skipTest(f"no private CUPS scheduler: {reason}")
+        self.addCleanup(cups.stop)
+        cups.add_file_queue("Office")
+        p = self.program
+        p.env = cups.env(p.env)
+        # The delete question would wait for a person: this job keeps its pages.
+        p.edit_job(4, bDeleteBackupImage=0)
+        p.start()
+        p.ctl("load", *p.make_sheets(3))
+        p.ctl("press", 4)
+        wait_until(lambda: p.job_setting(4, "szPrinterName") == "Office", what="the job to keep its printer")
+        wait_until(lambda: cups.jobs("completed") and cups.idle(), what="the print job")
+        self.assertEqual(len(cups.jobs("completed")), 1)
+        self.assertEqual(int(pdf_info(cups.output_of("Office"))["Pages"]), 3)
+        self.assertIn("Orbelin", cups.page_log())
 
     def test_unplug_stops_jobs_and_plug_brings_them_back(self):
         p = self.program
