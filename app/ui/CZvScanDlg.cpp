@@ -85,7 +85,7 @@ CZvScanDlg::CZvScanDlg(QWidget* host)
     : QDialog(host, Qt::Dialog | Qt::FramelessWindowHint),
       CMsgWindow(this),
       m_pShowPicDlg(new CShowPicDlg(nullptr)),
-      m_pSessionWatch(new CSessionWatch([this](int code) { OnSessionChange(code, 0); }, this)) {
+      m_pSessionWatch(CSessionWatch::Create([this](int code) { OnSessionChange(code, 0); }, this)) {
   g_bScanSession = false;
   setWindowTitle(QStringLiteral("ViRivi112311r2"));
   setFixedSize(kWidth, kHeight);
