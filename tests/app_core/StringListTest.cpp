@@ -58,12 +58,12 @@ TEST(StringListFile, AnyRootAndChildNamesLoadByPosition) {
 
 TEST(StringListFile, ListsAboveTheSizeLimitAreRefusedBeforeParsing) {
   TempDir dir;
-  std::string xml = "<List><Item>a</Item></List>";
-  const std::size_t itemSize = fs_util::kMaxSettingsFileBytes - xml.size() + 1;
-  xml.insert(xml.find("a</Item>"), std::string(itemSize - 1, 'a'));
+  // Blank lines between the elements make the file up to the limit.
+  std::string xml = "<List>\n<Item>a</Item></List>";
+  xml.insert(xml.find('\n'), std::string(fs_util::kMaxSettingsFileBytes - xml.size(), '\n'));
   List list;
   ASSERT_EQ(LoadListFromXml(list, dir.Write("at.xml", xml).c_str()), result::kOk);
-  EXPECT_EQ(list.at(0).size(), itemSize);
+  EXPECT_EQ(list, List{u"a"});
   list = {u"kept"};
   EXPECT_EQ(LoadListFromXml(list, dir.Write("over.xml", xml + "\n").c_str()), result::kCfgNotParsed);
   EXPECT_EQ(list, List{u"kept"});

@@ -13,21 +13,21 @@
 
 namespace {
 
-// A well-formed job file of exactly size bytes: a long job name in the first destination.
-std::string JobFileOfSize(std::size_t size) {
-  std::string xml = JobXml("<cfg m_nScanTo=\"0\">", {61, 61, 61, 61, 61, 61});
-  const std::string mark = "<szJobName>";
-  const std::size_t at = xml.find(mark) + mark.size();
-  xml.insert(at, std::string(size - xml.size(), 'j'));
+// Well-formed files of exactly size bytes, made up with blank lines between the root's elements,
+// which the parser passes over quickly also in a sanitizer build.
+std::string PaddedTo(std::string xml, std::size_t size) {
+  xml.insert(xml.find(">\n<") + 2, std::string(size - xml.size(), '\n'));
   return xml;
+}
+
+std::string JobFileOfSize(std::size_t size) {
+  return PaddedTo(JobXml("<cfg m_nScanTo=\"0\">", {61, 61, 61, 61, 61, 61}), size);
 }
 
 std::string PreferenceFileOfSize(std::size_t size) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cfg>\n    <e>model</e>\n";
   for (int i = 0; i < 6; ++i) xml += "    <e>1</e>\n";
-  xml += "</cfg>\n";
-  xml.insert(xml.find("model"), std::string(size - xml.size(), 'm'));
-  return xml;
+  return PaddedTo(xml + "</cfg>\n", size);
 }
 
 struct Loader {
