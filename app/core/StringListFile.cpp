@@ -1,6 +1,6 @@
 #include "StringListFile.h"
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "FileSystem.h"
 #include "ReplacingFile.h"
 #include "ResultCodes.h"
