@@ -1,8 +1,5 @@
 #include "XmlFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -10,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "FileSystem.h"
+#include "ReplacingFile.h"
 #include "ResultCodes.h"
 
 namespace xml_file {
@@ -20,18 +19,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool IsRegularFile(std::FILE* file) {
-  struct stat st {};
-  return ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The whole file, or nothing for a path that is not a readable regular file.
+// The whole file, or nothing for a path that is not a readable regular file of a settings
+// file's size. The size is checked again while reading, as the file may still grow.
 std::optional<std::string> ReadRegularFile(const char* path) {
   File file(std::fopen(path, "rb"));
-  if (!file || !IsRegularFile(file.get())) return std::nullopt;
+  if (!file || !fs_util::IsRegularFileWithin(file.get(), fs_util::kMaxSettingsFileBytes)) return std::nullopt;
   std::string data;
   char chunk[65536];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) data.append(chunk, got);
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+    data.append(chunk, got);
+    if (data.size() > fs_util::kMaxSettingsFileBytes) return std::nullopt;
+  }
   if (std::ferror(file.get())) return std::nullopt;
   return data;
 }
@@ -124,35 +122,15 @@ int LoadChildTexts(const char* path, std::vector<std::string>& texts) {
   return result::kOk;
 }
 
-namespace {
-
-bool Print(const TiXmlDocument& doc, std::FILE* file) {
-  bool printed = doc.SaveFile(file);
-  // A write that fails only when the buffer is flushed shows in fclose.
-  bool closed = std::fclose(file) == 0;
-  return printed && closed;
-}
-
-}  // namespace
-
-// The document goes to a new file beside the target that then replaces it, so a crash or a
-// full disk in the middle of a save never leaves a half-written settings file behind. Where
-// no file can be made beside the target (a folder without write access), it is written in place.
+// The document replaces the target only once all of it is on the disk: a full disk, a folder
+// without a free inode or without write access, or a crash in the middle of a save leave the
+// old file as it was. It is never written in place, which would cut it short on a full disk.
 int Save(const TiXmlDocument& doc, const char* path) {
   if (!path || !*path) return result::kCfgNotWritten;
-  std::string staged = std::string(path) + ".XXXXXX";
-  int fd = ::mkstemp(staged.data());
-  if (fd < 0) {
-    std::FILE* file = std::fopen(path, "w");
-    return file && Print(doc, file) ? result::kOk : result::kCfgNotWritten;
-  }
-  struct stat target {};
-  if (::stat(path, &target) == 0) ::fchmod(fd, target.st_mode & 07777);
-  std::FILE* file = ::fdopen(fd, "w");
-  bool written = file ? Print(doc, file) : (::close(fd), false);
-  if (written && ::rename(staged.c_str(), path) == 0) return result::kOk;
-  ::unlink(staged.c_str());
-  return result::kCfgNotWritten;
+  ReplacingFile file(path);
+  if (!file.Open(0600)) return result::kCfgNotWritten;
+  doc.SaveFile(file.Stream());
+  return file.Commit() ? result::kOk : result::kCfgNotWritten;
 }
 
 void AddDeclaration(TiXmlDocument& doc) { doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", "")); }

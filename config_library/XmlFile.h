@@ -10,15 +10,16 @@
 namespace xml_file {
 
 // Parses the file at path into doc: 0, or -50 when it cannot be opened or parsed (also for a
-// null or empty path, for anything but a regular file and for elements nested deeper than the
-// parser can take).
+// null or empty path, for anything but a regular file, for a file larger than
+// fs_util::kMaxSettingsFileBytes and for elements nested deeper than the parser can take).
 int Load(const char* path, TiXmlDocument& doc);
 
 // The texts of the root's child elements in order ("" for one without text) into texts, which
 // is emptied first: 0, -50 or -51 (no root element).
 int LoadChildTexts(const char* path, std::vector<std::string>& texts);
 
-// Writes doc to path with TinyXML's printer: 0, or -56 when the file cannot be written.
+// Writes doc to path with TinyXML's printer through a ReplacingFile: 0, or -56 when the file
+// cannot be written, the old file then left as it was.
 int Save(const TiXmlDocument& doc, const char* path);
 
 // Adds the declaration with version "1.0" and encoding "UTF-8", without standalone.

@@ -1,20 +1,15 @@
 #include "PdfBuilder.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <optional>
-#include <random>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "PageStreamProvider.h"
+#include "ReplacingFile.h"
 
 namespace {
 
@@ -64,42 +59,20 @@ void AddPage(QPDF& pdf, const PdfPageImage& page, const std::shared_ptr<PageStre
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(pageDict)), false);
 }
 
-// A new file beside target that nobody else can have opened, created with the usual mode.
-std::optional<std::string> CreateSibling(const std::string& target, int& fd) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = target + "." + std::to_string(random() % 1000000) + ".part";
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return name;
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
+// qpdf writes through the stream it is given and leaves it open, so that every error of the
+// writing, flushing, syncing and closing is seen here before the file is renamed into place.
 bool WriteDocument(QPDF& pdf, const std::string& outputPath) {
-  int fd = -1;
-  const auto part = CreateSibling(outputPath, fd);
-  if (!part) return false;
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    ::close(fd);
-    std::remove(part->c_str());
-    return false;
-  }
+  ReplacingFile file(outputPath, ".part");
+  if (!file.Open(0666)) return false;
   try {
     QPDFWriter writer(pdf);
-    writer.setOutputFile(part->c_str(), file, true);
+    writer.setOutputFile(file.TemporaryPath().c_str(), file.Stream(), false);
     writer.setCompressStreams(true);
     writer.write();
   } catch (const std::exception&) {
-    std::remove(part->c_str());
     return false;
   }
-  if (std::rename(part->c_str(), outputPath.c_str()) != 0) {
-    std::remove(part->c_str());
-    return false;
-  }
-  return true;
+  return file.Commit();
 }
 
 }  // namespace

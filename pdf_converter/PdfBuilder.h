@@ -16,7 +16,8 @@ enum PdfResult : int {
 
 class PdfBuilder {
  public:
-  // Writes the document to a new file next to outputPath and renames it into place, so that
-  // a failed write never leaves a partial file nor replaces an existing one.
+  // Writes the document to a new file next to outputPath and renames it into place once it is
+  // all on the disk, so that a failed write (a full disk among them) returns kPdfWriteFailed
+  // and never leaves a partial file nor replaces an existing one.
   static int Write(const std::vector<std::string>& pages, const std::string& outputPath, int jpegQuality);
 };

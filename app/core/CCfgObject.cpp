@@ -83,7 +83,9 @@ int CCfgObject::LoadDefButtonCfg(int nButton, bool bReload) {
 
 int CCfgObject::SaveButtonCfg(int nButton) {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
-  return SetHKCfg(GetButtonCfg(), path.c_str());
+  const int result = SetHKCfg(GetButtonCfg(), path.c_str());
+  if (result != 0) LogLine(LOG_ERROR, "CCfgObject::SaveButtonCfg %s not written (%d)", path.c_str(), result);
+  return result;
 }
 
 ButtonCfg CCfgObject::GetButtonCfg() const {
@@ -110,7 +112,9 @@ int CCfgObject::LoadPreference() {
 int CCfgObject::SavePreference() {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_PREFERENCE);
   std::lock_guard<std::mutex> lock(m_PreferenceMutex);
-  return SetPreferenceCfg(&m_PreferenceCfg, path.c_str());
+  const int result = SetPreferenceCfg(&m_PreferenceCfg, path.c_str());
+  if (result != 0) LogLine(LOG_ERROR, "CCfgObject::SavePreference %s not written (%d)", path.c_str(), result);
+  return result;
 }
 
 PreferenceCfg CCfgObject::GetPreference() const {

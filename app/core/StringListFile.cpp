@@ -1,9 +1,36 @@
 #include "StringListFile.h"
 
+#include "platform/core/ProgramLog.h"
+#include "FileSystem.h"
+#include "ReplacingFile.h"
 #include "ResultCodes.h"
 #include "TextConvert.h"
 
 #include <tinyxml.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The document replaces the file only once all of it is on the disk; it is never written in
+// place, so a full disk or a folder without a free inode leave the old list as it was.
+bool WriteDocument(const TiXmlDocument& document, const char* path) {
+  ReplacingFile file(path);
+  if (file.Open(0600)) {
+    document.SaveFile(file.Stream());
+    if (file.Commit()) return true;
+  }
+  LogLine(LOG_ERROR, "SaveListToXml %s not written: %s", path, std::strerror(file.Error()));
+  return false;
+}
+
+}  // namespace
 
 int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
   TiXmlDocument document;
@@ -18,7 +45,7 @@ int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
     }
     root->LinkEndChild(item);
   }
-  if (path == nullptr || !document.SaveFile(path)) {
+  if (path == nullptr || *path == '\0' || !WriteDocument(document, path)) {
     return result::kCfgNotWritten;
   }
   return result::kOk;
@@ -26,7 +53,9 @@ int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
 
 int LoadListFromXml(std::vector<std::u16string>& list, const char* path) {
   TiXmlDocument document;
-  if (path == nullptr || !document.LoadFile(path)) {
+  std::unique_ptr<std::FILE, FileCloser> file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+  if (!file || !fs_util::IsRegularFileWithin(file.get(), fs_util::kMaxSettingsFileBytes) ||
+      !document.LoadFile(file.get())) {
     return result::kCfgNotParsed;
   }
   list.clear();

@@ -12,6 +12,7 @@ enum CfgFileType {
   CFG_FILE_APP_LIST = 11,    // SaveAppList.xml, user folder
   CFG_FILE_PATH_LIST = 12,   // SavePathList.xml, user folder
   CFG_FILE_BUTTON = 13,      // Button_<n>_Cfg.xml, user folder
+  CFG_FOLDER_USER = 14,      // the user folder alone
 };
 
 // The narrow (ANSI) path of a file type; nButton (0..3) names the job file of types 2 and 13.

@@ -25,6 +25,7 @@
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
 #include "app/controls/UiEnv.h"
+#include "UserCfgFiles.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -92,7 +93,11 @@ CZvScanApp::~CZvScanApp() {
   m_pInstanceLock->Release();
 }
 
-bool CZvScanApp::CheckSingleInstance() { return !m_pInstanceLock->TryAcquire(); }
+// The lock does not follow XDG_RUNTIME_DIR: two instances started with different ones would
+// both drive the scanner and make every page twice.
+bool CZvScanApp::CheckSingleInstance() {
+  return !m_pInstanceLock->TryAcquire(InstanceLockFolder(GetMyCfgFilePathByType(CFG_FOLDER_USER)));
+}
 
 bool CZvScanApp::InitLibraries() {
   if (InitCScannerHLD()) InitHLDLog();
@@ -153,11 +158,12 @@ void CZvScanApp::DestroyWindows() {
 }
 
 bool CZvScanApp::InitInstance() {
+  // The lock's fallback folder lies in the program folder.
+  InitAppFolders();
   if (CheckSingleInstance()) {
     HandleStatusCode(STATUS_SECOND_INSTANCE);
     return false;
   }
-  InitAppFolders();
   if (!InitLibraries() || !LoadModelList()) return false;
   ConnectWindowLayer();
   CreateWindows();

@@ -81,7 +81,7 @@ CZvScanDlg::CZvScanDlg(QWidget* host, std::vector<std::u16string> models, HostCa
     : QDialog(host, Qt::Dialog | Qt::FramelessWindowHint),
       CMsgWindow(this),
       m_pShowPicDlg(new CShowPicDlg(nullptr)),
-      m_pSessionWatch(new CSessionWatch([this](int code) { OnSessionChange(code, 0); }, this)),
+      m_pSessionWatch(CSessionWatch::Create([this](int code) { OnSessionChange(code, 0); }, this)),
       m_vecModels(std::move(models)),
       m_hostCalls(std::move(hostCalls)) {
   g_bScanSession = false;

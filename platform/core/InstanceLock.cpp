@@ -2,31 +2,38 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <utility>
 
 namespace {
 
-// $XDG_RUNTIME_DIR belongs to the user alone; without it, /tmp with the user id in the name.
-std::string LockFolderAndPrefix() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/";
-  return "/tmp/" + std::to_string(getuid()) + "-";
+bool IsPrivateFolderOfTheUser(const std::string& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
 
-CInstanceLock::CInstanceLock(const std::string& name) : m_strPath(LockFolderAndPrefix() + name + ".lock") {}
+std::string InstanceLockFolder(const std::string& fallbackFolder, const std::string& runUserRoot) {
+  const std::string runtime = runUserRoot + "/" + std::to_string(::geteuid());
+  return IsPrivateFolderOfTheUser(runtime) ? runtime : fallbackFolder;
+}
+
+CInstanceLock::CInstanceLock(std::string name) : m_strName(std::move(name)) {}
 
 CInstanceLock::~CInstanceLock() { Release(); }
 
-bool CInstanceLock::TryAcquire() {
+bool CInstanceLock::TryAcquire(const std::string& folder) {
   if (m_fd >= 0) return true;
-  const int fd = open(m_strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (folder.empty()) return false;
+  m_strPath = folder + (folder.back() == '/' ? "" : "/") + m_strName + ".lock";
+  const int fd = ::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
     return false;
   }
   m_fd = fd;
@@ -35,6 +42,6 @@ bool CInstanceLock::TryAcquire() {
 
 void CInstanceLock::Release() {
   if (m_fd < 0) return;
-  close(m_fd);
+  ::close(m_fd);
   m_fd = -1;
 }

@@ -2,6 +2,7 @@
 // library and the virtual scanner behind them.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -194,6 +195,37 @@ class TrayWindowsTest : public QObject {
     QVERIFY(!panel.IsTimerRunning(IDT_BUTTON_POLL));
     panel.OnSessionChange(WTS_CONSOLE_CONNECT, 0);
     QVERIFY(panel.IsTimerRunning(IDT_BUTTON_POLL));
+  }
+
+  void sessionChangesReachThePanelThroughItsWatcher() {
+    CZvScanDlg& panel = *m_host->m_pScanDlg;
+    FakeSessionWatch* watch = m_fixture->SessionWatch();
+    QVERIFY(watch != nullptr && watch->parent() == &panel);
+    QVERIFY(watch->registered);
+    watch->Change(false);
+    QVERIFY(!panel.IsTimerRunning(IDT_BUTTON_POLL));
+    watch->Change(true);
+    QVERIFY(panel.IsTimerRunning(IDT_BUTTON_POLL));
+  }
+
+  // Outside a logind session, as here, the real watcher finds nothing to watch, and it never
+  // starts a bus thread that would outlive the windows.
+  void theRealWatcherStartsNoBusThread() {
+    const auto threadNames = [] {
+      QStringList names;
+      for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
+      }
+      return names;
+    };
+    {
+      CSessionWatch watch([](int) {}, nullptr);
+      watch.Register();
+      watch.Unregister();
+    }
+    const QStringList names = threadNames();
+    QVERIFY2(names.filter(QStringLiteral("DBus"), Qt::CaseInsensitive).isEmpty(), qPrintable(names.join(' ')));
   }
 
   void rightClickDuringABatchShowsNoMenu() {

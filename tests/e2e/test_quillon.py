@@ -306,10 +306,17 @@ class QuillonTest(unittest.TestCase):
     def test_second_start_ends_at_once(self):
         p = self.program
         p.start()
-        second = subprocess.run([str(p.dist / "Quillon")], env=p.env, capture_output=True, timeout=30)
-        self.assertEqual(second.returncode, 0)
-        self.assertIsNone(p.process.poll())
-        self.assertEqual(p.state()["plugged"], "yes")
+        other_run = p.root / "run-other"
+        other_run.mkdir(mode=0o700)
+        environments = {"same environment": p.env,
+                        "another runtime folder": dict(p.env, XDG_RUNTIME_DIR=str(other_run)),
+                        "no runtime folder": {k: v for k, v in p.env.items() if k != "XDG_RUNTIME_DIR"}}
+        for name, env in environments.items():
+            with self.subTest(name):
+                second = subprocess.run([str(p.dist / "Quillon")], env=env, capture_output=True, timeout=30)
+                self.assertEqual(second.returncode, 0)
+                self.assertIsNone(p.process.poll())
+                self.assertEqual(p.state()["plugged"], "yes")
 
     def test_sigterm_at_the_continue_prompt_finishes_the_job(self):
         p = self.program

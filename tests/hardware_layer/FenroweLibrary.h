@@ -37,7 +37,8 @@ class CallbackLog {
   std::vector<CallbackEvent> Events();
   std::vector<CallbackEvent> Events(const std::string& kind);
   // Waits until an event of that kind arrived; false after the timeout.
-  bool WaitFor(const std::string& kind, int seconds = 30);
+  // Generous: a batch of sample pages takes over 30 s under ThreadSanitizer on a loaded machine.
+  bool WaitFor(const std::string& kind, int seconds = 150);
   std::string NextPath();
   void SetFileHook(void (*hook)()) { m_fileHook = hook; }
   void (*FileHook() const)() { return m_fileHook; }

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "output/image/ImageReader.h"
+#include "SmallFileSystem.h"
 #include "TestFolder.h"
 
 namespace {
@@ -167,6 +168,36 @@ TEST_F(PdfConverter, ReplacesAnExistingFileOnSuccess) {
   ASSERT_EQ(converter.Make({Fixture("grey.jpg")}, pdf), 0);
   ASSERT_EQ(converter.Make({Fixture("grey.jpg"), Fixture("rgb.jpg"), Fixture("rgb.jpg")}, pdf), 0);
   EXPECT_EQ(PageSizes(pdf).size(), 3u);
+}
+
+// A disk that fills up while the PDF is written, also in the last bytes that only reach it when
+// the file is closed: the conversion fails and leaves no file, whole or partial, behind.
+TEST_F(PdfConverter, AFullDiskFailsTheConversionAndLeavesNothing) {
+  const std::vector<std::string> pages(24, Fixture("rgb.jpg"));
+  const std::string reference = folder.File("reference.pdf");
+  ASSERT_EQ(converter.Make(pages, reference), 0);
+  const auto size = std::filesystem::file_size(reference);
+  ASSERT_GT(size, 3 * 4096u);
+  ASSERT_NE(size % 4096, 0u);
+
+  struct Room {
+    const char* name;
+    int blocks;
+    bool fill;
+  };
+  const Room rooms[] = {{"no room", 64, true},
+                        {"room for all but the end", static_cast<int>(size / 4096), false},
+                        {"room for half", static_cast<int>(size / 8192), false}};
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(room.name);
+    SmallFileSystem fs(room.blocks, 16);
+    REQUIRE_MOUNTED(fs);
+    if (room.fill) fs.FillDisk();
+    const auto before = std::distance(std::filesystem::directory_iterator(fs.Folder()), {});
+    EXPECT_NE(converter.Make(pages, fs.File("job.pdf")), 0);
+    EXPECT_FALSE(std::filesystem::exists(fs.File("job.pdf")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fs.Folder()), {}), before) << "a part was left";
+  }
 }
 
 }  // namespace

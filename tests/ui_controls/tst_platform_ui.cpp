@@ -175,9 +175,9 @@ void TestPlatformUi::timerSetFromAnotherThread() {
 void TestPlatformUi::callOnUiThreadRunsThere() {
   QVERIFY(CallOnUiThread([] { return IsUiThread(); }));
   bool ranOnUi = false;
-  int answer = 0;
+  std::atomic<int> answer{0};
   std::jthread worker([&] { answer = CallOnUiThread([&] { ranOnUi = IsUiThread(); return 42; }); });
-  QTRY_COMPARE(answer, 42);
+  QTRY_COMPARE(answer.load(), 42);
   worker.join();
   QVERIFY(ranOnUi);
 }

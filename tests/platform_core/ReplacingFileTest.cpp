@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <ostream>
+#include <string>
+
+#include "ReplacingFile.h"
+#include "SmallFileSystem.h"
+#include "TempDir.h"
+
+namespace {
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+bool Replace(const std::string& target, const std::string& content, mode_t mode = 0600) {
+  ReplacingFile file(target);
+  if (!file.Open(mode)) return false;
+  std::fwrite(content.data(), 1, content.size(), file.Stream());
+  return file.Commit();
+}
+
+enum class Trouble { kNoInode, kFullDisk, kRoomForAPart, kReadOnly };
+
+struct TroubleCase {
+  const char* name;
+  Trouble trouble;
+  int blocks;
+};
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const TroubleCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacingFileTrouble : public ::testing::TestWithParam<TroubleCase> {};
+
+// Whatever goes wrong, the old file stays as it was and nothing else is left in its folder.
+TEST_P(ReplacingFileTrouble, KeepsTheOldFileAndLeavesNothingBehind) {
+  SmallFileSystem fs(GetParam().blocks, 16);
+  REQUIRE_MOUNTED(fs);
+  const std::string target = fs.File("settings.xml");
+  const std::string old = "<old/>\n";
+  ASSERT_TRUE(Replace(target, old));
+  switch (GetParam().trouble) {
+    case Trouble::kNoInode: fs.UseUpInodes(); break;
+    case Trouble::kFullDisk: fs.FillDisk(); break;
+    case Trouble::kRoomForAPart: break;
+    case Trouble::kReadOnly: ASSERT_TRUE(fs.MakeReadOnly()); break;
+  }
+  const std::set<std::string> before = Names(fs.Folder());
+  // Far more than the small disk holds, written in many pieces as a printer writes.
+  std::string content;
+  for (int line = 0; line < 20000; ++line) content += "    <line>" + std::to_string(line) + "</line>\n";
+  EXPECT_FALSE(Replace(target, content));
+  EXPECT_EQ(ReadFile(target), old);
+  EXPECT_EQ(Names(fs.Folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReplacingFileTrouble,
+                         ::testing::Values(TroubleCase{"no_free_inode", Trouble::kNoInode, 64},
+                                           TroubleCase{"full_disk", Trouble::kFullDisk, 64},
+                                           TroubleCase{"room_for_a_part", Trouble::kRoomForAPart, 16},
+                                           TroubleCase{"read_only_folder", Trouble::kReadOnly, 64}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(ReplacingFile, ReplacesTheTargetAndKeepsItsMode) {
+  TempDir dir;
+  const std::string target = dir.Write("list.xml", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ASSERT_TRUE(Replace(target, "new", 0600));
+  EXPECT_EQ(ReadFile(target), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"list.xml"});
+}
+
+TEST(ReplacingFile, ANewFileTakesTheModeAskedForLessTheUmask) {
+  TempDir dir;
+  const mode_t umask = ::umask(022);
+  ASSERT_TRUE(Replace(dir.File("out.pdf"), "new", 0666));
+  ::umask(umask);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("out.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(ReplacingFile, ReplacesASymlinkInsteadOfWritingThroughIt) {
+  TempDir dir;
+  const std::string outside = dir.Write("outside.txt", "keep");
+  const std::string target = dir.File("link.xml");
+  ASSERT_EQ(::symlink(outside.c_str(), target.c_str()), 0);
+  ASSERT_TRUE(Replace(target, "new"));
+  EXPECT_EQ(ReadFile(outside), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(target));
+  EXPECT_EQ(ReadFile(target), "new");
+}
+
+TEST(ReplacingFile, AnUncommittedFileIsRemovedAndTheTargetKept) {
+  TempDir dir;
+  const std::string target = dir.Write("job.xml", "old");
+  {
+    ReplacingFile file(target, ".part");
+    ASSERT_TRUE(file.Open(0600));
+    EXPECT_TRUE(file.TemporaryPath().starts_with(target + "."));
+    EXPECT_TRUE(file.TemporaryPath().ends_with(".part"));
+    std::fputs("half", file.Stream());
+  }
+  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"job.xml"});
+}
+
+TEST(ReplacingFile, AMissingFolderFailsWithItsError) {
+  TempDir dir;
+  ReplacingFile file(dir.File("no/such/file.xml"));
+  EXPECT_FALSE(file.Open(0600));
+  EXPECT_EQ(file.Error(), ENOENT);
+  EXPECT_FALSE(file.Commit());
+}
+
+}  // namespace
