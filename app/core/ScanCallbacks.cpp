@@ -6,9 +6,12 @@
 
 #include "AppLog.h"
 #include "CCfgObject.h"
+#include "CFileNamer.h"
 #include "CHLDObject.h"
 #include "CScanJob.h"
+#include "HandleStatusCode.h"
 #include "ProcessScannedFiles.h"
+#include "ResultCodes.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "UserCfgFiles.h"
@@ -57,6 +60,17 @@ bool AskContinueAfterBatch() {
   return true;
 }
 
+// A batch that the hardware layer ended early without a cancel: a page could not be read, or
+// the scanner went away. The user learns of it, and of how many pages the job's output holds.
+void ReportBatchEndedEarly(std::size_t pages) {
+  LogLine(LOG_ERROR, "OnScanEndCallback: the batch ended early; the job keeps %d pages", static_cast<int>(pages));
+  const std::u16string message = StatusMessage(result::kHldScanFailed);
+  ScanUiPort* ui = GetScanUiPort();
+  if (message.empty() || ui == nullptr) return;
+  const std::string saved = "Pages saved: " + std::to_string(pages);
+  ui->ShowNotice(message + u"\n" + std::u16string(saved.begin(), saved.end()));
+}
+
 }  // namespace
 
 int OnGetFileNameCallback(char16_t* path) {
@@ -92,6 +106,7 @@ int OnScanBarCallback(int nType, int /*a*/, int /*b*/, int c) {
 
 void OnScanEndCallback(bool bOK) {
   const EndStepMark mark;
+  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(g_pScanJob->GetFiles().size());
   const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
   const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
   if (goOn) FinishScanJob(true);
@@ -133,6 +148,7 @@ int SaveJobButtonCfg(int nButton) {
 int EndScanSession() {
   g_bScanRunning = false;
   g_bScanSession = false;
+  GetFileNamer()->ForgetJobNames();
   if (const int saved = SaveJobButtonCfg(g_nJobButton); saved != 0) {
     LogLine(LOG_ERROR, "EndScanSession: job of button %d not saved (%d)", g_nJobButton.load(), saved);
   }

@@ -8,6 +8,7 @@
 #include "AppLog.h"
 #include "CCfgObject.h"
 #include "CaptionDrag.h"
+#include "ConsoleQuestions.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanApp.h"
@@ -20,6 +21,7 @@
 #include "Shell.h"
 #include "TrayIcon.h"
 #include "UiEnv.h"
+#include "UiThread.h"
 
 CBgrdlg* g_pBgrdlg = nullptr;
 
@@ -114,7 +116,10 @@ void CBgrdlg::RefreshUIText() {
   if (m_pScanDlg != nullptr && m_pScanDlg->isVisible()) m_pScanDlg->RefreshUIText();
 }
 
-bool CBgrdlg::ShowBalloon(const QString& text, const QString& title) { return m_pTray->ShowBalloon(text, title); }
+bool CBgrdlg::ShowBalloon(const QString& text, const QString& title) {
+  TellOnConsole(title, text);
+  return m_pTray->ShowBalloon(text, title);
+}
 
 void CBgrdlg::ShowNotice(const QString& text) {
   QWidget* open = nullptr;
@@ -201,7 +206,10 @@ void CBgrdlg::OnMenuPreferences() {
   m_bInPreferences = false;
 }
 
+// Whatever question is open, even one whose local loop runs inside this window's own, takes
+// its exit answer, so the program ends.
 void CBgrdlg::OnMenuExit() {
+  EndModals();
   RemoveTrayIcon();
   EndModal();
 }
