@@ -20,6 +20,8 @@
 namespace {
 
 std::atomic<uint64_t> g_nBatchEnds{0};
+// Why the running batch failed, as the hardware layer said just before its end; 0: no word.
+std::atomic<int> g_nBatchError{0};
 std::atomic<int> g_nEndStepsRunning{0};
 
 class EndStepMark {
@@ -61,10 +63,13 @@ bool AskContinueAfterBatch() {
 }
 
 // A batch that the hardware layer ended early without a cancel: a page could not be read, or
-// the scanner went away. The user learns of it, and of how many pages the job's output holds.
-void ReportBatchEndedEarly(std::size_t pages) {
-  LogLine(LOG_ERROR, "OnScanEndCallback: the batch ended early; the job keeps %d pages", static_cast<int>(pages));
-  const std::u16string message = StatusMessage(result::kHldScanFailed);
+// the scanner went away. The user learns why, with the message of the hardware layer's code
+// (the general scan failure when it gave none), and how many pages the job's output holds.
+void ReportBatchEndedEarly(int code, std::size_t pages) {
+  LogLine(LOG_ERROR, "OnScanEndCallback: the batch ended early (%d); the job keeps %d pages", code,
+          static_cast<int>(pages));
+  std::u16string message = code != 0 ? StatusMessage(code) : std::u16string();
+  if (message.empty()) message = StatusMessage(result::kHldScanFailed);
   ScanUiPort* ui = GetScanUiPort();
   if (message.empty() || ui == nullptr) return;
   const std::string saved = "Pages saved: " + std::to_string(pages);
@@ -85,10 +90,12 @@ int OnFileTransferredCallback(char16_t* path) {
   return 1;
 }
 
-int OnScanBarCallback(int nType, int /*a*/, int /*b*/, int c) {
+int OnScanBarCallback(int nType, int a, int /*b*/, int c) {
   ScanUiPort* ui = GetScanUiPort();
   switch (nType) {
     case kBarData:
+      // Data with a negative code: why the batch is about to end early.
+      if (a < 0) g_nBatchError = a;
       return 1;
     case kBarProgress:
       if (ui != nullptr) ui->PostStatusDialog(UPDATE_PROGRESS, c);
@@ -106,7 +113,8 @@ int OnScanBarCallback(int nType, int /*a*/, int /*b*/, int c) {
 
 void OnScanEndCallback(bool bOK) {
   const EndStepMark mark;
-  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(g_pScanJob->GetFiles().size());
+  const int error = g_nBatchError.exchange(0);
+  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, g_pScanJob->GetFiles().size());
   const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
   const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
   if (goOn) FinishScanJob(true);

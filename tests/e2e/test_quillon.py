@@ -369,9 +369,10 @@ class QuillonTest(unittest.TestCase):
         p.ctl("load", *sheets)
         p.ctl("press", 2)
         self.wait_for_job_end(2, 2)
-        notice = wait_until(lambda: re.search(r"notice: The scan failed\. .*\nPages saved: (\d+)", p.log()),
+        notice = wait_until(lambda: re.search(r"notice: (The scan failed|A page could not be read)[^\n]*\n"
+                                              r"Pages saved: (\d+)", p.log()),
                             what="the scan's failure to be told")
-        saved = int(notice.group(1))
+        saved = int(notice.group(2))
         self.assertIn(saved, (2, 3), "the pages read before the bad sheet, and one rendered beside it")
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
