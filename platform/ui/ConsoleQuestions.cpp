@@ -126,18 +126,18 @@ QString ButtonCaption(const QString& text) {
 
 void AskOnConsole(QDialog* window, const QString& caption, const QString& text, std::vector<ConsoleChoice> choices) {
   if (!g_on || !IsHeadless() || window == nullptr || choices.empty()) return;
-  QString printed = QStringLiteral("\nQuillon asks: %1\n").arg(caption) + Indented(text);
   QStringList answers;
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    printed += QStringLiteral("  %1) %2\n").arg(i + 1).arg(choices[i].label);
+  for (std::size_t i = 0; i < choices.size(); ++i)
     answers << QStringLiteral("%1 %2").arg(i + 1).arg(choices[i].label);
-  }
   Log(QStringLiteral("question: %1: %2 [%3]").arg(caption, OneLine(text), answers.join(QStringLiteral(", "))));
   if (choices.size() == 1) {
-    Print(printed + QStringLiteral("  (answered %1)\n").arg(choices.front().label));
+    Print(QStringLiteral("\nQuillon says: %1\n").arg(caption) + Indented(text));
     QTimer::singleShot(0, window, choices.front().choose);
     return;
   }
+  QString printed = QStringLiteral("\nQuillon asks: %1\n").arg(caption) + Indented(text);
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    printed += QStringLiteral("  %1) %2\n").arg(i + 1).arg(choices[i].label);
   if (TerminalInput()) printed += QStringLiteral("Type the number of your answer and press Enter.\n");
   Print(printed);
   g_questions.push_back({window, std::move(choices)});
