@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "AppFolders.h"
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "BuilderConfig.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
@@ -22,7 +22,7 @@
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
 #include "TempFiles.h"

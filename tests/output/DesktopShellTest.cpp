@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +8,6 @@
 
 #include <sys/stat.h>
 
-#include "AppLog.h"
 #include "CDesktopShell.h"
 #include "OutputTestKit.h"
 #include "TestFolder.h"
@@ -48,18 +45,6 @@ TEST(DesktopShell, AProgramThatCannotStartIsReported) {
   EXPECT_FALSE(shell.StartProgram(u"no-such-program-anywhere", {}));
 }
 
-std::string g_logged;
-
-void RecordLog(int /*level*/, const char* format, ...) {
-  char line[1024];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
-  va_end(arguments);
-  g_logged += line;
-  g_logged += '\n';
-}
-
 // A file that cannot be opened says why in the log: without the opener there is nothing the
 // user could do about "failed" alone.
 TEST(DesktopShell, AFailedOpenLogsItsReason) {
@@ -72,22 +57,19 @@ TEST(DesktopShell, AFailedOpenLogsItsReason) {
       {"#!/no/such/interpreter\n", "cannot be started: No such file or directory"},
   };
   const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  const LogCallback savedLog = g_pfnLog;
-  g_pfnLog = RecordLog;
   for (const Case& c : cases) {
+    const LogCapture log;
     TestFolder folder;
     if (c.opener != nullptr) {
       std::ofstream(folder.File("xdg-open")) << c.opener;
       std::filesystem::permissions(folder.File("xdg-open"), std::filesystem::perms::owner_all);
     }
     ::setenv("PATH", folder.Path().c_str(), 1);
-    g_logged.clear();
     CDesktopShell().OpenFile(U16(folder.File("scan.pdf")));
-    EXPECT_NE(g_logged.find("open " + folder.File("scan.pdf") + " failed: "), std::string::npos) << g_logged;
-    EXPECT_NE(g_logged.find(c.reason), std::string::npos) << g_logged;
+    EXPECT_TRUE(LogCapture::Contains("open " + folder.File("scan.pdf") + " failed: ")) << c.reason;
+    EXPECT_TRUE(LogCapture::Contains(c.reason)) << c.reason;
   }
   ::setenv("PATH", savedPath.c_str(), 1);
-  g_pfnLog = savedLog;
 }
 
 TEST(DesktopShell, FileUrlsEscapeEverythingButPlainCharacters) {
