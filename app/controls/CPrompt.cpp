@@ -1,5 +1,6 @@
 #include "app/controls/CPrompt.h"
 
+#include "ConsoleQuestions.h"
 #include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
@@ -59,6 +60,12 @@ void CPrompt::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+void CPrompt::AskOnConsole() {
+  ::AskOnConsole(this, m_strCaption, m_strText,
+                 {{ButtonCaption(m_btnOk->text()), [this] { m_btnOk->click(); }},
+                  {ButtonCaption(m_btnCancel->text()), [this] { m_btnCancel->click(); }}});
+}
+
 void CPrompt::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   if (m_picture.isNull()) return;
@@ -77,5 +84,6 @@ int ShowPrompt(const std::u16string& text, const std::u16string& caption, const 
     auto* prompt = new CPrompt();
     prompt->SetParm(text, caption, picturePath, nYesNo);
     OpenOwnedDialog(prompt, answer);
+    prompt->AskOnConsole();
   });
 }

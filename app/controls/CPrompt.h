@@ -33,6 +33,8 @@ class CPrompt : public QDialog {
 
   void accept() override;
   void reject() override;
+  // Headless: the shown box's question on the terminal as well.
+  void AskOnConsole();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include "app/controls/CPrompt2Dlg.h"
 
 #include "app/controls/CPrompt.h"
+#include "ConsoleQuestions.h"
 #include "Shell.h"
 #include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
@@ -88,8 +89,19 @@ bool CPrompt2Dlg::SetParm(const std::u16string& text, const std::u16string& head
 
 void CPrompt2Dlg::Open(ModalAnswer answer) {
   m_answer = std::move(answer);
+  m_answer.ShownIn(this);
   setWindowModality(Qt::ApplicationModal);
   show();
+  AskOnConsole(this, m_strCaption, m_strHeadText + QLatin1Char('\n') + m_strText, ConsoleChoices());
+}
+
+// The visible buttons in the order of their answers: OK, Cancel, the third button.
+std::vector<ConsoleChoice> CPrompt2Dlg::ConsoleChoices() {
+  std::vector<ConsoleChoice> choices;
+  for (QPushButton* button : {m_btnOk, m_btnCancel, m_btnThird}) {
+    if (button->isVisible()) choices.push_back({ButtonCaption(button->text()), [button] { button->click(); }});
+  }
+  return choices;
 }
 
 void CPrompt2Dlg::OnBnClickedOk() { done(IDOK); }
@@ -167,12 +179,15 @@ void CPrompt2Dlg::paintEvent(QPaintEvent* event) {
 }
 
 int ShowPrompt2(const std::u16string& text, const std::u16string& headText, const std::u16string& caption,
-                const std::u16string& picturePath, int flags, const PromptLabels* labels, int* check) {
-  return PromptQueue().Run([=](ModalAnswer answer) {
-    CPrompt2Dlg* prompt = CPrompt2Dlg::GetInstance();
-    prompt->SetParm(text, headText, caption, picturePath, flags);
-    prompt->m_pLabels = labels;
-    prompt->m_pnCheck = check;
-    prompt->Open(std::move(answer));
-  });
+                const std::u16string& picturePath, int flags, const PromptLabels* labels, int* check,
+                int exitAnswer) {
+  return PromptQueue().Run(
+      [=](ModalAnswer answer) {
+        CPrompt2Dlg* prompt = CPrompt2Dlg::GetInstance();
+        prompt->SetParm(text, headText, caption, picturePath, flags);
+        prompt->m_pLabels = labels;
+        prompt->m_pnCheck = check;
+        prompt->Open(std::move(answer));
+      },
+      exitAnswer);
 }

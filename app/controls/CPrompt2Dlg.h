@@ -7,6 +7,7 @@
 // ShowPrompt2, which is blocked until the answer; they are used only while it still waits.
 #pragma once
 
+#include "ConsoleQuestions.h"
 #include "UiThread.h"
 
 #include <QDialog>
@@ -65,6 +66,7 @@ class CPrompt2Dlg : public QDialog {
   CPrompt2Dlg();
   void ApplyParm();
   void ApplyButtons();
+  std::vector<ConsoleChoice> ConsoleChoices();
   QString Label(std::size_t index) const;
   void StoreCheck();
 
@@ -85,5 +87,7 @@ class CPrompt2Dlg : public QDialog {
 
 // Asks on the shared prompt; 1 (IDOK), 2 (IDCANCEL: Cancel, Escape, close box) or 6 (third
 // button). `labels` and `check` may be null; with PROMPT_CHECKBOX `check` must be given.
+// `exitAnswer`: the answer when the program ends while the prompt is open or waiting.
 int ShowPrompt2(const std::u16string& text, const std::u16string& headText, const std::u16string& caption,
-                const std::u16string& picturePath, int flags, const PromptLabels* labels, int* check);
+                const std::u16string& picturePath, int flags, const PromptLabels* labels, int* check,
+                int exitAnswer = IDCANCEL);

@@ -83,6 +83,11 @@ bool CHLDObject::AbortScan() {
   return true;
 }
 
+int CHLDObject::CancelScan() {
+  m_bBatchCancelled = true;
+  return ZvScan_HLDHelper::CancelScan();
+}
+
 void CHLDObject::UnregisterCallbacks() {
   SetAutoScanCallBack(nullptr);
   setDeviceChangeCallback(nullptr);
@@ -141,6 +146,7 @@ int CHLDObject::Scan() {
     return -1;
   }
   if (const int paperResult = CheckPaper(); paperResult != 0) return paperResult;
+  m_bBatchCancelled = false;
   return ZvScan_HLDHelper::Scan();
 }
 

@@ -37,6 +37,10 @@ class CHLDObject : public ZvScan_HLDHelper {
   int Scan();
   // Ends the job with the pages gathered by its earlier batches as its output; true.
   bool AbortScan();
+  // Stops the running batch; it then ends early as the user asked, not as a failure.
+  int CancelScan();
+  // Whether the batch that ends now was stopped through CancelScan.
+  bool BatchCancelled() const { return m_bBatchCancelled; }
   // Unregisters every callback of the hardware layer, so that none reaches the program's
   // windows while they are destroyed.
   void UnregisterCallbacks();
@@ -56,6 +60,7 @@ class CHLDObject : public ZvScan_HLDHelper {
   int CheckPaper();
 
   bool m_bShutDown = false;
+  std::atomic<bool> m_bBatchCancelled{false};
 };
 
 // The working pointer of start-up; null before and after the object's life.

@@ -16,3 +16,12 @@ void HandleStatusCode(int nCode) {
   context.ui = GetScanUiPort();
   HandleStatusCodeIn(context, nCode);
 }
+
+std::u16string StatusMessage(int nCode) {
+  ErrorInfo table[ERRORINFO_COUNT];
+  CCfgObject::GetInstance()->CopyErrorInfo(table);
+  for (const ErrorInfo& entry : table) {
+    if (entry.nErrorCode == nCode && entry.bShow != 0 && entry.szMessage != nullptr) return entry.szMessage;
+  }
+  return {};
+}

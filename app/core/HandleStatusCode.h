@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "UIItemCfg.h"
 
@@ -36,3 +37,7 @@ void HandleStatusCodeIn(const StatusCodeContext& context, int nCode);
 // The same on the configuration object's table, preferences and the installed window port.
 // Runs on the caller's thread.
 void HandleStatusCode(int nCode);
+
+// The message of the first enabled entry with the code in the configuration object's table;
+// empty when the code has none (the message is switched off).
+std::u16string StatusMessage(int nCode);

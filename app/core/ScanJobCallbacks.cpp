@@ -7,10 +7,12 @@
 #include "platform/core/ProgramLog.h"
 #include "AppFolders.h"
 #include "CCfgObject.h"
+#include "CFileNamer.h"
 #include "CHLDObject.h"
 #include "CScanJob.h"
 #include "HandleStatusCode.h"
 #include "ProcessScannedFiles.h"
+#include "ResultCodes.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "UserCfgFiles.h"
@@ -19,6 +21,8 @@
 namespace {
 
 std::atomic<uint64_t> g_nBatchEnds{0};
+// Why the running batch failed, as the hardware layer said just before its end; 0: no word.
+std::atomic<int> g_nBatchError{0};
 std::atomic<int> g_nEndStepsRunning{0};
 
 class EndStepMark {
@@ -59,6 +63,20 @@ bool AskContinueAfterBatch() {
   return true;
 }
 
+// A batch that the hardware layer ended early without a cancel: a page could not be read, or
+// the scanner went away. The user learns why, with the message of the hardware layer's code
+// (the general scan failure when it gave none), and how many pages the job's output holds.
+void ReportBatchEndedEarly(int code, std::size_t pages) {
+  LogLine(LOG_ERROR, "OnScanEndCallback: the batch ended early (%d); the job keeps %d pages", code,
+          static_cast<int>(pages));
+  std::u16string message = code != 0 ? StatusMessage(code) : std::u16string();
+  if (message.empty()) message = StatusMessage(result::kHldScanFailed);
+  ScanUiPort* ui = GetScanUiPort();
+  if (message.empty() || ui == nullptr) return;
+  const std::string saved = "Pages saved: " + std::to_string(pages);
+  ui->ShowNotice(message + u"\n" + std::u16string(saved.begin(), saved.end()));
+}
+
 }  // namespace
 
 int OnGetFileNameCallback(char16_t* path) {
@@ -73,10 +91,12 @@ int OnFileTransferredCallback(char16_t* path) {
   return 1;
 }
 
-int OnScanBarCallback(int nType, int /*a*/, int /*b*/, int c) {
+int OnScanBarCallback(int nType, int a, int /*b*/, int c) {
   ScanUiPort* ui = GetScanUiPort();
   switch (nType) {
     case kBarData:
+      // Data with a negative code: why the batch is about to end early.
+      if (a < 0) g_nBatchError = a;
       return 1;
     case kBarProgress:
       if (ui != nullptr) ui->PostStatusDialog(UPDATE_PROGRESS, c);
@@ -94,6 +114,8 @@ int OnScanBarCallback(int nType, int /*a*/, int /*b*/, int c) {
 
 void OnScanEndCallback(bool bOK) {
   const EndStepMark mark;
+  const int error = g_nBatchError.exchange(0);
+  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, g_pScanJob->GetFiles().size());
   const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
   const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
   if (goOn) FinishScanJob(true);
@@ -142,6 +164,7 @@ int SaveJobButtonCfg(int nButton) {
 int EndScanSession() {
   g_bScanRunning = false;
   g_bScanSession = false;
+  GetFileNamer()->ForgetJobNames();
   if (const int saved = SaveJobButtonCfg(g_nJobButton); saved != 0) {
     LogLine(LOG_ERROR, "EndScanSession: job of button %d not saved (%d)", g_nJobButton.load(), saved);
   }

@@ -7,6 +7,7 @@
 
 #include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
+#include "ConsoleQuestions.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
@@ -20,6 +21,7 @@
 #include "TrayIcon.h"
 #include "WindowShape.h"
 #include "app/controls/UiEnv.h"
+#include "UiThread.h"
 
 
 namespace {
@@ -115,7 +117,10 @@ void CBgrdlg::RefreshUIText() {
   if (m_pScanDlg != nullptr && m_pScanDlg->isVisible()) m_pScanDlg->RefreshUIText();
 }
 
-bool CBgrdlg::ShowBalloon(const QString& text, const QString& title) { return m_pTray->ShowBalloon(text, title); }
+bool CBgrdlg::ShowBalloon(const QString& text, const QString& title) {
+  TellOnConsole(title, text);
+  return m_pTray->ShowBalloon(text, title);
+}
 
 void CBgrdlg::ShowNotice(const QString& text) {
   QWidget* open = nullptr;
@@ -202,7 +207,10 @@ void CBgrdlg::OnMenuPreferences() {
   m_bInPreferences = false;
 }
 
+// Whatever question is open, even one whose local loop runs inside this window's own, takes
+// its exit answer, so the program ends.
 void CBgrdlg::OnMenuExit() {
+  EndModals();
   RemoveTrayIcon();
   EndModal();
 }

@@ -85,7 +85,7 @@ ContinueAnswer CScanUiBridge::AskContinue(int nButton) {
   const std::u16string picture = look.captionSlot >= 0 ? SkinPicture(look.picture) : std::u16string();
   const int result = ShowPrompt2(text.toStdU16String(), Text(188), caption, picture,
                                  PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_BTN_THIRD | PROMPT_CONTINUE,
-                                 nullptr, nullptr);
+                                 nullptr, nullptr, PROMPT_ID_THIRD);
   return ContinueAnswerOf(result);
 }
 

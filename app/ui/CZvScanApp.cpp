@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <cstdio>
 #include <filesystem>
 
 #include "AppFolders.h"
@@ -16,6 +17,7 @@
 #include "CScanUiBridge.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
+#include "ConsoleQuestions.h"
 #include "ExitSignals.h"
 #include "HandleStatusCode.h"
 #include "InstanceLock.h"
@@ -26,6 +28,7 @@
 #include "ScanWorker.h"
 #include "app/controls/UiEnv.h"
 #include "UserCfgFiles.h"
+#include "TempFiles.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -35,17 +38,6 @@ const std::string kInstanceName = "ViRivi112311r2";
 constexpr int kJobEndWaitMs = 120000;
 
 bool ScanWorkOutstanding() { return g_bScanRunning || IsBatchEndRunning() || GetScanThreads().Running() > 0; }
-
-// Answers the program's open questions so that the threads waiting for them go on: the
-// continue prompt finishes the job, every other question takes its first answer.
-void AnswerOpenQuestions() {
-  CPrompt2Dlg* prompt = CPrompt2Dlg::GetInstance();
-  if (prompt->isVisible()) prompt->done((prompt->m_nFlags & PROMPT_CONTINUE) != 0 ? PROMPT_ID_THIRD : IDOK);
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog != nullptr && dialog != prompt && dialog->isVisible() && dialog->isModal()) dialog->done(IDOK);
-  }
-}
 
 }  // namespace
 
@@ -67,6 +59,7 @@ bool InitHLDLog() {
   const int result = g_pHLDObject->InitLog();
   g_pfnLog = g_pHLDObject->GetLogCB();
   SetUiLog(g_pfnLog);
+  SetConsoleQuestionLog(g_pfnLog);
   return result == 0;
 }
 
@@ -89,6 +82,7 @@ CZvScanApp::~CZvScanApp() {
   // The log function lives in the hardware layer, which is unloaded next.
   g_pfnLog = nullptr;
   SetUiLog(nullptr);
+  SetConsoleQuestionLog(nullptr);
   CHLDObject::DeleteInstance();
   m_pInstanceLock->Release();
 }
@@ -136,12 +130,12 @@ void CZvScanApp::RunHost() {
 
 // The job in hand is cancelled or finished and its output made before anything it uses goes.
 void CZvScanApp::FinishScanning() {
+  // Every question open or still to come takes the answer that loses nothing: the continue
+  // prompt finishes the job, the others are cancelled.
+  EndModals();
   if (g_bScanRunning) g_pHLDObject->CancelScan();
   QDeadlineTimer deadline(kJobEndWaitMs);
-  while (ScanWorkOutstanding() && !deadline.hasExpired()) {
-    AnswerOpenQuestions();
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
+  while (ScanWorkOutstanding() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
   if (ScanWorkOutstanding()) LogLine(LOG_ERROR, "CZvScanApp: the scan job did not end before shutdown");
   g_pHLDObject->UnregisterCallbacks();
   // A job left open between batches still becomes its output.
@@ -157,19 +151,50 @@ void CZvScanApp::DestroyWindows() {
   m_pBridge.reset();
 }
 
+// A start that ends at once must not seem to do nothing: it says why on standard error and,
+// through the hardware layer's log (loaded quietly for this alone), in the log.
+void CZvScanApp::ReportSecondInstance() {
+  const std::string& lock = m_pInstanceLock->Path();
+  const std::string folder = lock.substr(0, lock.rfind('/') + 1);
+  std::fprintf(stderr, "Quillon is already running (runtime folder %s, lock file %s); this start ends.\n",
+               folder.c_str(), lock.c_str());
+  InitAppFolders();
+  g_pHLDObject = CHLDObject::GetInstance();
+  if (!g_pHLDObject->GetDllLoader().Reload(GetHLDLibraryPathA())) return;
+  InitHLDLog();
+  LogLine(LOG_WARN, "Quillon is already running (runtime folder %s); this start ends", folder.c_str());
+}
+
+// Page folders of runs that ended without clearing theirs go first; this run's own goes at its
+// end, unless it holds pages that no output took in.
+void CZvScanApp::RemoveTempFolders(bool atStart) {
+  if (atStart) {
+    if (const int removed = temp_files::RemoveStaleTempFolders(); removed > 0)
+      LogLine(LOG_INFO, "CZvScanApp: %d temporary folders of earlier runs removed", removed);
+    return;
+  }
+  std::string kept;
+  if (!temp_files::RemovePrivateTempFolder(kept))
+    LogLine(LOG_WARN, "CZvScanApp: the temporary folder %s is kept: it holds pages", kept.c_str());
+}
+
 bool CZvScanApp::InitInstance() {
   // The lock's fallback folder lies in the program folder.
   InitAppFolders();
   if (CheckSingleInstance()) {
+    ReportSecondInstance();
     HandleStatusCode(STATUS_SECOND_INSTANCE);
     return false;
   }
   if (!InitLibraries() || !LoadModelList()) return false;
+  RemoveTempFolders(true);
+  SetConsoleQuestions(IsHeadless());
   ConnectWindowLayer();
   CreateWindows();
   RunHost();
   FinishScanning();
   DestroyWindows();
+  RemoveTempFolders(false);
   return false;
 }
 

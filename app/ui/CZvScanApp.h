@@ -38,6 +38,8 @@ class CZvScanApp {
   void RunHost();
   void FinishScanning();
   void DestroyWindows();
+  void ReportSecondInstance();
+  void RemoveTempFolders(bool atStart);
 
   std::unique_ptr<CInstanceLock> m_pInstanceLock;
   std::unique_ptr<CScannerStatusDlg> m_pStatusDlg;

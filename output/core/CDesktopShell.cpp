@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,14 +32,15 @@ std::string ResolveProgram(const std::string& program) {
 }
 
 // Forks twice so that the started program is not our child; the grandchild reports a failed
-// exec through a close-on-exec pipe. Only async-signal-safe calls run after the fork.
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
+// exec through a close-on-exec pipe. Only async-signal-safe calls run after the fork. 0 when
+// the program started, else the error number of the step that failed.
+int SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
@@ -50,18 +52,23 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     }
     ::_exit(0);
   }
+  const int forkError = errno;
   ::close(report[1]);
   if (child < 0) {
     ::close(report[0]);
-    return false;
+    return forkError;
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   int error = 0;
   const ssize_t got = ::read(report[0], &error, sizeof error);
   ::close(report[0]);
-  return got == 0;
+  return got == sizeof error ? error : 0;
 }
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+
+std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 }  // namespace
 
@@ -82,15 +89,26 @@ std::string CDesktopShell::FileUrl(const std::string& path) {
 
 void CDesktopShell::OpenFile(const std::u16string& path) {
   const std::string opener = ResolveProgram("xdg-open");
-  if (opener.empty() || !SpawnDetached(opener, {FileUrl(WStringToAnsi(path))}))
-    LogLine(LOG_WARN, "open %s failed", WideToUtf8(path.c_str()).c_str());
+  if (opener.empty()) {
+    LogLine(LOG_WARN, "open %s failed: xdg-open is not on PATH (it comes with the package xdg-utils)",
+            Utf8(path).c_str());
+    return;
+  }
+  if (const int error = SpawnDetached(opener, {FileUrl(WStringToAnsi(path))}); error != 0)
+    LogLine(LOG_WARN, "open %s failed: %s cannot be started: %s", Utf8(path).c_str(), opener.c_str(),
+            Reason(error).c_str());
 }
 
 bool CDesktopShell::StartProgram(const std::u16string& program, const std::vector<std::u16string>& arguments) {
   const std::string resolved = ResolveProgram(WStringToAnsi(program));
+  if (resolved.empty()) {
+    LogLine(LOG_WARN, "start %s failed: no such program on PATH", Utf8(program).c_str());
+    return false;
+  }
   std::vector<std::string> narrow;
   for (const std::u16string& argument : arguments) narrow.push_back(WStringToAnsi(argument));
-  if (!resolved.empty() && SpawnDetached(resolved, narrow)) return true;
-  LogLine(LOG_WARN, "start %s failed", WideToUtf8(program.c_str()).c_str());
+  const int error = SpawnDetached(resolved, narrow);
+  if (error == 0) return true;
+  LogLine(LOG_WARN, "start %s failed: %s", Utf8(program).c_str(), Reason(error).c_str());
   return false;
 }

@@ -47,7 +47,7 @@ std::u16string CFileNamer::SafeNameComponent(const std::u16string& name) {
 }
 
 std::u16string CFileNamer::MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hld, const std::u16string& folder,
-                                              const std::u16string& extension) const {
+                                              const std::u16string& extension) {
   char16_t name[HLD_PATH_CHARS] = {};
   hld.BuildFileNameByTemplate(job.szFileNameTemplate, &job.nFileNameSN, name, 0);
   name[HLD_PATH_CHARS - 1] = u'\0';
@@ -56,9 +56,24 @@ std::u16string CFileNamer::MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hl
   const std::u16string dir = WithSlash(folder);
   CreateFolderTree(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
 
+  std::lock_guard lock(m_mutex);
+  const auto taken = [&](const std::u16string& path) {
+    return m_jobNames.count(path) != 0 || (!job.bOverWrite && PathTaken(path));
+  };
   std::u16string path = dir + base + u"." + extension;
-  for (int n = 1; !job.bOverWrite && PathTaken(path); ++n) path = dir + base + Numbered(n) + u"." + extension;
+  for (int n = 1; taken(path); ++n) path = dir + base + Numbered(n) + u"." + extension;
+  m_jobNames.insert(path);
   return path;
+}
+
+void CFileNamer::ReleaseName(const std::u16string& path) {
+  std::lock_guard lock(m_mutex);
+  m_jobNames.erase(path);
+}
+
+void CFileNamer::ForgetJobNames() {
+  std::lock_guard lock(m_mutex);
+  m_jobNames.clear();
 }
 
 std::u16string CFileNamer::MakeTempImageName() const {

@@ -1,9 +1,14 @@
 // Names of page and output files. A final name is made from the job's file-name template
 // through the hardware layer, with a "_%03d" counter against overwriting; it is always one path
 // component inside the save folder. A temporary page name lies in the user's private temporary
-// folder. No state: one instance, reached through GetFileNamer.
+// folder. One instance, reached through GetFileNamer.
+//
+// Threads: the hardware layer asks for the names of several pages at once, from threads of
+// its own; the names a job was given are guarded, so no two of its pages ever share one.
 #pragma once
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "ButtonCfg.h"
@@ -12,17 +17,28 @@
 class CFileNamer {
  public:
   // Folder (with or without its trailing "/") + the template's name + "." + extension, the
-  // counter appended while a file of that name exists unless the job's bOverWrite is set. The
-  // hardware layer may advance the job's nFileNameSN. The folder is created when missing; with
-  // an empty folder the name is empty (the job's options settle the folder, see JobOptions.h).
+  // counter appended while a file of that name exists (unless the job's bOverWrite is set) or
+  // while the running job was given that name already (always: overwriting means files of
+  // earlier jobs, never the job's own pages, which may not be written yet). The name is the
+  // job's from then on. The hardware layer may advance the job's nFileNameSN. The folder is
+  // created when missing; with an empty folder the name is empty (the job's options settle the
+  // folder, see JobOptions.h).
   std::u16string MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hld, const std::u16string& folder,
-                                    const std::u16string& extension) const;
+                                    const std::u16string& extension);
+  // A name whose file was not written after all is free again for the job's next one.
+  void ReleaseName(const std::u16string& path);
+  // The running job has ended: the names it was given become files of an earlier job.
+  void ForgetJobNames();
   // A new page name "QL??????.jpg" in the private temporary folder, created empty so that no
   // one else can take it; "" when it cannot be had.
   std::u16string MakeTempImageName() const;
 
   // The name as one safe path component: separators, ";" and control characters become "_".
   static std::u16string SafeNameComponent(const std::u16string& name);
+
+ private:
+  std::mutex m_mutex;
+  std::set<std::u16string> m_jobNames;
 };
 
 CFileNamer* GetFileNamer();

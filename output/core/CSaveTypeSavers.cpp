@@ -33,6 +33,7 @@ int CSaveType::SaveJPEG() {
     if (!HasJpgExtension(page)) {
       output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, m_context.options.saveFolder, u"jpg");
       if (!ConvertPageToJpegFile(Ansi(page), Ansi(output), job.nCompressionOption)) {
+        GetFileNamer()->ReleaseName(output);
         LogLine(LOG_ERROR, "CSaveType::SaveJPEG, %s not written: the page cannot be read", Utf8(output).c_str());
         continue;
       }
@@ -79,7 +80,10 @@ int CSaveType::SaveTIFF() {
   for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
     const std::u16string output =
         GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.options.saveFolder, u"tif");
-    if (!WriteSinglePageTiff(m_vecScanFiles[i], output, compression)) continue;
+    if (!WriteSinglePageTiff(m_vecScanFiles[i], output, compression)) {
+      GetFileNamer()->ReleaseName(output);
+      continue;
+    }
     outputs.push_back(output);
     pageInOutput[i] = true;
     OpenUnlessCancelPending(output);
@@ -108,9 +112,12 @@ int CSaveType::SaveMultiPageTIFF() {
   }
   if (!tiff->Close() || tiff->Pages() == 0) {
     std::remove(Ansi(output).c_str());
+    GetFileNamer()->ReleaseName(output);
     LogLine(LOG_ERROR, "CSaveType::SaveMultiPageTIFF, %s not written; the pages stay", Utf8(output).c_str());
     return 1;
   }
+  LogLine(LOG_INFO, "CSaveType::SaveMultiPageTIFF, %s written, %d pages", Utf8(output).c_str(),
+          static_cast<int>(tiff->Pages()));
   OpenUnlessCancelPending(output);
   FinishConversion({output}, pageInOutput, "SaveMultiPageTIFF");
   return 1;
@@ -134,12 +141,13 @@ int CSaveType::SavePDF(bool IsMultiPage) {
     } while (IsMultiPage && next < m_vecScanFiles.size());
     const int result = converter.ConvertToPDF(Utf8(output).c_str(), job.nCompressionOption);
     if (result != 0) {
+      GetFileNamer()->ReleaseName(output);
       LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF failed, result=%d", IsMultiPage ? 1 : 0,
               result);
       continue;
     }
-    LogLine(LOG_INFO, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF succeed,%s", IsMultiPage ? 1 : 0,
-            Utf8(output).c_str());
+    LogLine(LOG_INFO, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF succeed,%s, %d pages", IsMultiPage ? 1 : 0,
+            Utf8(output).c_str(), static_cast<int>(next - first));
     outputs.push_back(output);
     std::fill(pageInOutput.begin() + static_cast<long>(first), pageInOutput.begin() + static_cast<long>(next), true);
     if (CancelPending()) {

@@ -177,7 +177,7 @@ void CScannerStatusDlg::OnBnClickedCancel() {
   const int answer = ShowPrompt2(UiText(179).toStdU16String(), UiText(178).toStdU16String(),
                                  UiText(173).toStdU16String(),
                                  (SkinFolder() + QStringLiteral("warning icon_48x48.png")).toStdU16String(),
-                                 PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO, nullptr, nullptr);
+                                 PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO, nullptr, nullptr, kKeep);
   if (answer == kKeep) {
     KeepCancelledPages();
   } else {

@@ -2,9 +2,12 @@
 
 #include "TextConvert.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +30,71 @@ std::string SystemTempFolder() {
   return folder;
 }
 
+constexpr char kPrefix[] = "Quillon-";
+
+// Empty files go (each a name taken for a page that was never written), then the folder when
+// nothing else is left in it. True when the folder is gone.
+bool ClearFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+  return ::rmdir(folder.c_str()) == 0;
+}
+
+// The process id in a name "Quillon-<pid>-XXXXXX"; 0 for any other name.
+pid_t OwnerOf(const std::string& name) {
+  const std::size_t prefix = sizeof kPrefix - 1;
+  if (name.compare(0, prefix, kPrefix) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix);
+  if (dash == std::string::npos || dash == prefix || name.size() != dash + 7) return 0;
+  long pid = 0;
+  for (std::size_t i = prefix; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 4194304) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+bool RemovePrivateTempFolder(std::string& kept) {
+  std::lock_guard<std::mutex> lock(g_folderMutex);
+  kept.clear();
+  if (g_folder.empty()) return true;
+  const std::string folder = g_folder.substr(0, g_folder.size() - 1);
+  if (!ClearFolder(folder)) {
+    kept = folder;
+    return false;
+  }
+  g_folder.clear();
+  return true;
+}
+
+int RemoveStaleTempFolders() {
+  const std::string parent = SystemTempFolder();
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t pid = OwnerOf(entry->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    const std::string path = parent + "/" + entry->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (ProcessGone(pid)) stale.push_back(path);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& folder : stale) removed += ClearFolder(folder) ? 1 : 0;
+  return removed;
+}
 
 std::string PrivateTempFolder() {
   std::lock_guard<std::mutex> lock(g_folderMutex);
@@ -35,7 +102,7 @@ std::string PrivateTempFolder() {
   if (!g_folder.empty() && ::lstat(g_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return g_folder;
   }
-  std::string templ = SystemTempFolder() + "/Quillon-XXXXXX";
+  std::string templ = SystemTempFolder() + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> name(templ.begin(), templ.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {

@@ -1,6 +1,6 @@
 // Temporary names inside a private folder of the user: $TMPDIR (or /tmp) + a folder of mode
-// 0700 made unique for this process on first use, so no other user can see, replace or
-// pre-create the page images that wait there.
+// 0700 made unique for this process on first use ("Quillon-<pid>-XXXXXX"), so no other user
+// can see, replace or pre-create the page images that wait there.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,16 @@ namespace temp_files {
 
 // The private folder with its trailing "/", "" when it cannot be created. Thread-safe.
 std::string PrivateTempFolder();
+
+// At program end: the private folder goes, with the empty files in it (names taken for pages
+// that were never written). A page file with content is kept, and so is the folder then;
+// false in that case, with the folder's path in `kept`.
+bool RemovePrivateTempFolder(std::string& kept);
+
+// The private folders that earlier runs of this user left behind, whose process is gone, are
+// cleared the same way: only real folders of this user's own, named with a process id that no
+// process has. Returns how many went.
+int RemoveStaleTempFolders();
 
 }  // namespace temp_files
 

@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "ConsoleQuestions.h"
 #include "UiThread.h"
 #include "WindowMessages.h"
 
@@ -31,7 +32,11 @@ void OpenBox(QWidget* owner, const QString& text, const QString& caption, unsign
     answer(cancel != nullptr && box->clickedButton() == cancel ? IDCANCEL : IDOK);
     box->deleteLater();
   });
+  answer.ShownIn(box);
   box->show();
+  std::vector<ConsoleChoice> choices{{ButtonCaption(ok->text()), [ok] { ok->click(); }}};
+  if (cancel != nullptr) choices.push_back({ButtonCaption(cancel->text()), [cancel] { cancel->click(); }});
+  AskOnConsole(box, caption, text, std::move(choices));
 }
 
 }  // namespace

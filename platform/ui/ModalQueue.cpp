@@ -1,13 +1,15 @@
 #include "ModalQueue.h"
 
-int CModalQueue::Run(const std::function<void(ModalAnswer answer)>& open) {
-  return RunModal([this, open](ModalAnswer answer) {
-    if (m_busy) {
-      m_waiting.push_back([this, open, answer] { Start(open, answer); });
-      return;
-    }
-    Start(open, answer);
-  });
+int CModalQueue::Run(const std::function<void(ModalAnswer answer)>& open, int exitAnswer) {
+  return RunModal(
+      [this, open](ModalAnswer answer) {
+        if (m_busy) {
+          m_waiting.push_back([this, open, answer] { Start(open, answer); });
+          return;
+        }
+        Start(open, answer);
+      },
+      exitAnswer);
 }
 
 void CModalQueue::Start(const std::function<void(ModalAnswer)>& open, const ModalAnswer& answer) {

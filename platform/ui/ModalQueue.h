@@ -10,7 +10,8 @@
 
 class CModalQueue {
  public:
-  int Run(const std::function<void(ModalAnswer answer)>& open);
+  // As RunModal, exitAnswer included.
+  int Run(const std::function<void(ModalAnswer answer)>& open, int exitAnswer = IDCANCEL);
   // Whether a question of this queue is open (UI thread only).
   bool IsBusy() const { return m_busy; }
 

@@ -19,7 +19,9 @@ struct PendingAnswer {
   std::condition_variable answered;
   bool ready = false;
   int result = 0;
+  int exitAnswer = IDCANCEL;
   QPointer<QEventLoop> localLoop;
+  QPointer<QWidget> window;  // UI thread only
 };
 
 namespace {
@@ -40,10 +42,11 @@ std::mutex g_pendingLock;
 std::set<std::shared_ptr<PendingAnswer>> g_pending;
 bool g_modalsEnded = false;
 
-std::shared_ptr<PendingAnswer> Register() {
+std::shared_ptr<PendingAnswer> Register(int exitAnswer) {
   std::lock_guard guard(g_pendingLock);
   if (g_modalsEnded) return nullptr;
   auto pending = std::make_shared<PendingAnswer>();
+  pending->exitAnswer = exitAnswer;
   g_pending.insert(pending);
   return pending;
 }
@@ -74,6 +77,10 @@ bool ModalAnswer::Awaited() const {
   return !m_pending->ready;
 }
 
+void ModalAnswer::ShownIn(QWidget* window) const {
+  if (m_pending) m_pending->window = window;
+}
+
 bool IsUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();
@@ -95,10 +102,10 @@ void RunOnUiThread(const std::function<void()>& task) {
   QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
 }
 
-int RunModal(const std::function<void(ModalAnswer answer)>& open) {
-  if (QCoreApplication::instance() == nullptr) return IDCANCEL;
-  std::shared_ptr<PendingAnswer> pending = Register();
-  if (!pending) return IDCANCEL;
+int RunModal(const std::function<void(ModalAnswer answer)>& open, int exitAnswer) {
+  if (QCoreApplication::instance() == nullptr) return exitAnswer;
+  std::shared_ptr<PendingAnswer> pending = Register(exitAnswer);
+  if (!pending) return exitAnswer;
   ModalAnswer answer(pending);
   if (IsUiThread()) {
     QEventLoop loop;
@@ -122,7 +129,12 @@ void EndModals() {
     g_modalsEnded = true;
     open = g_pending;
   }
-  for (const std::shared_ptr<PendingAnswer>& pending : open) Deliver(pending, IDCANCEL);
+  for (const std::shared_ptr<PendingAnswer>& pending : open) Deliver(pending, pending->exitAnswer);
+  // The askers have their answers already: what the windows answer on closing is not taken.
+  for (const std::shared_ptr<PendingAnswer>& pending : open) {
+    auto* dialog = qobject_cast<QDialog*>(pending->window.data());
+    if (dialog != nullptr && dialog->isVisible()) dialog->reject();
+  }
 }
 
 void OpenOwnedDialog(QDialog* dialog, ModalAnswer answer) {
@@ -131,6 +143,7 @@ void OpenOwnedDialog(QDialog* dialog, ModalAnswer answer) {
     dialog->deleteLater();
   });
   dialog->setWindowModality(Qt::ApplicationModal);
+  answer.ShownIn(dialog);
   dialog->show();
 }
 

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "WindowMessages.h"
+
 bool IsUiThread();
 
 // Queues `task` for the UI thread and returns at once.
@@ -50,6 +52,8 @@ class ModalAnswer {
   // Whether the asking thread still waits, so that whatever it lent to the question (texts,
   // a value to write back) is still alive.
   bool Awaited() const;
+  // The window that shows the question, closed by EndModals.
+  void ShownIn(QWidget* window) const;
   explicit operator bool() const { return m_pending != nullptr; }
 
  private:
@@ -60,11 +64,14 @@ class ModalAnswer {
 // A modal question: `open` runs on the UI thread, shows a window without blocking and arranges
 // for `answer` to be called once, on the UI thread, when the window ends. RunModal returns that
 // answer. On the UI thread it runs a local event loop meanwhile; on any other thread it blocks.
-int RunModal(const std::function<void(ModalAnswer answer)>& open);
+// `exitAnswer` is the question's answer when the program ends while it is open or before it
+// opens: the answer that loses nothing.
+int RunModal(const std::function<void(ModalAnswer answer)>& open, int exitAnswer = IDCANCEL);
 
 // At program end, before joining the threads that may be waiting in RunModal: every open
-// question is answered IDCANCEL at once and every later one returns IDCANCEL without showing
-// anything, so that no thread waits for a UI that is going away. UI thread only.
+// question is answered with its exit answer at once and its window closed, and every later one
+// returns its exit answer without showing anything, so that no thread waits for a UI that is
+// going away. UI thread only.
 void EndModals();
 
 // Shows `dialog` application-modal on the UI thread without blocking; when it ends, `answer`

@@ -131,11 +131,21 @@ class Program:
         return sheets
 
     # --- running ----------------------------------------------------------------------------
-    def start(self):
+    def start(self, stdin=subprocess.DEVNULL):
         self.output = open(self.root / "quillon.out", "w")
         self.process = subprocess.Popen([str(self.dist / "Quillon")], env=self.env, cwd=self.root,
-                                        stdout=self.output, stderr=subprocess.STDOUT)
+                                        stdin=stdin, stdout=self.output, stderr=subprocess.STDOUT)
         wait_until(lambda: self.ctl("state", check=False).returncode == 0, what="the scanner's channel")
+
+    def start_on_terminal(self):
+        """Starts with a terminal as standard input; returns the end to type into."""
+        typing, terminal = os.openpty()
+        self.start(stdin=terminal)
+        os.close(terminal)
+        return typing
+
+    def printed(self):
+        return (self.root / "quillon.out").read_text(errors="replace")
 
     def ctl(self, *args, check=True):
         result = subprocess.run([str(self.dist / "fenrowe-ctl"), *map(str, args)], env=self.env,
@@ -174,6 +184,9 @@ class Program:
 
     def outputs(self, suffix):
         return sorted(self.pictures.glob(f"*.{suffix}")) if self.pictures.exists() else []
+
+    def temp_folders(self):
+        return sorted(p.name for p in self.tmp.iterdir() if p.name.startswith("Quillon-"))
 
     def leftover_pages(self):
         return [p for p in self.tmp.rglob("*") if p.is_file() and p.suffix.lower() == ".jpg"]
@@ -223,6 +236,33 @@ class QuillonTest(unittest.TestCase):
         wait_until(lambda: p.opened_paths(), what="the save folder to be opened")
         self.assertEqual(Path(p.opened_paths()[0].replace("file://", "")).resolve(), p.pictures.resolve())
         self.assertEqual(p.leftover_pages(), [])
+
+    def test_pages_of_one_job_never_share_a_name(self):
+        # A template without a counter gives every page the same name, and the scanner names
+        # several pages before it writes the first. A file of an earlier job is overwritten
+        # only when the job allows it, never a page of the job itself.
+        cases = [(0, ["Receipt.jpg", "Receipt_001.jpg", "Receipt_002.jpg", "Receipt_003.jpg", "Receipt_004.jpg"]),
+                 (1, ["Receipt.jpg", "Receipt_001.jpg", "Receipt_002.jpg", "Receipt_003.jpg"])]
+        for overwrite, expected in cases:
+            with self.subTest(overwrite=overwrite):
+                p = Program(Path(self.folder.name) / f"overwrite{overwrite}")
+                self.addCleanup(p.close)
+                p.edit_job(1, szFileNameTemplate="Receipt", bOverWrite=overwrite)
+                p.pictures.mkdir()
+                earlier = p.pictures / "Receipt.jpg"
+                subprocess.run(["convert", "-size", "10x10", "xc:red", str(earlier)], check=True)
+                p.start()
+                p.ctl("load", *p.make_sheets(4))
+                p.ctl("press", 1)
+                wait_until(lambda: p.opened_paths(), what="the job's end")
+                self.assertEqual([jpeg.name for jpeg in p.outputs("jpg")], expected)
+                pages = [jpeg for jpeg in p.outputs("jpg") if overwrite or jpeg != earlier]
+                self.assertEqual(len(pages), 4)
+                for page in pages:
+                    self.assertEqual(image_size(page), self.expected_page_size())
+                self.assertEqual(len({page.read_bytes() for page in pages}), 4, "every sheet is its own page")
+                if not overwrite:
+                    self.assertEqual(image_size(earlier), (10, 10))
 
     def test_pdf_job_makes_one_pdf_of_every_page(self):
         p = self.program
@@ -313,10 +353,13 @@ class QuillonTest(unittest.TestCase):
                         "no runtime folder": {k: v for k, v in p.env.items() if k != "XDG_RUNTIME_DIR"}}
         for name, env in environments.items():
             with self.subTest(name):
-                second = subprocess.run([str(p.dist / "Quillon")], env=env, capture_output=True, timeout=30)
+                second = subprocess.run([str(p.dist / "Quillon")], env=env, capture_output=True, timeout=30,
+                                        text=True)
                 self.assertEqual(second.returncode, 0)
                 self.assertIsNone(p.process.poll())
                 self.assertEqual(p.state()["plugged"], "yes")
+                self.assertIn("Quillon is already running (runtime folder ", second.stderr)
+        self.assertIn("Quillon is already running (runtime folder ", p.log())
 
     def test_sigterm_at_the_continue_prompt_finishes_the_job(self):
         p = self.program
@@ -348,6 +391,90 @@ class QuillonTest(unittest.TestCase):
         self.assertGreaterEqual(int(p.job_setting(1, "nFileNameSN")), len(jpegs) + 1)
         self.assertEqual(p.job_setting(1, "szSaveFolder"), f"{p.pictures}/")
         self.assertEqual(p.leftover_pages(), [])
+
+    def test_a_page_the_scanner_cannot_read_is_reported_with_the_pages_saved(self):
+        p = self.program
+        p.edit_job(2, bContinuousScan=0)
+        p.start()
+        sheets = p.make_sheets(4)
+        sheets[2].write_bytes(b"\xff\xd8\xff\xe0 these are not the bytes of a picture" * 20)
+        p.ctl("load", *sheets)
+        p.ctl("press", 2)
+        self.wait_for_job_end(2, 2)
+        notice = wait_until(lambda: re.search(r"notice: (The scan failed|A page could not be read)[^\n]*\n"
+                                              r"Pages saved: (\d+)", p.log()),
+                            what="the scan's failure to be told")
+        saved = int(notice.group(2))
+        self.assertIn(saved, (2, 3), "the pages read before the bad sheet, and one rendered beside it")
+        pdfs = p.outputs("pdf")
+        self.assertEqual(len(pdfs), 1)
+        self.assert_pdf_pages(pdfs[0], saved)
+        self.assertIn(f"{pdfs[0]}, {saved} pages", p.log())
+        self.assertIn("Pages saved:", p.printed(), "headless, the notice is printed")
+
+    def test_a_question_is_printed_and_answered_on_the_terminal(self):
+        # Each case: the job's button, what makes it ask, the answer typed, and the output.
+        cases = [("big-image question, answered Scan", 1, {"nBigImageMinPixels": "1000"}, "1) Scan", "1", "jpg", 2),
+                 ("continue question, answered Finish", 2, {}, "3) Finish", "3", "pdf", 1)]
+        for what, button, layer, answer_line, typed, suffix, outputs in cases:
+            with self.subTest(what):
+                p = Program(Path(self.folder.name) / f"terminal{button}")
+                self.addCleanup(p.close)
+                for key, value in layer.items():
+                    p.set_layer_setting(key, value)
+                typing = p.start_on_terminal()
+                self.addCleanup(os.close, typing)
+                p.ctl("load", *p.make_sheets(2))
+                p.ctl("press", button)
+                wait_until(lambda: answer_line in p.printed() and "Type the number" in p.printed(),
+                           what="the question on the terminal")
+                self.assertIn("Quillon asks:", p.printed())
+                self.assertIn("question: ", p.log())
+                self.assertEqual(p.outputs(suffix), [])
+                os.write(typing, f"{typed}\n".encode())
+                wait_until(lambda: len(p.outputs(suffix)) == outputs, what="the answered job's output")
+                self.assertIn(f"question answered on the terminal: {typed}", p.log())
+                if suffix == "pdf":
+                    wait_until(lambda: p.job_setting(button, "nFileNameSN") == "2", what="the job's end")
+                    self.assert_pdf_pages(p.outputs("pdf")[0], 2)
+
+    def test_exit_signals_end_the_program_whatever_question_is_open(self):
+        # The big-image question is asked on the program's own window thread, where an unseen
+        # question used to keep the program from ever reaching its end.
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                p = Program(Path(self.folder.name) / number.name)
+                self.addCleanup(p.close)
+                p.set_layer_setting("nBigImageMinPixels", "1000")
+                p.start()
+                p.ctl("load", *p.make_sheets(1))
+                p.ctl("press", 1)
+                wait_until(lambda: "2) Don't scan" in p.printed(), what="the big-image question")
+                p.process.send_signal(number)
+                self.assertEqual(p.process.wait(timeout=60), 0)
+                self.assertEqual(p.outputs("jpg"), [], "the question was answered as Cancel")
+
+    def test_the_temporary_folder_goes_at_exit_and_so_do_those_of_gone_runs(self):
+        p = self.program
+        finished = subprocess.Popen(["true"])  # its process id names no process once it has ended
+        finished.wait()
+        stale = p.tmp / f"Quillon-{finished.pid}-abcdef"
+        stale.mkdir(mode=0o700)
+        (stale / "QLunwritten.jpg").touch()
+        kept = p.tmp / f"Quillon-{finished.pid}-ghijkl"
+        kept.mkdir(mode=0o700)
+        (kept / "QLpage.jpg").write_bytes(b"a page that no output took in")
+        alive = p.tmp / f"Quillon-{os.getpid()}-mnopqr"
+        alive.mkdir(mode=0o700)
+        p.edit_job(2, bContinuousScan=0)
+        p.start()
+        p.ctl("load", *p.make_sheets(2))
+        p.ctl("press", 2)
+        self.wait_for_job_end(2, 2)
+        self.assertEqual(len(p.temp_folders()), 3, "this run's own folder for its pages")
+        self.assertEqual(p.terminate(), 0)
+        self.assertEqual(p.temp_folders(), sorted([kept.name, alive.name]))
+        self.assertTrue((kept / "QLpage.jpg").exists())
 
 
 if __name__ == "__main__":

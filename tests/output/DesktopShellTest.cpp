@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -42,6 +43,33 @@ TEST(DesktopShell, AProgramThatCannotStartIsReported) {
   CDesktopShell shell;
   EXPECT_FALSE(shell.StartProgram(U16(folder.File("missing")), {}));
   EXPECT_FALSE(shell.StartProgram(u"no-such-program-anywhere", {}));
+}
+
+// A file that cannot be opened says why in the log: without the opener there is nothing the
+// user could do about "failed" alone.
+TEST(DesktopShell, AFailedOpenLogsItsReason) {
+  struct Case {
+    const char* opener;  // the script named xdg-open on PATH; null: none there
+    const char* reason;
+  };
+  const Case cases[] = {
+      {nullptr, "xdg-open is not on PATH (it comes with the package xdg-utils)"},
+      {"#!/no/such/interpreter\n", "cannot be started: No such file or directory"},
+  };
+  const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  for (const Case& c : cases) {
+    const LogCapture log;
+    TestFolder folder;
+    if (c.opener != nullptr) {
+      std::ofstream(folder.File("xdg-open")) << c.opener;
+      std::filesystem::permissions(folder.File("xdg-open"), std::filesystem::perms::owner_all);
+    }
+    ::setenv("PATH", folder.Path().c_str(), 1);
+    CDesktopShell().OpenFile(U16(folder.File("scan.pdf")));
+    EXPECT_TRUE(LogCapture::Contains("open " + folder.File("scan.pdf") + " failed: ")) << c.reason;
+    EXPECT_TRUE(LogCapture::Contains(c.reason)) << c.reason;
+  }
+  ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST(DesktopShell, FileUrlsEscapeEverythingButPlainCharacters) {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 
 #include "output/core/CFileNamer.h"
 #include "OutputTestKit.h"
@@ -36,8 +38,31 @@ TEST_F(FileNames, CountsUpWhileTheNameIsTakenUnlessOverwriting) {
   EXPECT_EQ(U8(Make(job, save)), save + "invoice_002.jpg");
   EXPECT_EQ(job.nFileNameSN, 3) << "the hardware layer advances the job's serial number";
 
+  GetFileNamer()->ForgetJobNames();
   job.bOverWrite = 1;
-  EXPECT_EQ(Make(job, save), first);
+  EXPECT_EQ(Make(job, save), first) << "a file of an earlier job is overwritten";
+}
+
+// Pages are named before they are written, several at once: a name handed out is the job's
+// until the job ends, whether or not its file exists yet, also when overwriting is allowed.
+TEST_F(FileNames, NoTwoPagesOfAJobShareANameThoughNoneIsWrittenYet) {
+  for (const int overwrite : {0, 1}) {
+    const std::string save = folder.File("job" + std::to_string(overwrite)) + "/";
+    ButtonCfg job = JobBuilder().Folder(save).Template(u"Receipt").Build();
+    job.bOverWrite = overwrite;
+    fs::create_directories(save);
+    Touch(U16(save + "Receipt.jpg"));  // left by an earlier job
+    std::vector<std::u16string> names;
+    for (int page = 0; page < 4; ++page) names.push_back(Make(job, save));
+    std::set<std::u16string> distinct(names.begin(), names.end());
+    EXPECT_EQ(distinct.size(), names.size()) << "overwrite " << overwrite;
+    EXPECT_EQ(distinct.count(U16(save + "Receipt.jpg")), overwrite ? 1u : 0u) << "overwrite " << overwrite;
+    EXPECT_EQ(distinct.count(U16(save + "Receipt_001.jpg")), 1u) << "overwrite " << overwrite;
+    GetFileNamer()->ForgetJobNames();
+    EXPECT_EQ(U8(Make(job, save)), save + (overwrite ? "Receipt.jpg" : "Receipt_001.jpg"))
+        << "after the job its names are files like any other";
+    GetFileNamer()->ForgetJobNames();
+  }
 }
 
 TEST_F(FileNames, ADanglingLinkCountsAsTaken) {

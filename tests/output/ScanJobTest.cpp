@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "CScanJob.h"
+#include "output/core/CFileNamer.h"
 #include "Fenrowe.h"
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
@@ -52,6 +53,7 @@ TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
       EXPECT_NE(page.parent_path(), fs::path(folder.File("out"))) << U8(c.format);
       fs::remove(page);
     }
+    GetFileNamer()->ForgetJobNames();  // each case is a job of its own
   }
 }
 

@@ -316,7 +316,8 @@ void TestPlatformUi::endingModalsReleasesWaitingThreads() {
   EndModals();
   QTRY_COMPARE(answer.load(), IDCANCEL);
   worker.join();
-  VisibleTopLevel<QMessageBox>()->close();
+  // The box goes with its question, and later ones never show.
+  QCOMPARE(VisibleTopLevel<QMessageBox>(), static_cast<QMessageBox*>(nullptr));
   QCOMPARE(ShowMessageBox(nullptr, "Later", "Quillon", MB_OK), IDCANCEL);
   QCoreApplication::processEvents();
   QCOMPARE(VisibleTopLevel<QMessageBox>(), static_cast<QMessageBox*>(nullptr));

@@ -364,33 +364,35 @@ void TestPrompts::smallPromptCaptionsAndAnswers() {
 }
 
 void TestPrompts::endingModalsLeavesNothingBorrowed() {
-  std::atomic<int> answerA{0}, answerB{0};
+  std::atomic<int> answerA{0}, answerB{0}, answerC{0};
   std::jthread a([&] {
     auto labels = std::make_unique<PromptLabels>(PromptLabels{u"Scan", u"Skip", u"Never"});
     auto check = std::make_unique<int>(0);
     answerA = ShowPrompt2(u"A", u"", u"c", u"", 11, labels.get(), check.get());
   });
   QTRY_VERIFY(VisibleTopLevel<CPrompt2Dlg>() != nullptr);
+  Child<QCheckBox>(VisibleTopLevel<CPrompt2Dlg>(), "1041")->setChecked(true);
   std::jthread b([&] {
     const PromptLabels labels{u"x", u"y", u"z"};
     int check = 0;
     answerB = ShowPrompt2(u"B", u"", u"c", u"", 11, &labels, &check);
   });
+  // A question that would lose something when cancelled ends with the answer it names.
+  std::jthread c([&] { answerC = ShowPrompt2(u"Continue?", u"", u"c", u"", 39, nullptr, nullptr, 6); });
   QTest::qWait(20);
   EndModals();
   a.join();
   b.join();
+  c.join();
   QCOMPARE(answerA.load(), IDCANCEL);
   QCOMPARE(answerB.load(), IDCANCEL);
-  // The first prompt is still on screen; answering it now touches nothing of its gone caller,
-  // and the second one never opens.
-  CPrompt2Dlg* prompt = VisibleTopLevel<CPrompt2Dlg>();
-  QVERIFY(prompt != nullptr);
-  Child<QCheckBox>(prompt, "1041")->setChecked(true);
-  Click(prompt, "IDOK");
+  QCOMPARE(answerC.load(), 6);
+  // The open prompt was closed without writing into its gone caller's check value, and the
+  // waiting ones never open.
   QTest::qWait(20);
   QCOMPARE(VisibleTopLevel<CPrompt2Dlg>(), static_cast<CPrompt2Dlg*>(nullptr));
   QCOMPARE(ShowPrompt2(u"C", u"", u"c", u"", 1, nullptr, nullptr), IDCANCEL);
+  QCOMPARE(ShowPrompt2(u"D", u"", u"c", u"", 39, nullptr, nullptr, 6), 6);
 }
 
 QUILLON_UI_TEST_MAIN(TestPrompts)
