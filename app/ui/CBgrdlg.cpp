@@ -10,6 +10,7 @@
 #include "CaptionDrag.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
+#include "CSettingDlg.h"
 #include "CZvScanApp.h"
 #include "CZvScanDlg.h"
 #include "CZvScanTDlg.h"
@@ -58,6 +59,8 @@ CBgrdlg::CBgrdlg() : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), CMsgW
 
 CBgrdlg::~CBgrdlg() {
   g_hBgrdlg = 0;
+  delete m_pSettingDlg;
+  m_pSettingDlg = nullptr;
   delete m_pScanDlg;
   m_pScanDlg = nullptr;
   delete m_pScanTDlg;
@@ -88,6 +91,7 @@ void CBgrdlg::EndModal() { m_loop.quit(); }
 bool CBgrdlg::CreatePanels() {
   if (m_pScanDlg == nullptr) m_pScanDlg = new CZvScanDlg(this);
   if (m_pScanTDlg == nullptr) m_pScanTDlg = new CZvScanTDlg(this);
+  if (m_pSettingDlg == nullptr) m_pSettingDlg = new CSettingDlg([this] { ShowPanel(); });
   return true;
 }
 
@@ -128,14 +132,19 @@ void CBgrdlg::ShowNotice(const QString& text) {
 }
 
 void CBgrdlg::ShowPanel() {
+  if (m_pSettingDlg != nullptr && m_pSettingDlg->isVisible()) return;
   if (!g_pHLDObject->m_bConnected) return;
   InitBrastel();
   show();
   raise();
 }
 
-// The settings windows are not part of this program yet: there is nothing to show.
-void CBgrdlg::ShowSettings() {}
+void CBgrdlg::ShowSettings() {
+  if (m_pSettingDlg == nullptr) return;
+  m_pSettingDlg->show();
+  m_pSettingDlg->raise();
+  m_pSettingDlg->activateWindow();
+}
 
 void CBgrdlg::LocalizeTrayMenu(QMenu& menu) {
   for (QAction* action : menu.actions()) {
@@ -218,7 +227,9 @@ void CBgrdlg::OnDeviceChange(bool bRemoved) {
   LogLine(LOG_INFO, "CBgrdlg: scanner %s, button polling %s", bRemoved ? "removed" : "present",
           bRemoved ? "stopped" : "started");
   if (bRemoved) {
+    if (m_pSettingDlg != nullptr) m_pSettingDlg->CloseSubDialogs();
     g_pHLDObject->m_bConnected = false;
+    if (m_pSettingDlg != nullptr) m_pSettingDlg->hide();
     SetTrayState(false);
     m_pScanDlg->StopButtonPolling();
     if (m_pScanDlg->isVisible()) m_pScanDlg->OnCbnSelchangeModel();

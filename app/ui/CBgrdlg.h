@@ -14,6 +14,7 @@
 #include "MsgWindow.h"
 #include "WindowMessages.h"
 
+class CSettingDlg;
 class CTrayIcon;
 class CZvScanDlg;
 class CZvScanTDlg;
@@ -72,6 +73,8 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   CTrayIcon* Tray() const { return m_pTray; }
   CZvScanDlg* m_pScanDlg = nullptr;
   CZvScanTDlg* m_pScanTDlg = nullptr;
+  // The settings window, created hidden with the panels.
+  CSettingDlg* m_pSettingDlg = nullptr;
   bool m_bReady = false;
   bool m_bInPreferences = false;
 

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr int kLabelX = 30;
-constexpr int kLabelWidth = 100;
+// Wider than the 100 pixels of the original layout: longer captions fit up to the lists.
+constexpr int kLabelWidth = 190;
 constexpr int kListX = 228;
 constexpr int kListWidth = 340;
 constexpr int kRowHeight = 24;
@@ -79,7 +80,7 @@ void CPageSettingDlg::LayoutControls() {
     row(m_stTwoMerge, m_cbTwoMerge, y);
     y += kRowStep;
   }
-  m_chkInvert->setGeometry(kLabelX, y, 100, kRowHeight);
+  m_chkInvert->setGeometry(kLabelX, y, kListX + kListWidth - kLabelX, kRowHeight);
   y += kRowStep;
   m_chkBlankPage->setGeometry(kLabelX, y, 200, kRowHeight);
   m_slBlankPage->setGeometry(221, y, 352, kRowHeight);
@@ -106,6 +107,7 @@ void CPageSettingDlg::LoadUIText() {
   for (int i = 0; i < 3; ++i) m_stLevels[i]->setText(UiText(62 + i));
   m_frDetection->setTitle(UiText(171));
   m_chkDetection->setText(UiText(172));
+  for (QCheckBox* box : {m_chkInvert, m_chkBlankPage, m_chkDetection}) SetFittedTip(box);
 }
 
 void CPageSettingDlg::ShowScannerRows(bool bShow) {

@@ -550,11 +550,14 @@ float CScanSettingDlg::GetDataSize() {
 void CScanSettingDlg::UpdateDataSize() {
   if (m_cbSize->currentIndex() == 0) {
     m_edDataSize->setText(UiText(kFirstPaperSlot));
+    m_edDataSize->setCursorPosition(0);
+    m_edDataSize->setToolTip(m_edDataSize->text());
     return;
   }
   const float estimate = GetDataSize();
   if (estimate == 0.0f) return;
   m_edDataSize->setText(QString::asprintf("%.2fMB", estimate));
+  m_edDataSize->setToolTip(QString());
 }
 
 void CScanSettingDlg::OnBnClickedBackgroundSettings() {
