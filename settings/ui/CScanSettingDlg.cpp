@@ -211,9 +211,10 @@ int CScanSettingDlg::LayoutControls() {
   QWidget* leftLists[] = {m_cbSource, m_cbMode, m_cbResolution};
   QWidget* rightLabels[] = {m_stMedia, m_stSize, m_stDataSize};
   for (int i = 0; i < 3; ++i) {
-    leftLabels[i]->setGeometry(30, rows[i], 100, 24);
+    // The labels take the room up to their lists (the original 100 pixels clip longer captions).
+    leftLabels[i]->setGeometry(30, rows[i], 110, 24);
     leftLists[i]->setGeometry(144, rows[i], 160, 24);
-    rightLabels[i]->setGeometry(317, rows[i], 100, 24);
+    rightLabels[i]->setGeometry(317, rows[i], 110, 24);
   }
   m_cbMedia->setGeometry(430, 36, 160, 24);
   m_cbSize->setGeometry(430, 68, 160, 24);

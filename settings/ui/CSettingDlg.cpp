@@ -165,7 +165,7 @@ void CSettingDlg::PlaceControls() {
 
 void CSettingDlg::InitFonts() {
   QFont header = font();
-  header.setPointSize(11);
+  header.setPointSize(10);
   header.setBold(true);
   m_stHeader->setFont(header);
   QFont label = font();
@@ -197,7 +197,7 @@ void CSettingDlg::SetJobImages(int n, bool bCurrent) {
 
 void CSettingDlg::LoadUIText() {
   m_strTitle = UiText(20);
-  m_stHeader->setText(UiText(21));
+  SetElidedText(m_stHeader, UiText(21));
   for (int i = 0; i < 4; ++i) {
     m_btnJobs[i]->setText(UiText(7 + i));
     m_btnJobs[i]->setToolTip(QString());
@@ -393,6 +393,7 @@ void CSettingDlg::UpdateScrollRange() {
     m_sbView->setValue(1);
     m_sbView->setEnabled(true);
   } else {
+    m_sbView->setRange(1, 1);
     m_sbView->setValue(1);
     m_sbView->setEnabled(false);
   }

@@ -1,5 +1,5 @@
 // Pictures of the settings window on each tab and of the edge and background dialogs, in
-// English, Chinese and German with both scanner models, written into the build tree for a
+// English, Chinese, German and Russian with both scanner models, written into the build tree for a
 // person to look at.
 #include <QDir>
 #include <QTabBar>
@@ -10,6 +10,7 @@
 #include "CCfgObject.h"
 #include "CEdgeCrt.h"
 #include "CSettingDlg.h"
+#include <QScrollBar>
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
 
@@ -21,7 +22,7 @@ class SettingsScreenshots : public QObject {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("model");
-    for (const auto& [language, tag] : {std::pair{1033, "en"}, std::pair{2052, "zh"}, std::pair{1031, "de"}}) {
+    for (const auto& [language, tag] : {std::pair{1033, "en"}, std::pair{2052, "zh"}, std::pair{1031, "de"}, std::pair{1049, "ru"}}) {
       for (const char* model : {"DS-360", "FB-1200"}) {
         QTest::newRow(qPrintable(QString("%1 %2").arg(tag, model))) << language << QString(tag) << QString(model);
       }
@@ -40,6 +41,9 @@ class SettingsScreenshots : public QObject {
       tabs->setCurrentIndex(tab);
       QVERIFY(window.grab().save(Folder() + QString("/settings_tab%1_%2.png").arg(tab).arg(name)));
     }
+    tabs->setCurrentIndex(1);
+    window.ScrollBar()->setValue(window.ScrollBar()->maximum());
+    QVERIFY(window.grab().save(Folder() + "/settings_tab1_bottom_" + name + ".png"));
     ButtonCfg record = window.Record();
     record.bFliedColorBlack = 1;
     CEdgeCrt edge(record);
