@@ -28,8 +28,8 @@
 namespace {
 
 constexpr int kStatusNotAccepted = 226;
-constexpr int kSourceNameChars = 260;
-constexpr int kPaperNameChars = 104;
+constexpr int kSourceNameChars = HLD_PATH_CHARS;
+constexpr int kPaperNameChars = HLD_PAPER_NAME_CHARS;
 constexpr int kDataSizeChars = 255;
 constexpr int kFirstPaperSlot = 202;
 constexpr int kBmpFormatSlot = 48;
@@ -291,6 +291,7 @@ void CScanSettingDlg::FillScanSourceList() {
   for (int i = 0; i < count; ++i) {
     char16_t name[kSourceNameChars] = {};
     hld->GetScanSource(i, name);
+    name[kSourceNameChars - 1] = u'\0';
     m_cbSource->addItem(QString::fromUtf16(name));
   }
   const bool bStored = m_cfg.nScanSource >= 0 && m_cfg.nScanSource < count;
