@@ -13,7 +13,7 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "CBackColSmtDlg.h"
 #include "CCfgObject.h"
 #include "CEdgeCrt.h"

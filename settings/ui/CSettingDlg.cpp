@@ -16,7 +16,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CPageSettingDlg.h"

@@ -17,7 +17,7 @@
 #include "CPngButton.h"
 #include "CScanSettingDlg.h"
 #include "CSettingDlg.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
 #include "SettingsFixture.h"
