@@ -7,14 +7,17 @@
 #include <ctime>
 #include <exception>
 
-#include "FileNameTemplate.h"
-#include "LayerConfig.h"
-#include "LayerErrors.h"
-#include "LayerLog.h"
-#include "LayerPaths.h"
-#include "Mailer.h"
-#include "ScannerDevice.h"
-#include "WideText.h"
+#include "config/LayerConfig.h"
+#include "config/LayerPaths.h"
+#include "device/ScannerDevice.h"
+#include "mail/Mailer.h"
+#include "naming/FileNameTemplate.h"
+#include "support/LayerErrors.h"
+#include "support/LayerLog.h"
+#include "support/WideText.h"
+
+// The exports keep C linkage at global scope; what they hand the work to lives in fenrowe.
+using namespace fenrowe;
 
 namespace {
 template <typename Work>

@@ -19,6 +19,8 @@ inline constexpr int kCfgIndexOutOfRange = -59;
 inline constexpr int kHldScanFailed = -9;
 inline constexpr int kHldNoPaper = -13;
 inline constexpr int kHldDirectScanCancelled = -19;
+// A page image of the feeder could not be read: the batch ended there (bar data type 0).
+inline constexpr int kHldPageUnreadable = -21;
 }  // namespace result
 
 // A binding whose library or function is missing.

@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "ControlProtocol.h"
+#include "control/ControlProtocol.h"
+
+namespace control_protocol = fenrowe::control_protocol;
 
 namespace {
 const char kUsage[] =

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -321,6 +322,143 @@ TEST_F(BatchTest, AnUnreadablePageEndsTheBatchWithFalseAndStaysInTheFeeder) {
   EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
   EXPECT_EQ(Files().size(), 1u);
   EXPECT_EQ(FeederFiles(), std::vector<std::string>{"sheet02.jpg"});
+}
+
+TEST_F(BatchTest, AFailedPageIsReportedWithItsReasonBeforeTheEnd) {
+  Start("DS-360");
+  struct Case {
+    const char* what;
+    bool unreadableSecondSheet;
+    bool missingOutputFolder;
+    int reason;
+    int page;
+  };
+  const Case cases[] = {{"unreadable second sheet", true, false, -21, 2},
+                        {"page file not writable", false, true, -9, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
+    FillFeeder({128});
+    if (c.unreadableSecondSheet) {
+      std::ofstream(m_feeder + "/sheet02.jpg", std::ios::binary) << "\xFF\xD8\xFF truncated";
+    }
+    CallbackLog::Instance().Reset(c.missingOutputFolder ? m_output + "/missing" : m_output, "jpg");
+    ScanParam param = Param(kScanModeGray, kA5Width, kA5Height, 100);
+    ASSERT_EQ(api.SetImageParam(&param, 1), 0);
+    ASSERT_EQ(api.Scan(), 0);
+    ASSERT_TRUE(CallbackLog::Instance().WaitFor("end"));
+    const auto events = CallbackLog::Instance().Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back().kind, "end");
+    EXPECT_EQ(events.back().value, 0);
+    const CallbackEvent& reason = events[events.size() - 2];
+    EXPECT_EQ(reason.kind, "bar0");
+    EXPECT_EQ(reason.a, c.reason);
+    EXPECT_EQ(reason.b, c.page);
+    EXPECT_EQ(CallbackLog::Instance().Events("bar0").size(), 1u);
+  }
+}
+
+TEST_F(BatchTest, FourColourJpegsAreReadInTheirColours) {
+  Start("DS-360");
+  struct Case {
+    const char* what;
+    CmykKind kind;
+    std::array<std::uint8_t, 4> ink;
+    int grey;  // of the scanned page
+  };
+  const Case cases[] = {
+      {"Adobe CMYK, half black", CmykKind::AdobeCmyk, {0, 0, 0, 128}, 127},
+      {"Adobe YCCK, half black", CmykKind::AdobeYcck, {0, 0, 0, 128}, 127},
+      {"plain CMYK, half black", CmykKind::PlainCmyk, {0, 0, 0, 128}, 127},
+      {"Adobe CMYK, cyan", CmykKind::AdobeCmyk, {255, 0, 0, 0}, 178},
+      {"Adobe YCCK, magenta", CmykKind::AdobeYcck, {0, 255, 0, 0}, 105},
+      {"plain CMYK, no ink", CmykKind::PlainCmyk, {0, 0, 0, 0}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteCmykJpeg(m_feeder + "/cmyk.jpg", 200, 100, c.kind, c.ink, 100);
+    ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png");
+    EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
+    ASSERT_EQ(Files().size(), 1u);
+    const DecodedImage image = Decode(Files()[0]);
+    EXPECT_NEAR(image.At(100, 50), c.grey, 4);
+    EXPECT_TRUE(FeederFiles().empty());
+  }
+}
+
+TEST_F(BatchTest, EveryFeederFormatKeepsItsStatedResolution) {
+  Start("DS-360");
+  // A card of 2 by 3 inches, dark in its top-left half inch, scanned at its own size.
+  struct Case {
+    const char* format;
+    int dpi;
+  };
+  const Case cases[] = {{"png", 150}, {"png", 600}, {"jpg", 150}, {"jpg", 600}, {"tif", 150}, {"tif", 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " at " + std::to_string(c.dpi) + " dpi");
+    const std::string path = m_feeder + "/card." + c.format;
+    const std::vector<Square> corner{{0, 0, c.dpi / 2, 0, 0, 0}};
+    const std::string format = c.format;
+    if (format == "png") WritePngAtDpi(path, 2 * c.dpi, 3 * c.dpi, 200, c.dpi, corner);
+    if (format == "jpg") WriteJpeg(path, 2 * c.dpi, 3 * c.dpi, 200, c.dpi, corner);
+    if (format == "tif") WriteTiffPages(path, 2 * c.dpi, 3 * c.dpi, {200}, c.dpi, corner);
+    ScanParam automatic = Param(kScanModeGray, 8.5, 14, 100);
+    automatic.bAutoSize = 1;
+    ScanAndWait(automatic, "png");
+    ASSERT_EQ(Files().size(), 1u);
+    const DecodedImage image = Decode(Files()[0]);
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 300);
+    EXPECT_LT(image.At(45, 45), 30);   // inside the half inch
+    EXPECT_NEAR(image.At(55, 55), 200, 6);
+    EXPECT_NEAR(image.At(195, 295), 200, 6);  // the card reaches its corner
+  }
+}
+
+TEST_F(BatchTest, EveryPageOfAMultiPageTiffIsASheet) {
+  Start("DS-360");
+  const std::string tiff = m_folder + "/three pages.tif";
+  WriteTiffPages(tiff, 200, 100, {40, 110, 200}, 100);
+  int status = 0;
+  RunTool({"load", tiff}, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(FeederFiles().size(), 3u);
+  ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png");
+  EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 3u);
+  const int levels[] = {40, 110, 200};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const DecodedImage image = Decode(files[i]);
+    EXPECT_EQ(image.width, 200);
+    EXPECT_NEAR(image.At(100, 50), levels[i], 3) << files[i];
+  }
+  EXPECT_TRUE(FeederFiles().empty());
+}
+
+TEST_F(BatchTest, TheBlankBackOfAnOddLastSheetIsTheSizeOfItsFront) {
+  Start("DS-360");
+  ASSERT_EQ(api.SetScanSource(1), 0);
+  for (const bool autoSize : {true, false}) {
+    SCOPED_TRACE(autoSize ? "automatic size" : "A5 paper");
+    // Three sheets: the last one, a 4 by 3 inch card, has no back.
+    FillFeeder({30, 60});
+    WriteJpeg(m_feeder + "/sheet03.jpg", 400, 300, 90, 100);
+    ScanParam param = Param(kScanModeGray, autoSize ? 8.5 : kA5Width, autoSize ? 14 : kA5Height, 100);
+    param.bAutoSize = autoSize ? 1 : 0;
+    ScanAndWait(param, "png");
+    EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 4u);
+    const DecodedImage front = Decode(files[2]);
+    const DecodedImage back = Decode(files[3]);
+    EXPECT_EQ(front.width, autoSize ? 400 : kA5Columns);
+    EXPECT_EQ(front.height, autoSize ? 300 : kA5Rows);
+    EXPECT_EQ(back.width, front.width);
+    EXPECT_EQ(back.height, front.height);
+    EXPECT_GT(back.At(back.width / 2, back.height / 2), 245);
+  }
 }
 
 TEST_F(BatchTest, ATiffPageIsReadWithItsResolution) {

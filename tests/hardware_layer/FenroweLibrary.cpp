@@ -33,8 +33,11 @@ int OnFile(char16_t* path) {
   return 1;
 }
 
-int OnBar(int type, int, int, int c) {
-  CallbackLog::Instance().Add({"bar" + std::to_string(type), "", c});
+int OnBar(int type, int a, int b, int c) {
+  CallbackEvent event{"bar" + std::to_string(type), "", c};
+  event.a = a;
+  event.b = b;
+  CallbackLog::Instance().Add(std::move(event));
   return 1;
 }
 
@@ -148,10 +151,10 @@ void FenroweTest::WriteSettings(const std::map<std::string, std::string>& extra)
 void FenroweTest::Load() {
   m_handle = dlopen((m_hld + "/Fenrowe.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(m_handle, nullptr) << dlerror();
-#define FENROWE_FUNCTION(name)                                              \
+#define FENROWE_FUNCTION(result, name, parameters, arguments)             \
   api.name = reinterpret_cast<decltype(api.name)>(dlsym(m_handle, #name)); \
   ASSERT_NE(api.name, nullptr) << #name;
-#include "FenroweFunctions.inc"
+#include "Fenrowe.inc"
 #undef FENROWE_FUNCTION
   api.InitLog();
 }

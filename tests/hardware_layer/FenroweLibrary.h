@@ -15,8 +15,8 @@
 #include "Fenrowe.h"
 
 struct FenroweApi {
-#define FENROWE_FUNCTION(name) decltype(&::name) name = nullptr;
-#include "FenroweFunctions.inc"
+#define FENROWE_FUNCTION(result, name, parameters, arguments) decltype(&::name) name = nullptr;
+#include "Fenrowe.inc"
 #undef FENROWE_FUNCTION
 };
 
@@ -26,6 +26,7 @@ struct CallbackEvent {
   std::string text;
   int value = 0;
   std::thread::id thread;
+  int a = 0, b = 0;  // bar data: the callback's a and b
 };
 
 class CallbackLog {

@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 namespace {
 std::vector<std::uint8_t> Paint(int width, int height, std::uint8_t level, const std::vector<Square>& squares) {
@@ -70,6 +71,86 @@ void WritePng(const std::string& path, int width, int height, std::uint8_t level
   image.format = PNG_FORMAT_RGB;
   if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
     throw std::runtime_error("cannot write " + path);
+}
+
+void WritePngAtDpi(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+                   const std::vector<Square>& squares) {
+  std::vector<std::uint8_t> pixels = Paint(width, height, level, squares);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto perMetre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+  png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<std::size_t>(y) * width * 3]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+void WriteTiffPages(const std::string& path, int width, int height, const std::vector<std::uint8_t>& levels,
+                    int dpi, const std::vector<Square>& squares) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (!tiff) throw std::runtime_error("cannot write " + path);
+  for (const std::uint8_t level : levels) {
+    const std::vector<std::uint8_t> rgb = Paint(width, height, level, squares);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[x] = rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFWriteDirectory(tiff);
+  }
+  TIFFClose(tiff);
+}
+
+void WriteCmykJpeg(const std::string& path, int width, int height, CmykKind kind,
+                   const std::array<std::uint8_t, 4>& ink, int dpi) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  if (kind == CmykKind::AdobeYcck) jpeg_set_colorspace(&info, JCS_YCCK);
+  info.write_Adobe_marker = kind != CmykKind::PlainCmyk;
+  info.density_unit = 1;
+  info.X_density = info.Y_density = static_cast<UINT16>(dpi);
+  std::array<std::uint8_t, 4> stored = ink;
+  if (kind != CmykKind::PlainCmyk) {
+    for (auto& value : stored) value = static_cast<std::uint8_t>(255 - value);
+  }
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  for (int x = 0; x < width; ++x) std::copy(stored.begin(), stored.end(), row.begin() + x * 4);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
 }
 
 namespace {

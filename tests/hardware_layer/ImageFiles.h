@@ -1,6 +1,7 @@
 // Page images for the feeder and decoders for the files the scanner writes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,21 @@ struct Square {
 // An RGB PNG of one colour with optional squares painted on it.
 void WritePng(const std::string& path, int width, int height, std::uint8_t level,
               const std::vector<Square>& squares = {});
+
+// The same with its resolution stated in a pHYs chunk.
+void WritePngAtDpi(const std::string& path, int width, int height, std::uint8_t level, int dpi,
+                   const std::vector<Square>& squares = {});
+
+// A grey TIFF with one page for each level, each stating `dpi`, with squares on every page.
+void WriteTiffPages(const std::string& path, int width, int height, const std::vector<std::uint8_t>& levels,
+                    int dpi, const std::vector<Square>& squares = {});
+
+// How a four-colour JPEG stores its ink: as Adobe does (APP14 marker, 255 = no ink), the
+// same in YCCK, or plain (no marker, 0 = no ink).
+enum class CmykKind { AdobeCmyk, AdobeYcck, PlainCmyk };
+// A four-colour JPEG of one ink (C, M, Y, K; 255 = full ink), declaring `dpi`.
+void WriteCmykJpeg(const std::string& path, int width, int height, CmykKind kind,
+                   const std::array<std::uint8_t, 4>& ink, int dpi);
 
 // A colour JPEG whose rows `paint` fills (width * 3 RGB bytes), declaring `dpi` in its header.
 void WriteJpeg(const std::string& path, int width, int height, int dpi,

@@ -91,7 +91,60 @@ const char kExtract[] =
     "        name = part.get_filename()\n"
     "        if name:\n"
     "            open(os.path.join(sys.argv[2], name), 'wb').write(part.get_payload(decode=True))\n";
+
+// Prints the headers of every message in the Maildir that a reader relies on: the mailboxes
+// as a mail reader splits them into name and address, decoded.
+const char kHeaders[] =
+    "import mailbox, sys, email.utils\n"
+    "from email.header import decode_header, make_header\n"
+    "for message in mailbox.Maildir(sys.argv[1], create=False):\n"
+    "    for key in ('From', 'To'):\n"
+    "        name, address = email.utils.parseaddr(message[key])\n"
+    "        print(key + ': ' + str(make_header(decode_header(name))) + ' | ' + address)\n"
+    "    for key in ('Message-ID', 'X-MailFrom', 'X-RcptTo'):\n"
+    "        print(key + ': ' + message[key])\n"
+    "    print('Date-Parsed: ' + str(email.utils.parsedate_to_datetime(message['Date']) is not None))\n";
 }  // namespace
+
+TEST_F(FenroweTest, MailHeadersNameSenderAndRecipientAndCarryAnIdAndADate) {
+  struct stat info {};
+  if (stat("/usr/lib/python3/dist-packages/aiosmtpd", &info) != 0) GTEST_SKIP() << "python3-aiosmtpd missing";
+  const std::string maildir = m_folder + "/maildir";
+  SmtpServer server(maildir);
+  ASSERT_TRUE(server.Running());
+  WriteSettings({{"Mail.SmtpUrl", "smtp://127.0.0.1:" + std::to_string(server.Port())},
+                 {"Mail.Tls", "none"},
+                 {"Mail.From", "Quillon Scanner <scanner@example.org>"},
+                 {"Mail.To", "\"Desk, Front\" <office@example.org>"}});
+  Load();
+  const std::string page = m_folder + "/page.pdf";
+  { std::ofstream(page, std::ios::binary) << "%PDF-1.4 not really"; }
+  ASSERT_EQ(api.SendEmail(u"", U16(page).c_str()), 0);
+  // The program may name the recipient itself, in the same forms.
+  ASSERT_EQ(api.SendEmail(u"B\u00fcro <buero@example.org>", U16(page).c_str()), 0);
+  EXPECT_LT(api.SendEmail(u"B\u00fcro <buero@example.org", U16(page).c_str()), 0);
+  { std::ofstream(m_folder + "/headers.py") << kHeaders; }
+  const std::string output = m_folder + "/headers.txt";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + m_folder + "/headers.py " + maildir + " > " + output).c_str()), 0);
+  const std::string headers = ReadAll(output);
+  for (const char* expected :
+       {"From: Quillon Scanner | scanner@example.org\n", "To: Desk, Front | office@example.org\n",
+        "To: B\xC3\xBCro | buero@example.org\n", "X-MailFrom: scanner@example.org\n",
+        "X-RcptTo: office@example.org\n", "X-RcptTo: buero@example.org\n"}) {
+    EXPECT_NE(headers.find(expected), std::string::npos) << expected << " in\n" << headers;
+  }
+  // Each message has an id of its own at the sender's domain, and a date a reader can parse.
+  std::vector<std::string> ids;
+  for (std::size_t at = headers.find("Message-ID: <"); at != std::string::npos;
+       at = headers.find("Message-ID: <", at + 1)) {
+    ids.push_back(headers.substr(at, headers.find('\n', at) - at));
+    EXPECT_NE(ids.back().find("@example.org>"), std::string::npos) << ids.back();
+  }
+  ASSERT_EQ(ids.size(), 2u) << headers;
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_EQ(headers.find("Date-Parsed: False"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("Date-Parsed: True"), std::string::npos) << headers;
+}
 
 TEST_F(FenroweTest, MailGoesThroughSmtpWithEveryFileAttached) {
   struct stat info {};
@@ -144,7 +197,7 @@ TEST_F(FenroweTest, WithoutSmtpTheComposerGetsOneArgumentPerFile) {
   const std::string record = m_folder + "/arguments.txt";
   { std::ofstream(composer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << "'\n"; }
   fs::permissions(composer, fs::perms::owner_all, fs::perm_options::replace);
-  WriteSettings({{"Mail.Composer", composer}});
+  WriteSettings({{"Mail.Composer", composer}, {"Mail.To", "Front Desk <office@example.org>"}});
   Load();
   const std::string odd = m_folder + "/a $(touch pwned) page.jpg";
   const std::string plain = m_folder + "/b.jpg";
@@ -152,6 +205,8 @@ TEST_F(FenroweTest, WithoutSmtpTheComposerGetsOneArgumentPerFile) {
   { std::ofstream(plain) << "y"; }
   ASSERT_EQ(api.SendEmail(u"", U16(odd + ";" + plain).c_str()), 0);
   const std::string arguments = ReadAll(record);
-  EXPECT_NE(arguments.find("--attach\n" + odd + "\n--attach\n" + plain + "\n"), std::string::npos) << arguments;
+  // The composer gets the bare address, so that it can never be taken for more than one.
+  EXPECT_NE(arguments.find("--attach\n" + odd + "\n--attach\n" + plain + "\noffice@example.org\n"), std::string::npos)
+      << arguments;
   EXPECT_FALSE(fs::exists(m_folder + "/pwned"));
 }

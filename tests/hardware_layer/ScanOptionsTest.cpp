@@ -5,7 +5,9 @@
 #include <cstring>
 #include <functional>
 
-#include "ScanOptions.h"
+#include "scan/ScanOptions.h"
+
+using namespace fenrowe;
 
 namespace {
 ScannerModel Model() {

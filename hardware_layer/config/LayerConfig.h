@@ -1,0 +1,53 @@
+// The hardware layer's settings, read once from HLD/Fenrowe.ini (format in README.md), with
+// the values the library works with. Safe from any thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/LayerSettings.h"
+
+namespace fenrowe {
+
+struct MailSettings {
+  std::string smtpUrl;  // empty: hand the files to the desktop's mail composer
+  std::string tls;      // "required" (default), "try" or "none"
+  std::string from;
+  std::string to;       // used when the program gives no address
+  std::string user;
+  std::string passwordFile;
+  std::string subject;
+  std::string composer;  // the desktop mail composer program, xdg-email by default
+};
+
+class LayerConfig {
+ public:
+  static LayerConfig& Instance();
+
+  // Null for a key without a value; the text lives as long as the library.
+  const char* BuilderValue(const std::string& key);
+  int ImageParamValue(const std::string& key);
+  std::string LogFile();
+  int LogLevel();
+  long long LogMaxBytes();
+  std::string FeederFolder();
+  bool SamplePagesWhenEmpty();
+  bool DropBlankPages();
+  int PagesInFlight();
+  MailSettings Mail();
+  std::vector<std::string> Templates();
+  // Adds a template not yet listed and stores the list; false when it could not be stored.
+  bool AddTemplate(const std::string& templ);
+
+ private:
+  LayerSettings& Settings();  // with m_mutex held
+
+  std::mutex m_mutex;
+  std::unique_ptr<LayerSettings> m_settings;
+  std::map<std::string, std::string> m_builderValues;
+};
+
+}  // namespace fenrowe

@@ -1,0 +1,67 @@
+#include "config/LayerPaths.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace fenrowe {
+
+namespace layer_paths {
+namespace {
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_dir;
+  return "/tmp";
+}
+
+std::string XdgFolder(const char* variable, const char* underHome) {
+  const char* value = std::getenv(variable);
+  // The XDG rules ignore relative values.
+  const std::string base = (value && value[0] == '/') ? std::string(value) : HomeFolder() + underHome;
+  return base + "/quillon";
+}
+}  // namespace
+
+std::string LibraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || !info.dli_fname) return ".";
+  std::string path = info.dli_fname;
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string ModelsFolder() { return LibraryFolder() + "/MLD"; }
+
+std::string SettingsFile() { return LibraryFolder() + "/Fenrowe.ini"; }
+
+std::string Resolve(const std::string& value, const std::string& fallback) {
+  if (value.empty()) return fallback;
+  if (value[0] == '/') return value;
+  return LibraryFolder() + "/" + value;
+}
+
+std::string UserStateFolder() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
+
+std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+}  // namespace layer_paths
+
+}  // namespace fenrowe

@@ -1,0 +1,47 @@
+#include "control/ControlCommands.h"
+
+#include <cstdlib>
+
+#include "device/ScannerDevice.h"
+
+namespace fenrowe {
+
+namespace {
+control_protocol::Reply Answer(const std::string& refusal, const std::string& done) {
+  if (!refusal.empty()) return {false, refusal + "\n"};
+  return {true, done.empty() ? std::string() : done + "\n"};
+}
+
+bool NoArguments(const control_protocol::Request& request) { return request.arguments.empty(); }
+}  // namespace
+
+ControlServer::Handler ControlCommands::Handler(ScannerDevice& device) {
+  return [&device](const control_protocol::Request& request) { return Run(device, request); };
+}
+
+control_protocol::Reply ControlCommands::Run(ScannerDevice& device, const control_protocol::Request& request) {
+  const std::string& command = request.command;
+  if (command == "press" && request.arguments.size() == 1) {
+    const int button = std::atoi(request.arguments[0].c_str());
+    return Answer(device.PressButton(button), "button " + request.arguments[0] + " pressed");
+  }
+  if (command == "load" && !request.arguments.empty()) {
+    for (const auto& file : request.arguments) {
+      if (file.empty() || file[0] != '/') return Answer("give each file with its full path: " + file, "");
+    }
+    return Answer(device.LoadPaper(request.arguments), std::to_string(request.arguments.size()) + " file(s) loaded");
+  }
+  if (command == "empty" && NoArguments(request)) {
+    int removed = 0;
+    const std::string refusal = device.EmptyFeeder(removed);
+    return Answer(refusal, std::to_string(removed) + " page(s) taken out");
+  }
+  if (command == "unplug" && NoArguments(request)) return Answer(device.Unplug(), "unplugged");
+  if (command == "plug" && NoArguments(request)) return Answer(device.Plug(), "plugged in");
+  if (command == "scan" && NoArguments(request)) return Answer(device.RequestScan(), "scan requested");
+  if (command == "cancel" && NoArguments(request)) return Answer(device.RequestCancel(), "cancel requested");
+  if (command == "state" && NoArguments(request)) return {true, device.StateText()};
+  return {false, "unknown command or wrong arguments: " + command + "\n"};
+}
+
+}  // namespace fenrowe

@@ -1,0 +1,34 @@
+// What one scanner model offers, as its model file describes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fenrowe {
+
+enum class SourceKind { Flatbed, FeederFront, FeederDuplex };
+
+struct ScanSource {
+  std::string name;
+  SourceKind kind = SourceKind::FeederFront;
+};
+
+struct PaperSize {
+  std::string name;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // inches
+};
+
+struct ScannerModel {
+  std::string folderName;  // the model's folder under MLD
+  std::string name;        // the scanner name shown to the user
+  int type = 0;            // non-zero: duplex
+  std::vector<ScanSource> sources;
+  // The first entry is the automatic size; its rectangle is the model's whole scan area.
+  std::vector<PaperSize> papers;
+  std::vector<int> resolutions;
+  int maxResolution = 0;
+  bool powerSaving = false;
+  int powerTime = 15, powerMinimum = 1, powerMaximum = 240;  // minutes
+};
+
+}  // namespace fenrowe

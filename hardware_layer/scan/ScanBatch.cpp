@@ -1,0 +1,165 @@
+#include "scan/ScanBatch.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "scan/SamplePages.h"
+#include "support/LayerErrors.h"
+#include "support/LayerLog.h"
+#include "support/WideText.h"
+
+namespace fenrowe {
+
+namespace {
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+}
+
+ScanBatch::ScanBatch(BatchPlan plan, Feeder& feeder, const std::atomic<bool>& stop)
+    : m_plan(std::move(plan)), m_feeder(feeder), m_stop(stop) {}
+
+void ScanBatch::Bar(int type, int a, int c) const {
+  if (m_plan.callbacks.bar) m_plan.callbacks.bar(type, a, 0, c);
+}
+
+void ScanBatch::AddJob(PageOrigin origin) {
+  auto job = std::make_unique<PageJob>(std::move(origin), m_plan.options, m_mutex, m_changed, m_halt);
+  PageJob* started = job.get();
+  {
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+  }
+  started->Start();
+}
+
+bool ScanBatch::TakeSheet() {
+  if (m_plan.samplePages) {
+    if (m_nextSample >= SamplePages::kPageCount) return false;
+    const auto front = m_plan.duplex ? std::make_shared<FrontPaper>() : nullptr;
+    AddJob({PageOrigin::Kind::SamplePage, {}, m_nextSample++, front});
+    if (m_plan.duplex) AddJob({PageOrigin::Kind::BlankBack, {}, 0, front});
+    return true;
+  }
+  std::vector<FeederPage> waiting;
+  for (auto& page : m_feeder.Pages()) {
+    if (!m_taken.count(page.path)) waiting.push_back(page);
+  }
+  if (waiting.empty()) return false;
+  m_taken.insert(waiting[0].path);
+  const bool blankBack = m_plan.duplex && waiting.size() == 1;
+  const auto front = blankBack ? std::make_shared<FrontPaper>() : nullptr;
+  AddJob({PageOrigin::Kind::FeederPage, waiting[0], 0, front});
+  if (blankBack) {
+    AddJob({PageOrigin::Kind::BlankBack, {}, 0, front});
+  } else if (m_plan.duplex) {
+    m_taken.insert(waiting[1].path);
+    AddJob({PageOrigin::Kind::FeederPage, waiting[1]});
+  }
+  return true;
+}
+
+bool ScanBatch::NameReadyPages(std::unique_lock<std::mutex>& lock) {
+  // Only the batch thread adds or removes jobs, so the deque stays put while unlocked.
+  for (auto& job : m_jobs) {
+    if (job->GetState() == PageJob::State::Preparing) break;  // names go out in page order
+    if (job->GetState() != PageJob::State::Analysed) continue;
+    if (job->IsBlank() && m_plan.dropBlankPages) {
+      job->Skip();
+      continue;
+    }
+    char16_t buffer[HLD_PATH_CHARS] = {};
+    lock.unlock();
+    if (m_plan.callbacks.name) m_plan.callbacks.name(buffer);
+    lock.lock();
+    buffer[HLD_PATH_CHARS - 1] = u'\0';
+    const std::string path = wide_text::ToUtf8(buffer);
+    if (path.empty()) {
+      LayerLog::Printf(LOG_ERROR, "Scan: the program gave no file name for the next page");
+      job->Skip();
+      return false;
+    }
+    job->WriteTo(path);
+  }
+  return true;
+}
+
+bool ScanBatch::FinishFront(std::unique_lock<std::mutex>& lock, bool& progressed) {
+  PageJob& front = *m_jobs.front();
+  const PageJob::State state = front.GetState();
+  if (state == PageJob::State::Failed) {
+    const int page = m_pagesDone + 1;
+    const bool unreadable = front.GetFailure() == PageJob::Failure::Unreadable;
+    LayerLog::Printf(LOG_ERROR, "Scan: page %d %s: %s", page, unreadable ? "cannot be read" : "failed",
+                     front.Error().c_str());
+    lock.unlock();
+    // The end callback carries only a flag, so the reason goes ahead of it as bar data.
+    if (m_plan.callbacks.bar)
+      m_plan.callbacks.bar(0, unreadable ? hld_error::kPageUnreadable : hld_error::kScanFailed, page, 0);
+    lock.lock();
+    return false;
+  }
+  if (state != PageJob::State::Written && state != PageJob::State::Skipped) return true;
+  progressed = true;
+  const std::string path = front.Path();
+  lock.unlock();
+  front.Join();
+  if (state == PageJob::State::Written) {
+    std::u16string wide = wide_text::FromUtf8(path);
+    Bar(2, m_pagesDone + 1, 100);
+    if (m_plan.callbacks.file) m_plan.callbacks.file(wide.data());
+    ++m_pagesDone;
+    Bar(3, m_pagesDone, m_pagesDone);
+    LayerLog::Printf(LOG_INFO, "Scan: page %d written to %s", m_pagesDone, path.c_str());
+  }
+  if (front.Origin().kind == PageOrigin::Kind::FeederPage) m_feeder.Remove(front.Origin().page);
+  lock.lock();
+  m_jobs.pop_front();
+  const int ahead = static_cast<int>(m_jobs.size()) + (m_sheetsLeft ? 1 : 0);
+  lock.unlock();
+  Bar(1, m_pagesDone, 100 * m_pagesDone / (m_pagesDone + ahead));
+  lock.lock();
+  return true;
+}
+
+void ScanBatch::StopAll(std::unique_lock<std::mutex>& lock) {
+  m_halt = true;
+  m_changed.notify_all();
+  while (!m_jobs.empty()) {
+    PageJob& job = *m_jobs.front();
+    lock.unlock();
+    job.Join();
+    lock.lock();
+    // A page finished but never reported would be a file the program does not know of.
+    if (job.GetState() == PageJob::State::Written) std::remove(job.Path().c_str());
+    m_jobs.pop_front();
+  }
+}
+
+bool ScanBatch::Run() {
+  Bar(1, 0, 0);
+  std::unique_lock lock(m_mutex);
+  while (true) {
+    if (m_stop.load()) {
+      StopAll(lock);
+      return false;
+    }
+    while (m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight) {
+      lock.unlock();
+      m_sheetsLeft = TakeSheet();
+      lock.lock();
+    }
+    if (m_jobs.empty()) return true;
+    bool progressed = false;
+    if (!NameReadyPages(lock) || !FinishFront(lock, progressed)) {
+      StopAll(lock);
+      return false;
+    }
+    if (progressed || m_jobs.empty()) continue;
+    m_changed.wait_for(lock, kProgressInterval);
+    const int percent = m_jobs.front()->Percent();
+    lock.unlock();
+    Bar(2, m_pagesDone + 1, percent);
+    lock.lock();
+  }
+}
+
+}  // namespace fenrowe

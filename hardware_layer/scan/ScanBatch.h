@@ -1,0 +1,59 @@
+// One scan batch, run on the batch thread: takes the sheets from the feeder (or the sample
+// pages) in order, keeps a few pages in the works at once, and calls the program back in page
+// order: name, progress, file. Stops between and within pages when `stop` is set.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "device/ScanCallbacks.h"
+#include "scan/Feeder.h"
+#include "scan/PageJob.h"
+#include "scan/ScanOptions.h"
+
+namespace fenrowe {
+
+struct BatchPlan {
+  ScanOptions options;
+  ScanCallbacks callbacks;
+  bool duplex = false;
+  bool samplePages = false;      // the feeder was empty: scan the built-in pages
+  bool dropBlankPages = false;
+  int pagesInFlight = 3;
+};
+
+class ScanBatch {
+ public:
+  ScanBatch(BatchPlan plan, Feeder& feeder, const std::atomic<bool>& stop);
+
+  // true when every sheet was scanned; false on a stop or a failed page.
+  bool Run();
+
+ private:
+  bool TakeSheet();
+  void AddJob(PageOrigin origin);
+  bool NameReadyPages(std::unique_lock<std::mutex>& lock);
+  // Reports the front page when it is finished; false when it failed.
+  bool FinishFront(std::unique_lock<std::mutex>& lock, bool& progressed);
+  void Bar(int type, int a, int c) const;
+  void StopAll(std::unique_lock<std::mutex>& lock);
+
+  BatchPlan m_plan;
+  Feeder& m_feeder;
+  const std::atomic<bool>& m_stop;
+  std::atomic<bool> m_halt{false};  // tells the page jobs to stop, for a stop or a failure
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::unique_ptr<PageJob>> m_jobs;
+  std::set<std::string> m_taken;
+  int m_nextSample = 0;
+  int m_pagesDone = 0;
+  bool m_sheetsLeft = true;
+};
+
+}  // namespace fenrowe
