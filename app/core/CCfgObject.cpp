@@ -70,6 +70,7 @@ void CCfgObject::FreeTexts() {
 
 int CCfgObject::LoadButtonCfg(int nButton, bool bReload) {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
+  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
   std::lock_guard<std::mutex> lock(m_JobMutex);
   g_nCurrentButton = nButton + 1;
   return GetHKCfg(&m_ButtonCfg, path.c_str(), bReload);
@@ -77,15 +78,36 @@ int CCfgObject::LoadButtonCfg(int nButton, bool bReload) {
 
 int CCfgObject::LoadDefButtonCfg(int nButton, bool bReload) {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_DEF_BUTTON, nButton);
+  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
   std::lock_guard<std::mutex> lock(m_JobMutex);
   return GetHKCfg(&m_ButtonCfg, path.c_str(), bReload);
 }
 
 int CCfgObject::SaveButtonCfg(int nButton) {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
+  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
   const int result = SetHKCfg(GetButtonCfg(), path.c_str());
   if (result != 0) LogLine(LOG_ERROR, "CCfgObject::SaveButtonCfg %s not written (%d)", path.c_str(), result);
   return result;
+}
+
+int CCfgObject::ReadJobFile(const std::string& path, int nScanTo, ButtonCfg* record) {
+  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
+  ButtonCfg scratch = *record;
+  const int read = GetHKCfg(&scratch, path.c_str(), true);
+  if (nScanTo < 0) {
+    *record = scratch;
+    return read;
+  }
+  record->m_nScanTo = nScanTo;
+  return read != 0 ? read : GetHKCfg(record, path.c_str(), false);
+}
+
+int CCfgObject::WriteJobFile(const std::string& sourcePath, const std::string& path, const ButtonCfg& record) {
+  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
+  ButtonCfg scratch{};
+  if (const int read = GetHKCfg(&scratch, sourcePath.c_str(), true); read != 0) return read;
+  return SetHKCfg(record, path.c_str());
 }
 
 ButtonCfg CCfgObject::GetButtonCfg() const {

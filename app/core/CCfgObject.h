@@ -46,6 +46,15 @@ class CCfgObject : public CCfgDllHelper {
   // The shipped default job of nButton; g_nCurrentButton is left alone.
   int LoadDefButtonCfg(int nButton, bool bReload);
   int SaveButtonCfg(int nButton);
+  // For a window that edits a job record of its own: neither the current record nor
+  // g_nCurrentButton is touched. Reading loads the file at path into the library's job cache
+  // and fills *record with destination nScanTo of it, or with the file's own destination when
+  // nScanTo is -1. Writing first reads sourcePath into the cache again and then stores record
+  // as its destination m_nScanTo into path with the cache's other five, so the file keeps its
+  // other destinations whatever was loaded meanwhile; nothing is written when sourcePath
+  // cannot be read. Each runs as one step that no other load or save of a job interleaves.
+  int ReadJobFile(const std::string& path, int nScanTo, ButtonCfg* record);
+  int WriteJobFile(const std::string& sourcePath, const std::string& path, const ButtonCfg& record);
   ButtonCfg GetButtonCfg() const;
   void SetButtonCfg(const ButtonCfg& record);
   // Runs edit(ButtonCfg&) on the record under its lock; keep it short.
@@ -87,6 +96,9 @@ class CCfgObject : public CCfgDllHelper {
   int LoadTable(int nLangId, int& nTableLangId, Entry (&table)[Count], const char* listName, Fill fill);
   void FreeTexts();
 
+  // Held across the library calls that must follow each other on its one job cache; taken
+  // before m_JobMutex.
+  std::mutex m_JobCacheMutex;
   mutable std::mutex m_JobMutex;
   ButtonCfg m_ButtonCfg;
   mutable std::mutex m_PreferenceMutex;

@@ -155,10 +155,8 @@ void FinishScanJob(bool bOpenFolder) {
 int SaveJobButtonCfg(int nButton) {
   CCfgObject* cfg = CCfgObject::GetInstance();
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton - 1);
-  ButtonCfg stored;
   // Without the file's own destinations in the cache a save would write another file's.
-  if (const int read = cfg->GetHKCfg(&stored, path.c_str(), true); read != 0) return read;
-  return cfg->SetHKCfg(cfg->GetButtonCfg(), path.c_str());
+  return cfg->WriteJobFile(path, path, cfg->GetButtonCfg());
 }
 
 int EndScanSession() {

@@ -10,6 +10,7 @@
 #include "ConsoleQuestions.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
+#include "CSettingDlg.h"
 #include "CZvScanDlg.h"
 #include "CZvScanTDlg.h"
 #include "MessageBox.h"
@@ -58,6 +59,8 @@ CBgrdlg::CBgrdlg(std::vector<std::u16string> models)
 
 CBgrdlg::~CBgrdlg() {
   g_hBgrdlg = 0;
+  delete m_pSettingDlg;
+  m_pSettingDlg = nullptr;
   delete m_pScanDlg;
   m_pScanDlg = nullptr;
   delete m_pScanTDlg;
@@ -91,6 +94,7 @@ bool CBgrdlg::CreatePanels() {
                                  [this](const QString& text, const QString& title) { ShowBalloon(text, title); }});
   }
   if (m_pScanTDlg == nullptr) m_pScanTDlg = new CZvScanTDlg(this);
+  if (m_pSettingDlg == nullptr) m_pSettingDlg = new CSettingDlg([this] { ShowPanel(); });
   return true;
 }
 
@@ -134,14 +138,19 @@ void CBgrdlg::ShowNotice(const QString& text) {
 }
 
 void CBgrdlg::ShowPanel() {
+  if (m_pSettingDlg != nullptr && m_pSettingDlg->isVisible()) return;
   if (!g_pHLDObject->m_bConnected) return;
   InitBrastel();
   show();
   raise();
 }
 
-// The settings windows are not part of this program yet: there is nothing to show.
-void CBgrdlg::ShowSettings() {}
+void CBgrdlg::ShowSettings() {
+  if (m_pSettingDlg == nullptr) return;
+  m_pSettingDlg->show();
+  m_pSettingDlg->raise();
+  m_pSettingDlg->activateWindow();
+}
 
 void CBgrdlg::LocalizeTrayMenu(QMenu& menu) {
   for (QAction* action : menu.actions()) {
@@ -227,7 +236,9 @@ void CBgrdlg::OnDeviceChange(bool bRemoved) {
   LogLine(LOG_INFO, "CBgrdlg: scanner %s, button polling %s", bRemoved ? "removed" : "present",
           bRemoved ? "stopped" : "started");
   if (bRemoved) {
+    if (m_pSettingDlg != nullptr) m_pSettingDlg->CloseSubDialogs();
     g_pHLDObject->m_bConnected = false;
+    if (m_pSettingDlg != nullptr) m_pSettingDlg->hide();
     SetTrayState(false);
     m_pScanDlg->StopButtonPolling();
     if (m_pScanDlg->isVisible()) m_pScanDlg->OnCbnSelchangeModel();

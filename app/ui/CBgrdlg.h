@@ -16,6 +16,7 @@
 #include "MsgWindow.h"
 #include "WindowMessages.h"
 
+class CSettingDlg;
 class CTrayIcon;
 class CZvScanDlg;
 class CZvScanTDlg;
@@ -75,6 +76,8 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   CTrayIcon* Tray() const { return m_pTray; }
   CZvScanDlg* m_pScanDlg = nullptr;
   CZvScanTDlg* m_pScanTDlg = nullptr;
+  // The settings window, created hidden with the panels.
+  CSettingDlg* m_pSettingDlg = nullptr;
   bool m_bReady = false;
   bool m_bInPreferences = false;
 

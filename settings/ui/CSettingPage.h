@@ -21,6 +21,10 @@ class CSettingPage : public QWidget {
   virtual void LoadFromRecord() = 0;
   // Controls -> record.
   virtual void SaveToRecord() = 0;
+  // The scanner went away: every modal dialog the page has open is asked to close (posted, so
+  // it may be called from the window's handler while the dialog's own loop runs); a dialog
+  // closed so stores nothing.
+  virtual void CloseSubDialogs() {}
 
  protected:
   void showEvent(QShowEvent* event) override {

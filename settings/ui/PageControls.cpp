@@ -1,0 +1,128 @@
+#include "PageControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QCoreApplication>
+#include <QWheelEvent>
+#include <climits>
+
+#include "UiEnv.h"
+
+namespace {
+
+template <typename Control>
+Control* Make(QWidget* parent, int id, const QRect& place) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::number(id));
+  if (!place.isNull()) control->setGeometry(place);
+  return control;
+}
+
+}  // namespace
+
+QLabel* MakeLabel(QWidget* parent, int id, const QRect& place) { return Make<QLabel>(parent, id, place); }
+
+QComboBox* MakeList(QWidget* parent, int id, const QRect& place) {
+  QComboBox* list = Make<QComboBox>(parent, id, place);
+  list->setFocusPolicy(Qt::StrongFocus);
+  return list;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, int id, const QRect& place) { return Make<QCheckBox>(parent, id, place); }
+QRadioButton* MakeRadio(QWidget* parent, int id, const QRect& place) { return Make<QRadioButton>(parent, id, place); }
+QGroupBox* MakeFrame(QWidget* parent, int id, const QRect& place) { return Make<QGroupBox>(parent, id, place); }
+QLineEdit* MakeEdit(QWidget* parent, int id, const QRect& place) { return Make<QLineEdit>(parent, id, place); }
+
+QSlider* MakeSlider(QWidget* parent, int id, const QRect& place) {
+  QSlider* slider = Make<QSlider>(parent, id, place);
+  slider->setOrientation(Qt::Horizontal);
+  slider->setFocusPolicy(Qt::StrongFocus);
+  return slider;
+}
+
+QPushButton* MakeButton(QWidget* parent, int id, const QRect& place) {
+  QPushButton* button = Make<QPushButton>(parent, id, place);
+  button->setAutoDefault(false);
+  return button;
+}
+
+void FillList(QComboBox* list, std::initializer_list<int> captionSlots) {
+  list->clear();
+  for (int slot : captionSlots) list->addItem(UiText(slot));
+  list->setCurrentIndex(0);
+}
+
+void SelectItem(QComboBox* list, int index) {
+  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+int CheckState(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
+int CheckState(const QRadioButton* button) { return button->isChecked() ? 1 : 0; }
+
+void SetElidedText(QLabel* label, const QString& text) {
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, label->width());
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
+}
+
+void SetFittedTip(QAbstractButton* button) {
+  // A check box or radio button draws its indicator and a gap before the caption.
+  const int indicator = qobject_cast<QPushButton*>(button) != nullptr ? 8 : 22;
+  const bool bFits = button->fontMetrics().horizontalAdvance(button->text()) + indicator <= button->width();
+  button->setToolTip(bFits ? QString() : button->text());
+}
+
+bool IsNumberText(const QString& text) {
+  for (QChar c : text) {
+    if (c != u'-' && !c.isDigit()) return false;
+    if (c.unicode() > 0x7F) return false;
+  }
+  return true;
+}
+
+int LeadingNumber(const QString& text) {
+  int at = 0;
+  const bool negative = at < text.size() && text[at] == u'-';
+  if (negative) ++at;
+  long long value = 0;
+  for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+    value = value * 10 + (text[at].unicode() - u'0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<int>(value);
+}
+
+bool IsWholeInteger(const QString& text) {
+  bool ok = false;
+  text.trimmed().toInt(&ok);
+  return ok;
+}
+
+void WheelGuard::WatchChildren(QWidget* widget) {
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void DeliverWheel(QWidget* target, const QWheelEvent& like) {
+  for (QWidget* w = target; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    QWheelEvent copy(w->mapFromGlobal(like.globalPosition()), like.globalPosition(), like.pixelDelta(),
+                     like.angleDelta(), like.buttons(), like.modifiers(), like.phase(), like.inverted());
+    copy.setAccepted(false);
+    QCoreApplication::sendEvent(w, &copy);
+    if (copy.isAccepted()) return;
+  }
+}
+
+bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+  if (m_target != nullptr && watched != m_target) DeliverWheel(m_target, *static_cast<QWheelEvent*>(event));
+  event->accept();
+  return true;
+}
