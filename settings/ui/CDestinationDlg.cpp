@@ -83,6 +83,12 @@ QStringList ListEntries(int nType) {
 
 int FindPrefix(const QComboBox& combo, const QString& text) { return combo.findText(text, Qt::MatchStartsWith); }
 
+// A check box at its place, at least as wide as its caption needs: longer captions (German)
+// would be cut at the widths the layout gives.
+void PlaceCheckBox(QCheckBox* box, int x, int y, int width) {
+  box->setGeometry(x, y, std::max(width, box->sizeHint().width()), 18);
+}
+
 }  // namespace
 
 CDestinationDlg::CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrLanguages& ocr,
@@ -182,6 +188,8 @@ void CDestinationDlg::LoadUIText() {
   m_chkOpenFolder->setText(UiText(72));
   m_chkDeleteBackup->setText(UiText(92));
   m_printer.FillPrinterCombo(*m_cmbPrinter);
+  // The check boxes' widths follow the captions just set.
+  LayoutControls();
 }
 
 void CDestinationDlg::LoadSavePathList() {
@@ -285,22 +293,22 @@ void CDestinationDlg::LayoutControls() {
   y += 33;
   m_nSeparatorY = y;
   y += 18;
-  m_chkOCR->setGeometry(30, y, 200, 18);
+  PlaceCheckBox(m_chkOCR, 30, y, 200);
   m_lblLanguage->setGeometry(306, y, 160, 24);
   m_cmbLanguage->setGeometry(408, y, 160, 24);
   y += 27;
-  m_chkContinuous->setGeometry(30, y, 200, 18);
+  PlaceCheckBox(m_chkContinuous, 30, y, 200);
   y += 27;
   std::vector<QCheckBox*> placed;
   if (nDestination == kDestFolder) {
-    m_chkOpenFile->setGeometry(30, y, 200, 18);
-    m_chkOpenFolder->setGeometry(30, y + 27, 300, 18);
+    PlaceCheckBox(m_chkOpenFile, 30, y, 200);
+    PlaceCheckBox(m_chkOpenFolder, 30, y + 27, 300);
     placed = {m_chkOpenFile, m_chkOpenFolder};
   } else if (nDestination == kDestEmail || nDestination == kDestPrint) {
-    m_chkDeleteBackup->setGeometry(30, y, 300, 18);
+    PlaceCheckBox(m_chkDeleteBackup, 30, y, 300);
     placed = {m_chkDeleteBackup};
   } else if (nDestination != kDestApplication) {
-    m_chkOpenFile->setGeometry(30, y, 200, 18);
+    PlaceCheckBox(m_chkOpenFile, 30, y, 200);
     placed = {m_chkOpenFile};
   }
   for (QCheckBox* box : {m_chkOpenFile, m_chkOpenFolder, m_chkDeleteBackup}) {

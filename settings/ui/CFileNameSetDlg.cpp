@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kWidth = 520;
-constexpr int kHeight = 317;
+constexpr int kHeight = 325;
 constexpr char16_t kDefaultTemplate[] = u"<now>_<####>";
 // The hardware layer's name and template buffers.
 constexpr std::size_t kNameChars = HLD_PATH_CHARS;
@@ -84,9 +84,9 @@ void CFileNameSetDlg::LayoutControls() {
   m_lblTagsRight->setGeometry(325, 96, 175, 116);
   m_lblSequence->setGeometry(10, 222, 120, 24);
   m_edtSequence->setGeometry(140, 222, 120, 24);
-  m_chkOverwrite->setGeometry(280, 222, 220, 24);
-  m_btnOk->setGeometry(290, 274, 100, 26);
-  m_btnCancel->setGeometry(400, 274, 100, 26);
+  m_chkOverwrite->setGeometry(140, 252, 360, 24);
+  m_btnOk->setGeometry(290, 288, 100, 26);
+  m_btnCancel->setGeometry(400, 288, 100, 26);
   setFixedSize(kWidth, kHeight);
 }
 

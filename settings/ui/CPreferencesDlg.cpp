@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "CCfgObject.h"
 #include "DesktopLanguage.h"
@@ -75,10 +76,11 @@ void CPreferencesDlg::LayoutControls() {
   Place(m_lblVersion, 280, 68, 200);
   Place(m_lblLanguage, 30, 106, 200);
   Place(m_cmbLanguage, 280, 106, 250);
-  Place(m_chkDirectScan, 30, 143, 200);
+  // Check boxes at least as wide as their captions need (German ones are longer).
+  Place(m_chkDirectScan, 30, 143, std::max(200, m_chkDirectScan->sizeHint().width()));
   Place(m_lblApplyWith, 280, 149, 80);
   Place(m_cmbApplyWith, 380, 144, 150);
-  Place(m_chkPowerSaving, 30, 181, 120);
+  Place(m_chkPowerSaving, 30, 181, std::max(120, m_chkPowerSaving->sizeHint().width()));
   Place(m_lblBigImage, 30, 220, 200);
   Place(m_cmbBigImage, 280, 220, 250);
   Place(m_grpFrame, 10, 5, 540, 254);
@@ -115,6 +117,8 @@ void CPreferencesDlg::LoadUIText() {
   for (int slot : kApplyWithSlots) m_cmbApplyWith->addItem(UiText(slot));
   m_cmbBigImage->clear();
   for (int slot : kBigImageSlots) m_cmbBigImage->addItem(UiText(slot));
+  // The check boxes' widths follow their captions.
+  LayoutControls();
 }
 
 // A stored index outside the list shows no selection, which OK then stores as -1.

@@ -37,7 +37,9 @@ CSelectXDlg::CSelectXDlg(QWidget* parent) : QDialog(parent), CMsgWindow(this) {
   m_lstRows = new QListWidget(this);
   m_lstRows->setSelectionMode(QAbstractItemView::SingleSelection);
   m_lstRows->setIconSize(QSize(16, 16));
+  // Long paths are shortened in the middle (the tip shows them whole), not scrolled.
   m_lstRows->setTextElideMode(Qt::ElideMiddle);
+  m_lstRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_btnAdd = new QPushButton(QStringLiteral("Button1"), this);
   m_btnRemove = new QPushButton(QStringLiteral("Button2"), this);
   m_btnOk = new QPushButton(this);
