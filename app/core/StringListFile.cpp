@@ -5,6 +5,29 @@
 
 #include <tinyxml.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace {
+
+// TinyXML steps over a whole UTF-8 sequence as its lead byte announces it, also when the file
+// ends inside one, and reads on from there: terminators after the text keep every such step
+// inside the buffer and end the parse.
+constexpr std::size_t kParserPadding = 16;
+
+std::optional<std::string> ReadPadded(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  data.append(kParserPadding, '\0');
+  return data;
+}
+
+}  // namespace
+
 int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
   TiXmlDocument document;
   document.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -25,10 +48,12 @@ int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
 }
 
 int LoadListFromXml(std::vector<std::u16string>& list, const char* path) {
+  if (path == nullptr) return result::kCfgNotParsed;
+  const std::optional<std::string> data = ReadPadded(path);
   TiXmlDocument document;
-  if (path == nullptr || !document.LoadFile(path)) {
-    return result::kCfgNotParsed;
-  }
+  if (!data) return result::kCfgNotParsed;
+  document.Parse(data->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (document.Error()) return result::kCfgNotParsed;
   list.clear();
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr) {

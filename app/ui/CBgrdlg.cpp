@@ -7,6 +7,8 @@
 
 #include "AppLog.h"
 #include "CCfgObject.h"
+#include "CDestinationDlg.h"
+#include "CPreferencesDlg.h"
 #include "CaptionDrag.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
@@ -190,10 +192,11 @@ void CBgrdlg::OnShowTooltips() {
   cfg->SavePreference();
 }
 
-// The preferences dialog is not part of this program yet; what follows it still runs.
 void CBgrdlg::OnMenuPreferences() {
   if (m_bInPreferences) return;
   m_bInPreferences = true;
+  CPreferencesDlg dialog([this] { RefreshUIText(); });
+  dialog.exec();
   if (CCfgObject::GetInstance()->GetPreference().bEnableDirectScan != 0) {
     g_pHLDObject->SetAutoScanCallBack(OnAutoScanCallback);
   }
@@ -218,6 +221,8 @@ void CBgrdlg::OnDeviceChange(bool bRemoved) {
   LogLine(LOG_INFO, "CBgrdlg: scanner %s, button polling %s", bRemoved ? "removed" : "present",
           bRemoved ? "stopped" : "started");
   if (bRemoved) {
+    // An open template dialog, picker or its folder dialog ends as Cancel.
+    CDestinationDlg::CloseAllSubDialogs();
     g_pHLDObject->m_bConnected = false;
     SetTrayState(false);
     m_pScanDlg->StopButtonPolling();

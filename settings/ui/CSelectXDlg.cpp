@@ -142,12 +142,14 @@ void CSelectXDlg::OnBnClickedAdd() {
   if (!path.isEmpty()) AddRow(path);
 }
 
+// The choice is what the dialog reports when the user accepts it.
 QString CSelectXDlg::RunBrowser(QFileDialog& browser) {
+  QString chosen;
+  connect(&browser, &QFileDialog::fileSelected, this, [&chosen](const QString& file) { chosen = file; });
   m_pBrowser = &browser;
   const bool bChosen = browser.exec() == QDialog::Accepted && !m_bClosing;
   m_pBrowser = nullptr;
-  const QStringList chosen = browser.selectedFiles();
-  return bChosen && !chosen.isEmpty() ? chosen.first() : QString();
+  return bChosen ? chosen : QString();
 }
 
 QString CSelectXDlg::BrowseForFolder() {

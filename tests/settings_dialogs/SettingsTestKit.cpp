@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "StatusReport.h"
@@ -24,8 +25,9 @@ void AnswerNextFileDialog(const QString& path) {
       dialog->reject();
       return;
     }
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog)->accept();
+    // Answered as the dialog's own OK does, without its asynchronous file model in between.
+    emit dialog->fileSelected(QFileInfo(path).absoluteFilePath());
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
   });
   poll->start(10);
 }

@@ -8,12 +8,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CPreferencesDlg.h"
+#include "CScannerStatusDlg.h"
+#include "TrayIcon.h"
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "UserCfgFiles.h"
@@ -26,6 +30,19 @@ constexpr char kMarker[] = "<!-- untouched -->\n";
 QString PreferencePath() { return QString::fromStdString(GetMyCfgFilePathByType(CFG_FILE_PREFERENCE)); }
 
 using Edit = std::function<void(CPreferencesDlg&)>;
+
+// Runs `answer` on the preferences dialog once it runs modally.
+void AnswerNextModal(std::function<void(CPreferencesDlg&)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    auto* dialog = qobject_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(*dialog);
+  });
+  poll->start(10);
+}
 
 }  // namespace
 
@@ -190,6 +207,26 @@ class PreferencesDlgTest : public QObject {
   void fileWithoutVersionShowsNone() {
     CPreferencesDlg dialog(nullptr, nullptr, PreferencePath().toStdString());
     QCOMPARE(dialog.GetFileVersionString(), QString());
+  }
+
+  // The tray command runs the dialog once at a time, and what OK stored takes effect.
+  void trayCommandRunsTheDialog() {
+    CScannerStatusDlg status;
+    CBgrdlg host;
+    host.OnInitDialog();
+    bool bSecondIgnored = false;
+    AnswerNextModal([&host, &bSecondIgnored](CPreferencesDlg& dialog) {
+      QVERIFY(host.m_bInPreferences);
+      host.OnMenuPreferences();
+      bSecondIgnored = QApplication::activeModalWidget() == &dialog;
+      dialog.m_chkPowerSaving->click();
+      dialog.m_btnOk->click();
+    });
+    host.OnMenuPreferences();
+    QVERIFY(bSecondIgnored);
+    QVERIFY(!host.m_bInPreferences);
+    QCOMPARE(CCfgObject::GetInstance()->GetPreference().nPowerSaving, std::uint8_t{1});
+    QVERIFY(!ReadAll(PreferencePath()).endsWith(kMarker));
   }
 
   void wheelNeverChangesAList() {
