@@ -8,7 +8,7 @@
 #include <qpdf/Pipeline.hh>
 #include <sys/stat.h>
 
-#include "ImageConvert.h"
+#include "output/image/ImageConvert.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "PdfPageImage.h"
 
-#include "ImageReader.h"
-#include "JpegReader.h"
+#include "output/image/ImageReader.h"
+#include "output/image/JpegReader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ButtonCfg.h"
-#include "CDllLoader.h"
+#include "platform/core/CDllLoader.h"
 #include "PreferenceCfg.h"
 #include "UIItemCfg.h"
 

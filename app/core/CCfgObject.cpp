@@ -1,7 +1,7 @@
 #include "CCfgObject.h"
 
 #include "AppFolders.h"
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "DesktopLanguage.h"
 #include "UserCfgFiles.h"
 

@@ -1,11 +1,11 @@
 #include "CHLDObject.h"
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
 #include "CodePageHelpers.h"
 #include "HandleStatusCode.h"
 #include "ResultCodes.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanParamBuilder.h"
 #include "ScanUiPort.h"
 #include "TextConvert.h"

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "CDesktopShell.h"
-#include "CFormatCaptions.h"
 #include "CScanJob.h"
+#include "app/core/CCfgFormatCaptions.h"
+#include "app/core/CHardwareLayerPort.h"
 #include "ZvScan_HLDHelper.h"
 
 class CHLDObject : public ZvScan_HLDHelper {
@@ -45,9 +46,10 @@ class CHLDObject : public ZvScan_HLDHelper {
   std::atomic<bool> m_bCancelScan{false};
   std::atomic<bool> m_bConnected{false};
   // What the scan job and its output step work with; they live as long as the session.
-  CFormatCaptions m_Captions;
+  CCfgFormatCaptions m_Captions;
   CDesktopShell m_Shell;
-  CScanJob m_ScanJob{*this, m_Captions};
+  CHardwareLayerPort m_HardwareLayerPort{*this};
+  CScanJob m_ScanJob{m_HardwareLayerPort, m_Captions};
 
  private:
   int RegisterBatchCallbacks();

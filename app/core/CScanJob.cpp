@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "AppLog.h"
-#include "CFileNamer.h"
+#include "platform/core/ProgramLog.h"
+#include "output/core/CFileNamer.h"
 #include "TextConvert.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ButtonCfg.h"
-#include "CFormatCaptions.h"
-#include "ZvScan_HLDHelper.h"
+#include "output/core/CFormatCaptions.h"
+#include "output/core/IHardwareLayer.h"
 
 class CScanJob {
  public:
-  CScanJob(ZvScan_HLDHelper& hld, const CFormatCaptions& captions) : m_hld(hld), m_captions(captions) {}
+  CScanJob(IHardwareLayer& hld, const CFormatCaptions& captions) : m_hld(hld), m_captions(captions) {}
   CScanJob(const CScanJob&) = delete;
   CScanJob& operator=(const CScanJob&) = delete;
 
@@ -33,7 +33,7 @@ class CScanJob {
   void DeleteFiles();
 
  private:
-  ZvScan_HLDHelper& m_hld;
+  IHardwareLayer& m_hld;
   const CFormatCaptions& m_captions;
   mutable std::mutex m_mutex;
   std::vector<std::u16string> m_vecFiles;

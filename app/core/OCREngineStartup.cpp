@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "AppFolders.h"
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
 #include "CScanThreads.h"
 #include "ResultCodes.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanParamBuilder.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"

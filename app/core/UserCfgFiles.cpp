@@ -1,7 +1,7 @@
 #include "UserCfgFiles.h"
 
 #include "AppFolders.h"
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "TextConvert.h"
 #include "UserAccount.h"
 

@@ -1,6 +1,6 @@
 #include "ZvOCRHelper.h"
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "FileVersion.h"
 #include "ResultCodes.h"
 #include "TextConvert.h"

@@ -5,7 +5,7 @@
 // CancelProcess is the one call made while another thread is inside ConvertToFile.
 #pragma once
 
-#include "CDllLoader.h"
+#include "platform/core/CDllLoader.h"
 #include "ZvOCRSDK.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // GetLogCB then gives no callback and GetBuilderCfgValue no text. Callable from any thread.
 #pragma once
 
-#include "CDllLoader.h"
+#include "platform/core/CDllLoader.h"
 #include "Fenrowe.h"
 
 class ZvScan_HLDHelper {

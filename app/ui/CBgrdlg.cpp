@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
 #include "CDestinationDlg.h"
 #include "CPreferencesDlg.h"
@@ -17,7 +17,7 @@
 #include "CZvScanTDlg.h"
 #include "MessageBox.h"
 #include "PowerSaving.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "Shell.h"
 #include "TrayIcon.h"

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "CBgrdlg.h"
 #include "CPrompt2Dlg.h"
 #include "CScannerStatusDlg.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "AppFolders.h"
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "BuilderConfig.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
@@ -20,7 +20,7 @@
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
 #include "UiEnv.h"

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <vector>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "BigImageQuestion.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
@@ -21,7 +21,7 @@
 #include "CShowPicDlg.h"
 #include "CZvScanApp.h"
 #include "OCREngineStartup.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanRequestRules.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "AppFolders.h"
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
 
 namespace {

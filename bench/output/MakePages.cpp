@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ImageInfo.h"
-#include "JpegWriter.h"
+#include "output/image/ImageInfo.h"
+#include "output/image/JpegWriter.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "ImageConvert.h"
-#include "TiffWriter.h"
+#include "output/image/ImageConvert.h"
+#include "output/image/TiffWriter.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "TextConvert.h"
 
 extern char** environ;

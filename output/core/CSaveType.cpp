@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 #include "DeferredOutFiles.h"
 #include "TextConvert.h"
 

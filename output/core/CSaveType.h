@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "OutputContext.h"
-#include "TiffWriter.h"
+#include "output/image/TiffWriter.h"
 
 class CSaveType {
  public:

@@ -2,11 +2,11 @@
 // through the converter library.
 #include <cstdio>
 
-#include "AppLog.h"
-#include "CFileNamer.h"
+#include "platform/core/ProgramLog.h"
+#include "output/core/CFileNamer.h"
 #include "CSaveType.h"
 #include "DeferredOutFiles.h"
-#include "ImageConvert.h"
+#include "output/image/ImageConvert.h"
 #include "TextConvert.h"
 #include "ZvConvertLoader.h"
 
@@ -119,7 +119,7 @@ int CSaveType::SaveMultiPageTIFF() {
 }
 
 int CSaveType::SavePDF(bool IsMultiPage) {
-  if (!EnsureLoadZvConvert()) {
+  if (!EnsureLoadZvConvert(m_context.convertLibrary)) {
     LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), EnsureLoadZvConvert failed", IsMultiPage ? 1 : 0);
     return 0;
   }

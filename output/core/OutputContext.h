@@ -4,17 +4,20 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ButtonCfg.h"
-#include "CFormatCaptions.h"
-#include "IDesktopShell.h"
-#include "ZvScan_HLDHelper.h"
+#include "output/core/CFormatCaptions.h"
+#include "output/core/IDesktopShell.h"
+#include "output/core/IHardwareLayer.h"
 
 struct OutputContext {
   ButtonCfg& job;
-  ZvScan_HLDHelper& hld;
+  IHardwareLayer& hld;
   const CFormatCaptions& captions;
   IDesktopShell& shell;
   // Posts WM_UI_NOTIFY (code, value) to the scanner status dialog; may be empty.
   std::function<void(int code, int value)> postStatus;
+  // The PDF converter library, loaded from here at the first PDF.
+  std::string convertLibrary;
 };

@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-#include "AppFolders.h"
-#include "AppLog.h"
+#include "platform/core/ProgramLog.h"
 
 CConvertHelper* g_pConvertHelper = nullptr;
 
@@ -13,12 +12,11 @@ std::mutex g_convertMutex;
 
 }  // namespace
 
-bool EnsureLoadZvConvert() {
+bool EnsureLoadZvConvert(const std::string& path) {
   std::lock_guard lock(g_convertMutex);
   if (g_pConvertHelper == nullptr) g_pConvertHelper = new CConvertHelper;
   CDllLoader& loader = g_pConvertHelper->GetDllLoader();
   if (loader.IsLoaded()) return true;
-  const std::string path = GetConvertLibraryPathA();
   if (!loader.LoadOnce(path))
     LogLine(LOG_ERROR, "Load ReRuvevur2.so failed. %s (%s)", path.c_str(), loader.GetLastErrorText().c_str());
   return loader.IsLoaded();

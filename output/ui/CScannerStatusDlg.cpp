@@ -15,7 +15,7 @@
 #include "CScanJob.h"
 #include "CTextProgressCtrl.h"
 #include "DeferredOutFiles.h"
-#include "ScanCallbacks.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "UiEnv.h"
 #include "WindowMessages.h"

@@ -1,5 +1,5 @@
-#include "AppLog.h"
-#include "CConvertHelper.h"
+#include "platform/core/ProgramLog.h"
+#include "output/core/CConvertHelper.h"
 #include "CodePageGuard.h"
 #include "FakeHardwareLayer.h"
 #include "ResultCodes.h"

@@ -1,4 +1,4 @@
-#include "CDllLoader.h"
+#include "platform/core/CDllLoader.h"
 
 #include <gtest/gtest.h>
 

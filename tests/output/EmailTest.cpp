@@ -13,8 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "AppFolders.h"
 #include "CSaveType.h"
+#include "ZvScan_HLDHelper.h"
+#include "app/core/CHardwareLayerPort.h"
 #include "OutputTestKit.h"
 #include "TestFolder.h"
 
@@ -85,7 +86,6 @@ class EmailDestination : public testing::Test {
     ::setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
     ASSERT_TRUE(hld.GetDllLoader().LoadOnce((hldFolder / "Fenrowe.so").string()));
     fs::create_directory(folder.Path() / "pages");
-    SetAppFolder(U16(QUILLON_DIST_DIR));
   }
 
   void TearDown() override {
@@ -124,10 +124,11 @@ class EmailDestination : public testing::Test {
 
   TestFolder folder;
   ZvScan_HLDHelper hld;
+  CHardwareLayerPort hldPort{hld};
   TwoLanguageCaptions captions;
   RecordingShell shell;
   ButtonCfg job{};
-  OutputContext context{job, hld, captions, shell, {}};
+  OutputContext context{job, hldPort, captions, shell, {}, std::string(QUILLON_DIST_DIR) + "/ReRuvevur2.so"};
   std::vector<std::u16string> outputs;
   pid_t m_server = -1;
 };
@@ -147,6 +148,18 @@ TEST_F(EmailDestination, ThreeTiffsArriveAsThreeAttachments) {
   ASSERT_EQ(received.size(), 3u);
   for (const std::u16string& output : outputs)
     EXPECT_EQ(received.at(fs::path(U8(output)).filename().string()), ReadWholeFile(U8(output))) << U8(output);
+}
+
+TEST(EmailBinding, WithoutTheHardwareLayerFunctionTheMailGivesZero) {
+  ZvScan_HLDHelper unloaded;
+  CHardwareLayerPort port{unloaded};
+  TwoLanguageCaptions captions;
+  RecordingShell shell;
+  ButtonCfg job{};
+  OutputContext bare{job, port, captions, shell, {}};
+  CSaveType out(bare);
+  out.m_vecScanFiles = {u"/nowhere/QL0.jpg"};
+  EXPECT_EQ(out.SendToEmail(), 0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "AppFolders.h"
 #include "CCfgObject.h"
-#include "CFormatCaptions.h"
+#include "app/core/CCfgFormatCaptions.h"
 #include "OutputTestKit.h"
 
 namespace {
@@ -19,7 +19,7 @@ class ShippedCaptions : public testing::Test {
   }
   void TearDown() override { CCfgObject::DeleteInstance(); }
 
-  CFormatCaptions captions;
+  CCfgFormatCaptions captions;
 };
 
 TEST_F(ShippedCaptions, FindTheFormatOfAJobSavedInAnyShippedLanguage) {

@@ -6,12 +6,12 @@
 #include <ostream>
 #include <vector>
 
-#include "ImageConvert.h"
-#include "ImageReader.h"
-#include "JpegReader.h"
-#include "JpegWriter.h"
+#include "output/image/ImageConvert.h"
+#include "output/image/ImageReader.h"
+#include "output/image/JpegReader.h"
+#include "output/image/JpegWriter.h"
 #include "TestFolder.h"
-#include "TiffWriter.h"
+#include "output/image/TiffWriter.h"
 
 namespace {
 

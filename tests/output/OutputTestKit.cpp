@@ -1,10 +1,12 @@
 #include "OutputTestKit.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
 
-#include "AppLog.h"
+#include "Fenrowe.h"
+#include "platform/core/ProgramLog.h"
 #include "TextConvert.h"
 
 namespace {
@@ -109,7 +111,22 @@ bool LogCapture::Contains(const std::string& part) {
   return false;
 }
 
-bool LoadFakeHld(ZvScan_HLDHelper& hld) { return hld.GetDllLoader().LoadOnce(FAKE_HLD_PATH); }
+int FakeHardwareLayer::BuildFileNameByTemplate(const char16_t* templ, int* serial, char16_t* name, unsigned char) {
+  const std::u16string text = templ;
+  if (serial) ++*serial;
+  if (text == u"FAIL") return -1;
+  const std::size_t n = std::min<std::size_t>(text.size(), HLD_PATH_CHARS - 1);
+  text.copy(name, n);
+  name[n] = u'\0';
+  return 0;
+}
+
+int FakeHardwareLayer::SendEmail(const char16_t* address, const char16_t* files) {
+  lastAddress = address ? address : u"(null)";
+  lastFiles = files ? files : u"(null)";
+  ++emailCalls;
+  return emailResult;
+}
 
 std::u16string U16(const std::string& utf8) { return Utf8ToWString(utf8.c_str()); }
 std::string U8(const std::u16string& text) { return WideToUtf8(text.c_str()); }

@@ -1,14 +1,14 @@
 // The pieces that output-step tests are built from: a job record builder, captions in two
-// languages, a shell that records, a log that records, and the fake hardware layer.
+// languages, a shell that records, a log that records, and a fake of the hardware layer.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "ButtonCfg.h"
-#include "CFormatCaptions.h"
-#include "IDesktopShell.h"
-#include "ZvScan_HLDHelper.h"
+#include "output/core/CFormatCaptions.h"
+#include "output/core/IDesktopShell.h"
+#include "output/core/IHardwareLayer.h"
 
 // Captions of the current language ("English") and of a second shipped one ("German").
 class TwoLanguageCaptions : public CFormatCaptions {
@@ -31,6 +31,20 @@ class RecordingShell : public IDesktopShell {
   };
   std::vector<std::u16string> opened;
   std::vector<Start> started;
+};
+
+// The hardware layer's two services of the output step. The name of a template is the
+// template's own text (with "FAIL" the call fails and names nothing); the serial number
+// advances by one each call. SendEmail records what it was given and answers emailResult.
+class FakeHardwareLayer : public IHardwareLayer {
+ public:
+  int BuildFileNameByTemplate(const char16_t* templ, int* serial, char16_t* name, unsigned char flag) override;
+  int SendEmail(const char16_t* address, const char16_t* files) override;
+
+  std::u16string lastAddress;
+  std::u16string lastFiles;
+  int emailCalls = 0;
+  int emailResult = 0;
 };
 
 // A job record as a job file would give it; the setters read as the scenario.
@@ -62,7 +76,5 @@ class LogCapture {
   static bool Contains(const std::string& part);
 };
 
-// Loads the fake hardware layer (built next to the tests) into hld.
-bool LoadFakeHld(ZvScan_HLDHelper& hld);
 std::u16string U16(const std::string& utf8);
 std::string U8(const std::u16string& text);

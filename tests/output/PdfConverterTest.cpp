@@ -8,7 +8,7 @@
 #include <memory>
 #include <regex>
 
-#include "ImageReader.h"
+#include "output/image/ImageReader.h"
 #include "TestFolder.h"
 
 namespace {

@@ -6,10 +6,9 @@
 
 #include <tiffio.h>
 
-#include "AppFolders.h"
 #include "CSaveType.h"
 #include "DeferredOutFiles.h"
-#include "ImageReader.h"
+#include "output/image/ImageReader.h"
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
 #include "TestFolder.h"
@@ -21,11 +20,11 @@ namespace {
 
 using Paths = std::vector<std::u16string>;
 
+const std::string kConverter = std::string(QUILLON_DIST_DIR) + "/ReRuvevur2.so";
+
 class OutputStep : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadFakeHld(hld));
-    SetAppFolder(U16(QUILLON_DIST_DIR));
     g_bCancelPending = false;
     g_vecDeferredOutFiles.Clear();
     fs::create_directory(folder.Path() / "pages");
@@ -72,13 +71,14 @@ class OutputStep : public testing::Test {
 
   TestFolder folder;
   const std::string save = folder.File("Scans");
-  ZvScan_HLDHelper hld;
+  FakeHardwareLayer hld;
   TwoLanguageCaptions captions;
   RecordingShell shell;
   LogCapture log;
   ButtonCfg job{};
   std::vector<std::pair<int, int>> posted;
-  OutputContext context{job, hld, captions, shell, [this](int code, int value) { posted.emplace_back(code, value); }};
+  OutputContext context{job, hld, captions, shell, [this](int code, int value) { posted.emplace_back(code, value); },
+                        kConverter};
   std::unique_ptr<CSaveType> output;
 };
 
@@ -261,7 +261,7 @@ TEST_F(OutputStep, AFailedPdfKeepsItsPages) {
 
 // Each test runs in a process of its own, so the converter is not loaded yet here.
 TEST_F(OutputStep, AMissingConverterKeepsThePagesAndIsTriedAgain) {
-  SetAppFolder(U16(folder.File("empty-program-folder")));
+  context.convertLibrary = folder.File("empty-program-folder/ReRuvevur2.so");
   const Paths pages = Pages({"rgb.jpg"});
   CSaveType& out = Run(Job().Format(u"PDF").Build(), pages);
   EXPECT_EQ(out.m_vecScanFiles, pages);
@@ -269,7 +269,7 @@ TEST_F(OutputStep, AMissingConverterKeepsThePagesAndIsTriedAgain) {
   EXPECT_TRUE(log.Contains("Load ReRuvevur2.so failed."));
   EXPECT_TRUE(log.Contains("CSaveType::SavePDF(IsMultiPage=0), EnsureLoadZvConvert failed"));
 
-  SetAppFolder(U16(QUILLON_DIST_DIR));
+  context.convertLibrary = kConverter;
   Run(Job().Template(u"late").Format(u"PDF").Build(), pages);
   EXPECT_EQ(SavedFiles(), Paths{Saved("late.pdf")});
 }
@@ -287,33 +287,20 @@ TEST_F(OutputStep, OcrFormatsAndTextPdfsLeaveThePagesAsTheyAre) {
 TEST_F(OutputStep, AnUnknownFormatCaptionSendsThePagesThemselves) {
   const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
   Run(Job().Format(u"Format inconnu").Destination(kDestEmail).Build(), pages);
-  const auto files = hld.GetDllLoader().GetProc<const char16_t* (*)()>("FakeHld_LastEmailFiles");
-  EXPECT_EQ(std::u16string(files()), pages[0] + u";" + pages[1]);
+  EXPECT_EQ(hld.lastFiles, pages[0] + u";" + pages[1]);
 }
 
 TEST_F(OutputStep, EmailCarriesTheOutputsJoinedBySemicolons) {
-  auto files = hld.GetDllLoader().GetProc<const char16_t* (*)()>("FakeHld_LastEmailFiles");
-  auto address = hld.GetDllLoader().GetProc<const char16_t* (*)()>("FakeHld_LastEmailAddress");
-  auto setResult = hld.GetDllLoader().GetProc<void (*)(int)>("FakeHld_SetEmailResult");
-
   Run(Job().Template(u"one").Format(u"PDF").Destination(kDestEmail).Build(), Pages({"rgb.jpg"}));
-  EXPECT_EQ(std::u16string(files()), Saved("one.pdf"));
-  EXPECT_EQ(std::u16string(address()), u"");
+  EXPECT_EQ(hld.lastFiles, Saved("one.pdf"));
+  EXPECT_EQ(hld.lastAddress, u"");
 
   CSaveType& three = Run(Job().Template(u"t").Format(u"TIFF").Destination(kDestEmail).Build(),
                          Pages({"rgb.jpg", "grey.jpg", "rgb.png"}));
-  EXPECT_EQ(std::u16string(files()), Saved("t.tif") + u";" + Saved("t_001.tif") + u";" + Saved("t_002.tif"));
+  EXPECT_EQ(hld.lastFiles, Saved("t.tif") + u";" + Saved("t_001.tif") + u";" + Saved("t_002.tif"));
   EXPECT_EQ(three.SendToEmail(), 1);
-  setResult(-7);
+  hld.emailResult = -7;
   EXPECT_EQ(three.SendToEmail(), 0);
-}
-
-TEST_F(OutputStep, EmailWithoutTheHardwareLayerFunctionGivesZero) {
-  ZvScan_HLDHelper unloaded;
-  OutputContext bare{job, unloaded, captions, shell, {}};
-  CSaveType out(bare);
-  out.m_vecScanFiles = Pages({"rgb.jpg"});
-  EXPECT_EQ(out.SendToEmail(), 0);
 }
 
 TEST_F(OutputStep, TheApplicationGetsOneArgumentPerOutput) {

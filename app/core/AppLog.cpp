@@ -1,3 +1,0 @@
-#include "AppLog.h"
-
-LogCallback g_pfnLog = nullptr;

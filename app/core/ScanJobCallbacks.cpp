@@ -1,0 +1,150 @@
+#include "app/core/ScanJobCallbacks.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/core/ProgramLog.h"
+#include "AppFolders.h"
+#include "CCfgObject.h"
+#include "CHLDObject.h"
+#include "CScanJob.h"
+#include "ProcessScannedFiles.h"
+#include "ScanSessionFlags.h"
+#include "ScanUiPort.h"
+#include "UserCfgFiles.h"
+#include "WindowMessages.h"
+
+namespace {
+
+std::atomic<uint64_t> g_nBatchEnds{0};
+std::atomic<int> g_nEndStepsRunning{0};
+
+class EndStepMark {
+ public:
+  EndStepMark() { ++g_nEndStepsRunning; }
+  ~EndStepMark() { --g_nEndStepsRunning; }
+  EndStepMark(const EndStepMark&) = delete;
+  EndStepMark& operator=(const EndStepMark&) = delete;
+};
+
+enum ScanBarType { kBarData = 0, kBarProgress = 1, kBarStage2 = 2, kBarPageDone = 3 };
+enum AutoScanEvent { kAutoScanScan = 0, kAutoScanCancel = 1 };
+
+bool DirectScanEnabled() { return CCfgObject::GetInstance()->GetPreference().bEnableDirectScan != 0; }
+
+void PostStatus(int code, int value) {
+  if (ScanUiPort* ui = GetScanUiPort()) ui->PostStatusDialog(code, value);
+}
+
+// The continue prompt of a continuous job; true when the job goes on to its output.
+bool AskContinueAfterBatch() {
+  PostStatus(UPDATE_PAGE_DONE, 1);
+  g_bScanRunning = false;
+  ScanUiPort* ui = GetScanUiPort();
+  const ContinueAnswer answer = ui != nullptr ? ui->AskContinue(g_nJobButton) : ContinueAnswer::kFinish;
+  switch (answer) {
+    case ContinueAnswer::kContinue:
+      g_bScanRunning = false;
+      if (ui != nullptr) ui->PostPanel(SCAN_EVENT_CONTINUE, 1);
+      return false;
+    case ContinueAnswer::kDiscard:
+      g_pScanJob->DeleteFiles();
+      EndScanSession();
+      return false;
+    case ContinueAnswer::kFinish:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int OnGetFileNameCallback(char16_t* path) {
+  int result = 1;
+  // The namer advances the job's serial number and may fill in its save folder.
+  CCfgObject::GetInstance()->UpdateButtonCfg([&](ButtonCfg& job) { result = g_pScanJob->GetNextFileName(job, path); });
+  return result;
+}
+
+int OnFileTransferredCallback(char16_t* path) {
+  g_pScanJob->AddFile(path);
+  return 1;
+}
+
+int OnScanBarCallback(int nType, int /*a*/, int /*b*/, int c) {
+  ScanUiPort* ui = GetScanUiPort();
+  switch (nType) {
+    case kBarData:
+      return 1;
+    case kBarProgress:
+      if (ui != nullptr) ui->PostStatusDialog(UPDATE_PROGRESS, c);
+      return ui != nullptr ? 1 : 0;
+    case kBarStage2:
+      if (ui != nullptr) ui->PostStatusDialog(UPDATE_STAGE2, c);
+      return ui != nullptr ? 1 : 0;
+    case kBarPageDone:
+      if (ui != nullptr) ui->PostStatusDialog(UPDATE_PAGE_DONE, 0);
+      return ui != nullptr ? 1 : 0;
+    default:
+      return nType;
+  }
+}
+
+void OnScanEndCallback(bool bOK) {
+  const EndStepMark mark;
+  const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
+  const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
+  if (goOn) FinishScanJob(true);
+  // Every road has cleared the batch flag already; clearing it here again could wipe out the
+  // flag of the next batch that a continue answer has started meanwhile.
+  ++g_nBatchEnds;
+}
+
+void OnAutoScanCallback(int nEvent) {
+  if (!DirectScanEnabled()) return;
+  ScanUiPort* ui = GetScanUiPort();
+  if (ui == nullptr) return;
+  // A request never clears the batch flag: under a running batch the panel only confirms an
+  // open continue prompt.
+  if (nEvent == kAutoScanScan) ui->PostPanel(SCAN_EVENT_DEVICE, 0);
+  if (nEvent == kAutoScanCancel) ui->PressStatusCancel();
+}
+
+void FinishScanJob(bool bOpenFolder) {
+  CCfgObject* cfg = CCfgObject::GetInstance();
+  std::vector<std::u16string> pages = g_pScanJob->TakeFiles();
+  ButtonCfg job = cfg->GetButtonCfg();
+  OutputContext context{job, g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Captions, g_pHLDObject->m_Shell,
+                        PostStatus, GetConvertLibraryPathA()};
+  ProcessScannedFiles(pages, context);
+  cfg->SetButtonCfg(job);
+  if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(job.szSaveFolder);
+  EndScanSession();
+}
+
+int SaveJobButtonCfg(int nButton) {
+  CCfgObject* cfg = CCfgObject::GetInstance();
+  const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton - 1);
+  ButtonCfg stored;
+  // Without the file's own destinations in the cache a save would write another file's.
+  if (const int read = cfg->GetHKCfg(&stored, path.c_str(), true); read != 0) return read;
+  return cfg->SetHKCfg(cfg->GetButtonCfg(), path.c_str());
+}
+
+int EndScanSession() {
+  g_bScanRunning = false;
+  g_bScanSession = false;
+  if (const int saved = SaveJobButtonCfg(g_nJobButton); saved != 0) {
+    LogLine(LOG_ERROR, "EndScanSession: job of button %d not saved (%d)", g_nJobButton.load(), saved);
+  }
+  if (ScanUiPort* ui = GetScanUiPort()) {
+    ui->PostPanel(SCAN_EVENT_DONE, 0);
+    ui->PostStatusDialog(UPDATE_RESET, 1);
+  }
+  return 1;
+}
+
+uint64_t GetBatchEndCount() { return g_nBatchEnds.load(); }
+
+bool IsBatchEndRunning() { return g_nEndStepsRunning.load() > 0; }

@@ -1,0 +1,78 @@
+#include "output/core/CFileNamer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Fenrowe.h"
+#include "FolderTree.h"
+#include "TempFiles.h"
+#include "TextConvert.h"
+#include "UserDirs.h"
+
+namespace {
+
+// A dangling link counts as taken: writing through it would create a file elsewhere.
+bool PathTaken(const std::u16string& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(WStringToAnsi(path), error).type() != std::filesystem::file_type::not_found;
+}
+
+std::u16string WithSlash(std::u16string folder) {
+  if (folder.empty()) return folder;
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  if (folder.back() != u'/') folder += u'/';
+  return folder;
+}
+
+std::u16string Numbered(int n) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "_%03d", n);
+  return AnsiToWString(digits);
+}
+
+}  // namespace
+
+CFileNamer* GetFileNamer() {
+  static CFileNamer namer;
+  return &namer;
+}
+
+std::u16string SaveFolderOf(const ButtonCfg& job) {
+  if (job.szSaveFolder[0] != u'\0') return WithSlash(job.szSaveFolder);
+  return WithSlash(AnsiToWString(user_dirs::PicturesFolder()));
+}
+
+std::u16string CFileNamer::SafeNameComponent(const std::u16string& name) {
+  std::u16string safe = name;
+  for (char16_t& c : safe)
+    if (c == u'/' || c == u'\\' || c == u';' || c < 0x20 || c == 0x7f) c = u'_';
+  return safe;
+}
+
+std::u16string CFileNamer::MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hld, const std::u16string& folder,
+                                              const std::u16string& extension) const {
+  char16_t name[HLD_PATH_CHARS] = {};
+  hld.BuildFileNameByTemplate(job.szFileNameTemplate, &job.nFileNameSN, name, 0);
+  name[HLD_PATH_CHARS - 1] = u'\0';
+  const std::u16string base = SafeNameComponent(name);
+  const std::u16string dir = folder.empty() ? SaveFolderOf(job) : WithSlash(folder);
+  if (dir.empty()) return {};
+  CreateFolderTree(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
+
+  std::u16string path = dir + base + u"." + extension;
+  for (int n = 1; !job.bOverWrite && PathTaken(path); ++n) path = dir + base + Numbered(n) + u"." + extension;
+  return path;
+}
+
+std::u16string CFileNamer::MakeTempImageName() const {
+  const std::string folder = temp_files::PrivateTempFolder();
+  if (folder.empty()) return {};
+  std::string pattern = folder + "QLXXXXXX.jpg";
+  const int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0) return {};
+  ::close(fd);
+  return AnsiToWString(pattern);
+}

@@ -1,0 +1,85 @@
+#include "output/image/TiffWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kStripBytes = 256 * 1024;
+constexpr uint32_t kStripRowMultiple = 16;  // whole JPEG MCU rows for subsampled YCbCr
+
+uint32_t StripRows(const ImageInfo& info) {
+  const std::size_t rows = std::max<std::size_t>(1, kStripBytes / std::max<std::size_t>(1, info.RowBytes()));
+  return static_cast<uint32_t>(std::max<std::size_t>(kStripRowMultiple, rows / kStripRowMultiple * kStripRowMultiple));
+}
+
+}  // namespace
+
+std::unique_ptr<TiffWriter> TiffWriter::Create(const std::string& path, TiffCompression compression,
+                                               int jpegQuality) {
+  TIFF* tiff = OpenQuietTiff(path, "w");
+  if (!tiff) return nullptr;
+  return std::unique_ptr<TiffWriter>(new TiffWriter(tiff, compression, std::clamp(jpegQuality, 1, 100)));
+}
+
+TiffWriter::~TiffWriter() { Close(); }
+
+bool TiffWriter::BeginPage(const ImageInfo& info) {
+  if (!m_tiff || m_inPage || (info.channels != 1 && info.channels != 3) || info.width == 0 || info.height == 0)
+    return false;
+  const bool rgb = info.channels == 3;
+  TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, info.width);
+  TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, info.height);
+  TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, info.channels);
+  TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  // The compression goes before its quality: libtiff only knows the JPEG tags once the codec is set.
+  TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, static_cast<int>(m_compression));
+  if (m_compression == TiffCompression::Jpeg) {
+    TIFFSetField(m_tiff, TIFFTAG_JPEGQUALITY, m_jpegQuality);
+    TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, rgb ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_MINISBLACK);
+    if (rgb) TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  } else {
+    TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  }
+  TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, StripRows(info));
+  if (info.xDpi > 0 && info.yDpi > 0) {
+    TIFFSetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(m_tiff, TIFFTAG_XRESOLUTION, static_cast<float>(info.xDpi));
+    TIFFSetField(m_tiff, TIFFTAG_YRESOLUTION, static_cast<float>(info.yDpi));
+  }
+  m_inPage = true;
+  m_nextRow = 0;
+  m_pageRows = info.height;
+  return true;
+}
+
+bool TiffWriter::WriteRow(const uint8_t* row) {
+  if (!m_inPage || m_nextRow >= m_pageRows) return false;
+  if (TIFFWriteScanline(m_tiff, const_cast<uint8_t*>(row), m_nextRow, 0) < 0) {
+    m_failed = true;
+    return false;
+  }
+  ++m_nextRow;
+  return true;
+}
+
+bool TiffWriter::EndPage() {
+  if (!m_inPage) return false;
+  m_inPage = false;
+  if (m_nextRow != m_pageRows || !TIFFWriteDirectory(m_tiff)) {
+    m_failed = true;
+    return false;
+  }
+  ++m_pages;
+  return true;
+}
+
+bool TiffWriter::Close() {
+  if (!m_tiff) return !m_failed;
+  if (m_inPage) m_failed = true;
+  if (!TIFFFlush(m_tiff)) m_failed = true;
+  TIFFClose(m_tiff);
+  m_tiff = nullptr;
+  return !m_failed;
+}

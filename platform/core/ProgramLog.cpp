@@ -1,0 +1,3 @@
+#include "platform/core/ProgramLog.h"
+
+LogCallback g_pfnLog = nullptr;
