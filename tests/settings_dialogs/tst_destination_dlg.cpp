@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageSize>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "CHLDObject.h"
 #include "CSelectXDlg.h"
 #include "FakePorts.h"
+#include "PrinterOptionsDialog.h"
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "SettingsText.h"
@@ -493,6 +496,32 @@ class DestinationDlgTest : public QObject {
       QCOMPARE(m_printers->applied.front().first, printer);
       QCOMPARE(m_printers->applied.front().second, (PrinterOptions{{"sides", "two-sided-long-edge"}}));
     }
+  }
+
+  // What the print dialog's choices become as the printer's CUPS options (the PDF engine
+  // behind a printer-less QPrinter keeps no duplex, so two-sided printing is not among them).
+  void printerOptionsFromTheDialog_data() {
+    QTest::addColumn<bool>("color");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("colour, portrait") << true << false
+                                      << "copies=2 media=A4 orientation-requested=3 print-color-mode=color sides=one-sided";
+    QTest::newRow("grey, landscape") << false << true
+                                     << "copies=2 media=A4 orientation-requested=4 print-color-mode=monochrome sides=one-sided";
+  }
+  void printerOptionsFromTheDialog() {
+    QFETCH(bool, color);
+    QFETCH(bool, landscape);
+    QFETCH(QString, expected);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setCopyCount(2);
+    printer.setColorMode(color ? QPrinter::Color : QPrinter::GrayScale);
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QStringList options;
+    for (const auto& [name, value] : PrinterOptionsFrom(printer)) options << QString::fromStdString(name + "=" + value);
+    QCOMPARE(options.join(' '), expected);
   }
 
   void keysAndWheelDoNothing() {
