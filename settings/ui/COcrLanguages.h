@@ -24,3 +24,6 @@ class EngineOcrLanguages : public COcrLanguages {
   int GetLanguageCount(int* count) override;
   int GetLanguageName(int index, char16_t* name) override;
 };
+
+// The program's one engine port, for the settings window's destination page.
+COcrLanguages& ProgramOcrLanguages();

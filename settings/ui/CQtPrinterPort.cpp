@@ -27,3 +27,8 @@ bool CQtPrinterPort::SetPrinterDevMode(const std::u16string& printer, const Prin
   lpoptions.start(QStringLiteral("lpoptions"), arguments);
   return lpoptions.waitForFinished(10000) && lpoptions.exitStatus() == QProcess::NormalExit && lpoptions.exitCode() == 0;
 }
+
+CPrinterPort& ProgramPrinters() {
+  static CQtPrinterPort printers;
+  return printers;
+}

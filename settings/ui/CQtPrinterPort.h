@@ -10,3 +10,6 @@ class CQtPrinterPort : public CPrinterPort {
   std::u16string GetFirstPrinterName() override;
   bool SetPrinterDevMode(const std::u16string& printer, const PrinterOptions& options) override;
 };
+
+// The program's printer port, for the settings window's destination page.
+CPrinterPort& ProgramPrinters();
