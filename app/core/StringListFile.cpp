@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -28,6 +31,25 @@ bool WriteDocument(const TiXmlDocument& document, const char* path) {
   }
   LogLine(LOG_ERROR, "SaveListToXml %s not written: %s", path, std::strerror(file.Error()));
   return false;
+}
+
+// TinyXML steps over a whole UTF-8 sequence as its lead byte announces it, also when the file
+// ends inside one, and reads on from there: terminators after the text keep every such step
+// inside the buffer and end the parse.
+constexpr std::size_t kParserPadding = 16;
+
+// The whole file with the padding; nothing for a file that is not a regular one or is larger
+// than a settings file may be.
+std::optional<std::string> ReadPadded(const char* path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file || !fs_util::IsRegularFileWithin(file.get(), fs_util::kMaxSettingsFileBytes)) return std::nullopt;
+  std::string data;
+  char chunk[8192];
+  std::size_t read = 0;
+  while ((read = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, read);
+  if (std::ferror(file.get()) != 0) return std::nullopt;
+  data.append(kParserPadding, '\0');
+  return data;
 }
 
 }  // namespace
@@ -52,12 +74,12 @@ int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
 }
 
 int LoadListFromXml(std::vector<std::u16string>& list, const char* path) {
+  if (path == nullptr) return result::kCfgNotParsed;
+  const std::optional<std::string> data = ReadPadded(path);
   TiXmlDocument document;
-  std::unique_ptr<std::FILE, FileCloser> file(path != nullptr ? std::fopen(path, "rb") : nullptr);
-  if (!file || !fs_util::IsRegularFileWithin(file.get(), fs_util::kMaxSettingsFileBytes) ||
-      !document.LoadFile(file.get())) {
-    return result::kCfgNotParsed;
-  }
+  if (!data) return result::kCfgNotParsed;
+  document.Parse(data->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (document.Error()) return result::kCfgNotParsed;
   list.clear();
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr) {

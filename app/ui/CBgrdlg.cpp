@@ -8,6 +8,8 @@
 #include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
 #include "ConsoleQuestions.h"
+#include "CDestinationDlg.h"
+#include "CPreferencesDlg.h"
 #include "CHLDObject.h"
 #include "CScannerStatusDlg.h"
 #include "CSettingDlg.h"
@@ -205,10 +207,11 @@ void CBgrdlg::OnShowTooltips() {
   cfg->SavePreference();
 }
 
-// The preferences dialog is not part of this program yet; what follows it still runs.
 void CBgrdlg::OnMenuPreferences() {
   if (m_bInPreferences) return;
   m_bInPreferences = true;
+  CPreferencesDlg dialog([this] { RefreshUIText(); });
+  dialog.exec();
   if (CCfgObject::GetInstance()->GetPreference().bEnableDirectScan != 0) {
     g_pHLDObject->SetAutoScanCallBack(OnAutoScanCallback);
   }
@@ -237,6 +240,8 @@ void CBgrdlg::OnDeviceChange(bool bRemoved) {
           bRemoved ? "stopped" : "started");
   if (bRemoved) {
     if (m_pSettingDlg != nullptr) m_pSettingDlg->CloseSubDialogs();
+    // An open template dialog, picker or its folder dialog ends as Cancel.
+    CDestinationDlg::CloseAllSubDialogs();
     g_pHLDObject->m_bConnected = false;
     if (m_pSettingDlg != nullptr) m_pSettingDlg->hide();
     SetTrayState(false);

@@ -95,4 +95,19 @@ TEST(StringListFile, AFailedSaveKeepsTheOldList) {
   }
 }
 
+// Entries that are not valid UTF-8, also one cut inside a character at the end of the file,
+// load with the replacement character and never read past the file's text.
+TEST(StringListFile, InvalidUtf8IsReplacedNeverReadPast) {
+  TempDir dir;
+  List loaded;
+  const std::string bad = dir.Write("bad.xml", "<List><Item>/a\xff/b</Item><Item>/c\xc3</Item></List>");
+  ASSERT_EQ(LoadListFromXml(loaded, bad.c_str()), result::kOk);
+  EXPECT_EQ(loaded, (List{u"/a\ufffd/b", u"/c\ufffd"}));
+  for (const char* cut : {"<List><Item>/d\xf0", "<List><Item>\xe6\x89", "\xf0"}) {
+    List untouched = {u"kept"};
+    EXPECT_EQ(LoadListFromXml(untouched, dir.Write("cut.xml", cut).c_str()), result::kCfgNotParsed);
+    EXPECT_EQ(untouched, List{u"kept"});
+  }
+}
+
 }  // namespace
