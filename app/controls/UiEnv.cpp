@@ -36,3 +36,11 @@ QPixmap CutSkin(const QString& fileName, QSize size, const QColor& fill, QPoint 
 }
 
 LogCallback UiLog() { return g_log != nullptr ? g_log : g_pfnLog; }
+
+QIcon LoadProgramIcon(int number) {
+  QIcon icon;
+  const QString folder = SkinFolder() + QStringLiteral("icons/");
+  for (int size : {16, 24, 32, 48, 64}) icon.addFile(folder + QStringLiteral("%1_%2.png").arg(number).arg(size));
+  icon.addFile(folder + QStringLiteral("%1.png").arg(number));
+  return icon;
+}

@@ -9,6 +9,7 @@
 #include "Fenrowe.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QPoint>
 #include <QSize>
@@ -27,6 +28,8 @@ void SetUiLog(LogCallback log);
 QString UiText(int slot);
 // The skin-image folder, ending with "/".
 QString SkinFolder();
+// A program icon by its resource number, from the skin folder's "icons/".
+QIcon LoadProgramIcon(int number);
 // A window's background of `size`: `fill`, with the skin picture `fileName` drawn over it from
 // the picture's point `origin` on (the part of the skin that lies under the window).
 QPixmap CutSkin(const QString& fileName, QSize size, const QColor& fill, QPoint origin);

@@ -39,14 +39,6 @@ bool PreferenceShowTip() { return CCfgObject::GetInstance()->GetPreference().nSh
 
 }  // namespace
 
-QIcon LoadProgramIcon(int number) {
-  QIcon icon;
-  const QString folder = SkinFolder() + QStringLiteral("icons/");
-  for (int size : {16, 24, 32, 48, 64}) icon.addFile(folder + QStringLiteral("%1_%2.png").arg(number).arg(size));
-  icon.addFile(folder + QStringLiteral("%1.png").arg(number));
-  return icon;
-}
-
 void OnDeviceChangeCallback(int bRemoved) {
   PostMessage(WndHandle{g_hBgrdlg.load()}, WM_DEVICE_CHANGED, bRemoved != 0 ? 1 : 0, 0);
 }

@@ -101,8 +101,5 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   QEventLoop m_loop;
 };
 
-// A program icon by its resource number, from the skin folder's "icons/".
-QIcon LoadProgramIcon(int number);
-
 // The hardware layer's device-change callback: any thread; the work runs on the UI thread.
 void OnDeviceChangeCallback(int bRemoved);

@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "COCRStatusDlg.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
 COCRDetText* g_pOCRDetText = nullptr;

@@ -5,9 +5,9 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "CTextProgressCtrl.h"
+#include "app/controls/CTextProgressCtrl.h"
 #include "OCREngineStartup.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 #include "ZvOCRHelper.h"
 

@@ -7,7 +7,7 @@
 #include <QSlider>
 
 #include "PageControls.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 CBackColSmtDlg::CBackColSmtDlg(ButtonCfg& record)
     : QDialog(nullptr),

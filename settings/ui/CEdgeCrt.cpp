@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
-#include "CPngButton.h"
+#include "app/controls/CPngButton.h"
 #include "MessageBox.h"
 #include "PageControls.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "CHLDObject.h"
 #include "PageControls.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 namespace {
 

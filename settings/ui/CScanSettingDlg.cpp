@@ -22,7 +22,7 @@
 #include "MsgWindow.h"
 #include "PageControls.h"
 #include "ResultCodes.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "StatusReport.h"
 #include "StringListFile.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "UserCfgFiles.h"
 #include "WindowMessages.h"
 

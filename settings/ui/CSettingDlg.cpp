@@ -17,15 +17,14 @@
 #include <algorithm>
 
 #include "platform/core/ProgramLog.h"
-#include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CPageSettingDlg.h"
-#include "CPngButton.h"
+#include "app/controls/CPngButton.h"
 #include "CScanSettingDlg.h"
 #include "DestinationPageFactory.h"
 #include "HandleStatusCode.h"
 #include "PageControls.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "UserCfgFiles.h"
 #include "WindowMessages.h"
 

@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 #include <climits>
 
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 namespace {
 

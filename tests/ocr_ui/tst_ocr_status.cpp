@@ -15,7 +15,7 @@
 #include "COCRIdleProgress.h"
 #include "COCRStatusDlg.h"
 #include "OCREngineStartup.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
 #include "ZvOCRHelper.h"

@@ -36,6 +36,7 @@ class PrintDestination : public testing::Test {
   }
 
   void Run(const std::vector<std::u16string>& pages) {
+    options = MakeJobOptions(job, captions, 0, {});
     CSaveType output(context);
     output.m_vecScanFiles = pages;
     output.Save();
@@ -52,7 +53,8 @@ class PrintDestination : public testing::Test {
   int asked = 0;
   std::vector<int> reported;
   ButtonCfg job{};
-  OutputContext context{job, hld, captions, shell, {}};
+  JobOptions options;
+  OutputContext context{job, options, hld, shell, {}};
   std::vector<std::u16string> m_after;
 };
 

@@ -31,7 +31,7 @@
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "SettingsText.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "UserCfgFiles.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "CBgrdlg.h"
+#include "CZvScanApp.h"
 #include "CCfgObject.h"
 #include "CPreferencesDlg.h"
 #include "CScannerStatusDlg.h"
@@ -212,7 +213,7 @@ class PreferencesDlgTest : public QObject {
   // The tray command runs the dialog once at a time, and what OK stored takes effect.
   void trayCommandRunsTheDialog() {
     CScannerStatusDlg status;
-    CBgrdlg host;
+    CBgrdlg host(m_fixture->App().m_vecScannerModels);
     host.OnInitDialog();
     bool bSecondIgnored = false;
     AnswerNextModal([&host, &bSecondIgnored](CPreferencesDlg& dialog) {

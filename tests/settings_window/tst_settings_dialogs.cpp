@@ -11,7 +11,7 @@
 
 #include "CBackColSmtDlg.h"
 #include "CEdgeCrt.h"
-#include "CPngButton.h"
+#include "app/controls/CPngButton.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
 

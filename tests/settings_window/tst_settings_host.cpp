@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CBgrdlg.h"
+#include "CZvScanApp.h"
 #include "CEdgeCrt.h"
 #include "CScanSettingDlg.h"
 #include "CScanUiBridge.h"
@@ -28,9 +29,9 @@ class SettingsHostTest : public QObject {
   void init() {
     m_fixture = std::make_unique<QuillonFixture>();
     m_status = std::make_unique<CScannerStatusDlg>();
-    m_host = std::make_unique<CBgrdlg>();
+    m_host = std::make_unique<CBgrdlg>(m_fixture->App().m_vecScannerModels);
     m_host->CreatePanels();
-    m_bridge = std::make_unique<CScanUiBridge>(m_status->Handle(), m_host->m_pScanDlg->Handle(), m_host->Handle());
+    m_bridge = std::make_unique<CScanUiBridge>(m_status->Handle(), m_host->m_pScanDlg->Handle(), *m_host);
     SetScanUiPort(m_bridge.get());
     m_host->OnInitDialog();
     m_host->show();

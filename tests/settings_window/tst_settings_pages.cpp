@@ -18,7 +18,7 @@
 #include "PageControls.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 namespace {
 

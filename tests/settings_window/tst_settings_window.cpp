@@ -14,7 +14,7 @@
 
 #include "CCfgObject.h"
 #include "CPageSettingDlg.h"
-#include "CPngButton.h"
+#include "app/controls/CPngButton.h"
 #include "CScanSettingDlg.h"
 #include "CSettingDlg.h"
 #include "app/core/ScanJobCallbacks.h"
@@ -22,7 +22,7 @@
 #include "ScanWorker.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 
 namespace {
 

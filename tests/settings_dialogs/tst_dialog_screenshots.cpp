@@ -19,7 +19,7 @@
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "SettingsText.h"
-#include "UiEnv.h"
+#include "app/controls/UiEnv.h"
 #include "UserCfgFiles.h"
 
 class SettingsScreenshots : public QObject {
@@ -84,4 +84,4 @@ class SettingsScreenshots : public QObject {
 };
 
 QTEST_MAIN(SettingsScreenshots)
-#include "tst_settings_screenshots.moc"
+#include "tst_dialog_screenshots.moc"
