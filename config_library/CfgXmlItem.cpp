@@ -47,7 +47,8 @@ int LoadErrorInfoXml(const char* path, std::size_t maxItems, std::vector<CfgXmlI
     const TiXmlAttribute* code = e.FirstAttribute();
     const TiXmlAttribute* shown = code ? code->Next() : nullptr;
     // An element without both attributes has no code to file its message under.
-    if (shown) items.push_back({xml_file::ReadDecimal(code->Value()), xml_file::ReadDecimal(shown->Value()), 1, KeyOf(e)});
+    if (shown)
+      items.push_back({xml_file::ReadDecimal(code->Value()), xml_file::ReadDecimal(shown->Value()), 1, KeyOf(e)});
     return items.size() < maxItems;
   });
 }

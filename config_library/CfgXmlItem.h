@@ -5,10 +5,10 @@
 #include <vector>
 
 struct CfgXmlItem {
-  int code = 0;    // message list only
+  int code = 0;  // message list only
   int show = 1;
-  int enable = 1;  // UI item list only
-  std::string key; // the language-file key, in the ANSI code page; "" for an element without text
+  int enable = 1;   // UI item list only
+  std::string key;  // the language-file key, in the ANSI code page; "" for an element without text
 };
 
 // The UI item list: every child element of the root, with its "show" and "enable" attributes

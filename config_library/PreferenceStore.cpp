@@ -24,8 +24,8 @@ enum PreferencePosition : std::size_t {
 };
 
 constexpr std::array<const char*, kPreferenceCount> kElementNames = {
-    "szSelectScannerName", "nOSDLanguage", "bEnableDirectScan", "nApplyWith",
-    "nShowTip",            "nPowerSaving", "nPromptBigImageMemory",
+    "szSelectScannerName", "nOSDLanguage",          "bEnableDirectScan", "nApplyWith", "nShowTip",
+    "nPowerSaving",        "nPromptBigImageMemory",
 };
 
 uint8_t Flag(const std::string& text) { return xml_file::ReadDecimal(text) != 0 ? 1 : 0; }
@@ -46,7 +46,8 @@ int PreferenceStore::Store(const PreferenceCfg* record, const char* path) {
   TiXmlDocument doc;
   xml_file::AddDeclaration(doc);
   auto* root = new TiXmlElement("cfg");
-  for (std::size_t i = 0; i < kPreferenceCount; ++i) root->LinkEndChild(xml_file::NewTextElement(kElementNames[i], texts_[i]));
+  for (std::size_t i = 0; i < kPreferenceCount; ++i)
+    root->LinkEndChild(xml_file::NewTextElement(kElementNames[i], texts_[i]));
   doc.LinkEndChild(root);
   return xml_file::Save(doc, path);
 }

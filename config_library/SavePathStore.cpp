@@ -11,7 +11,8 @@ int SavePathStore::Store(const SaveFileItem* items, const char* path) {
   if (!items) return result::kCfgSavePathsNotWritten;
   entries_.clear();
   for (int i = 0; i < SAVEFILEITEM_MAX && items[i].szSavePath[0] != u'\0'; ++i) {
-    entries_.emplace_back(WStringToAnsi(FieldText(items[i].szSavePath)), WStringToAnsi(FieldText(items[i].szFolderName)));
+    entries_.emplace_back(WStringToAnsi(FieldText(items[i].szSavePath)),
+                          WStringToAnsi(FieldText(items[i].szFolderName)));
   }
   return Save(path) == result::kOk ? result::kOk : result::kCfgSavePathsNotWritten;
 }
@@ -33,7 +34,8 @@ int SavePathStore::Load(const char* path) {
   const TiXmlElement* root = doc.RootElement();
   if (!root) return result::kCfgNoRoot;
   // The caller's array has room for SAVEFILEITEM_MAX entries; a longer, hand-made file is cut.
-  for (const TiXmlElement* e = root->FirstChildElement(); e && entries_.size() < SAVEFILEITEM_MAX; e = e->NextSiblingElement()) {
+  for (const TiXmlElement* e = root->FirstChildElement(); e && entries_.size() < SAVEFILEITEM_MAX;
+       e = e->NextSiblingElement()) {
     entries_.emplace_back(Utf8ToAnsi(xml_file::TextOf(*e)), Utf8ToAnsi(xml_file::FirstAttributeValue(*e)));
   }
   return result::kOk;

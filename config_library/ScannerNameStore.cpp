@@ -35,7 +35,7 @@ int ScannerNameStore::Name(char** name, int index) const {
 
 int ScannerNameStore::Delete(char** name) {
   if (name) {
-    delete[] *name;
+    delete[] * name;
     *name = nullptr;
   }
   return result::kOk;

@@ -21,8 +21,8 @@ class FuzzFiles {
 
   std::string Write(const std::string& name, const uint8_t* data, std::size_t size) const {
     std::string path = Path(name);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
   }
 

@@ -233,8 +233,10 @@ int SendEmail(const char16_t* address, const char16_t* files) {
     std::string error;
     const auto list = SplitFiles(wide_text::ToUtf8(files));
     const int result = Mailer(LayerConfig::Instance().Mail()).Send(wide_text::ToUtf8(address), list, error);
-    if (result != 0) LayerLog::Printf(LOG_ERROR, "SendEmail: %s", error.c_str());
-    else LayerLog::Printf(LOG_INFO, "SendEmail: %zu file(s) handed on", list.size());
+    if (result != 0)
+      LayerLog::Printf(LOG_ERROR, "SendEmail: %s", error.c_str());
+    else
+      LayerLog::Printf(LOG_INFO, "SendEmail: %zu file(s) handed on", list.size());
     return result;
   });
 }

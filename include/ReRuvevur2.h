@@ -7,8 +7,8 @@
 
 extern "C" {
 
-int ClearConvert(int flag);                                  // empties the page list
-int AddFileToPDFList(const char* imagePath);                 // appends one page image
-int ConvertToPDF(const char* outputPath, int jpegQuality);   // writes the listed pages in order
+int ClearConvert(int flag);                                 // empties the page list
+int AddFileToPDFList(const char* imagePath);                // appends one page image
+int ConvertToPDF(const char* outputPath, int jpegQuality);  // writes the listed pages in order
 
 }  // extern "C"

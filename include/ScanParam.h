@@ -9,58 +9,58 @@
 #pragma pack(push, 1)
 struct ScanParam {
   uint8_t reserved0[3];
-  uint8_t bTextEnhancement;          // 3
-  uint8_t bEdgeFillAuto;             // 4: edge correction with automatic fill
-  uint8_t bColorMatch;               // 5
-  uint8_t bAutoLevel;                // 6
+  uint8_t bTextEnhancement;  // 3
+  uint8_t bEdgeFillAuto;     // 4: edge correction with automatic fill
+  uint8_t bColorMatch;       // 5
+  uint8_t bAutoLevel;        // 6
   uint8_t reserved7;
-  uint8_t bBackgroundColorSmoothing; // 8
-  uint8_t bSmoothing;                // 9: 0 when the background colour is removed
+  uint8_t bBackgroundColorSmoothing;  // 8
+  uint8_t bSmoothing;                 // 9: 0 when the background colour is removed
   uint8_t reserved10[2];
-  int32_t nScanMode;                 // 12
+  int32_t nScanMode;  // 12
   uint8_t reserved16[7];
-  uint8_t bInvert;                   // 23
+  uint8_t bInvert;  // 23
   uint8_t reserved24[16];
-  uint8_t bDenoise;                  // 40
+  uint8_t bDenoise;  // 40
   uint8_t reserved41[3];
-  int32_t nDenoiseParam;             // 44
-  uint8_t bDescreen;                 // 48
+  int32_t nDenoiseParam;  // 44
+  uint8_t bDescreen;      // 48
   uint8_t reserved49[7];
-  uint8_t bPunchHolesRemoval;        // 56
-  uint8_t bAllHoles;                 // 57: nHoles == 0
+  uint8_t bPunchHolesRemoval;  // 56
+  uint8_t bAllHoles;           // 57: nHoles == 0
   uint8_t reserved58[6];
-  uint8_t bEdgeCorrection;           // 64
+  uint8_t bEdgeCorrection;  // 64
   uint8_t reserved65[3];
-  int32_t nEdgeFillColor[3];         // 68, 72, 76: 255s for black fill, 0s for white or none
-  int32_t nFillAreaUp;               // 80
-  int32_t nFillAreaDown;             // 84
-  int32_t nFillAreaLeft;             // 88
-  int32_t nFillAreaRight;            // 92
-  int32_t nRotation;                 // 96: a ScanRotation
-  uint8_t bMirrorHorizontal;         // 100: nMirror == 1
-  uint8_t bMirrorVertical;           // 101: nMirror == 2
+  int32_t nEdgeFillColor[3];  // 68, 72, 76: 255s for black fill, 0s for white or none
+  int32_t nFillAreaUp;        // 80
+  int32_t nFillAreaDown;      // 84
+  int32_t nFillAreaLeft;      // 88
+  int32_t nFillAreaRight;     // 92
+  int32_t nRotation;          // 96: a ScanRotation
+  uint8_t bMirrorHorizontal;  // 100: nMirror == 1
+  uint8_t bMirrorVertical;    // 101: nMirror == 2
   uint8_t reserved102[6];
-  uint8_t bAutoSize;                 // 108: the first paper entry (automatic size)
+  uint8_t bAutoSize;  // 108: the first paper entry (automatic size)
   uint8_t reserved109[11];
-  int32_t nScanMedia;                // 120
-  uint8_t bColorRestoration;         // 124
-  uint8_t bUnsharpMask;              // 125
+  int32_t nScanMedia;         // 120
+  uint8_t bColorRestoration;  // 124
+  uint8_t bUnsharpMask;       // 125
   uint8_t reserved126[2];
-  int32_t nUnsharpMaskParam;         // 128
-  uint8_t bDustRemoval;              // 132
+  int32_t nUnsharpMaskParam;  // 128
+  uint8_t bDustRemoval;       // 132
   uint8_t reserved133[3];
-  int32_t nDustRemovalParam;         // 136
+  int32_t nDustRemovalParam;  // 136
   uint8_t reserved140[4132];
-  int32_t nBrightness;               // 4272
-  int32_t nContrast;                 // 4276
-  uint8_t bAutoThreshold;            // 4280
+  int32_t nBrightness;     // 4272
+  int32_t nContrast;       // 4276
+  uint8_t bAutoThreshold;  // 4280
   uint8_t reserved4281[3];
-  int32_t nThreshold;                // 4284
+  int32_t nThreshold;  // 4284
   uint8_t reserved4288[32];
-  double dPaperCorners[8];           // 4320: (x1,y1) (x2,y1) (x2,y2) (x1,y2) in inches
-  uint16_t nResolution;              // 4384
+  double dPaperCorners[8];  // 4320: (x1,y1) (x2,y1) (x2,y2) (x1,y2) in inches
+  uint16_t nResolution;     // 4384
   uint8_t reserved4386[4];
-  uint16_t nCompressionOption;       // 4390: JPEG quality of the page files
+  uint16_t nCompressionOption;  // 4390: JPEG quality of the page files
 };
 #pragma pack(pop)
 

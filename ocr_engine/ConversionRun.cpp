@@ -16,16 +16,13 @@ namespace {
 
 // Tesseract's monitor of one page in one slot; cancel_this leads its callbacks back here.
 struct SlotMonitor {
-  SlotMonitor(ConversionRun& conversion, int slotIndex, int page)
-      : run(conversion), slot(slotIndex), pageNumber(page) {
+  SlotMonitor(ConversionRun& conversion, int slotIndex, int page) : run(conversion), slot(slotIndex), pageNumber(page) {
     desc.cancel = &OnCancel;
     desc.progress_callback2 = &OnProgress;
     desc.cancel_this = this;
   }
 
-  static bool OnCancel(void* self, int) {
-    return static_cast<SlotMonitor*>(self)->run.ShouldStop();
-  }
+  static bool OnCancel(void* self, int) { return static_cast<SlotMonitor*>(self)->run.ShouldStop(); }
 
   static bool OnProgress(tesseract::ETEXT_DESC* desc, int, int, int, int) {
     auto* self = static_cast<SlotMonitor*>(desc->cancel_this);
@@ -46,8 +43,7 @@ struct SlotMonitor {
 
 }  // namespace
 
-ConversionRun::ConversionRun(const std::vector<std::string>& pages, DocumentWriter& writer,
-                             Settings settings)
+ConversionRun::ConversionRun(const std::vector<std::string>& pages, DocumentWriter& writer, Settings settings)
     : m_pages(pages), m_writer(writer), m_settings(std::move(settings)) {}
 
 int ConversionRun::Run(const std::vector<PageRecognizer*>& recognizers) {
@@ -56,8 +52,7 @@ int ConversionRun::Run(const std::vector<PageRecognizer*>& recognizers) {
   std::vector<std::thread> threads;
   try {
     for (std::size_t slot = 0; slot < slots; ++slot)
-      threads.emplace_back(&ConversionRun::SlotLoop, this, static_cast<int>(slot),
-                           std::ref(*recognizers[slot]));
+      threads.emplace_back(&ConversionRun::SlotLoop, this, static_cast<int>(slot), std::ref(*recognizers[slot]));
   } catch (const std::system_error& error) {
     EngineLog("cannot start a recognition thread: %s", error.what());
     Fail(result::kOcrEngineFailed);

@@ -22,31 +22,21 @@ std::optional<DocumentFormat> FormatFromPath(const std::string& path) {
 
 const char* FormatExtension(DocumentFormat format) {
   switch (format) {
-    case DocumentFormat::kRtf:
-      return "rtf";
-    case DocumentFormat::kXlsx:
-      return "xlsx";
-    case DocumentFormat::kTxt:
-      return "txt";
-    case DocumentFormat::kPdf:
-      return "pdf";
+    case DocumentFormat::kRtf: return "rtf";
+    case DocumentFormat::kXlsx: return "xlsx";
+    case DocumentFormat::kTxt: return "txt";
+    case DocumentFormat::kPdf: return "pdf";
   }
   return "";
 }
 
-std::unique_ptr<DocumentWriter> MakeDocumentWriter(DocumentFormat format,
-                                                   const std::string& partialPath,
-                                                   const std::string& title,
-                                                   const std::string& tessdata) {
+std::unique_ptr<DocumentWriter> MakeDocumentWriter(DocumentFormat format, const std::string& partialPath,
+                                                   const std::string& title, const std::string& tessdata) {
   switch (format) {
-    case DocumentFormat::kRtf:
-      return std::make_unique<RtfDocument>(partialPath);
-    case DocumentFormat::kXlsx:
-      return std::make_unique<XlsxDocument>(partialPath);
-    case DocumentFormat::kTxt:
-      return std::make_unique<TextDocument>(partialPath);
-    case DocumentFormat::kPdf:
-      return std::make_unique<PdfDocument>(partialPath, title, tessdata);
+    case DocumentFormat::kRtf: return std::make_unique<RtfDocument>(partialPath);
+    case DocumentFormat::kXlsx: return std::make_unique<XlsxDocument>(partialPath);
+    case DocumentFormat::kTxt: return std::make_unique<TextDocument>(partialPath);
+    case DocumentFormat::kPdf: return std::make_unique<PdfDocument>(partialPath, title, tessdata);
   }
   return nullptr;
 }

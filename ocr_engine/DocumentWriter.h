@@ -28,7 +28,5 @@ class DocumentWriter {
 };
 
 // title is the document's (the PDF's title); tessdata is where the PDF renderer finds its font.
-std::unique_ptr<DocumentWriter> MakeDocumentWriter(DocumentFormat format,
-                                                   const std::string& partialPath,
-                                                   const std::string& title,
-                                                   const std::string& tessdata);
+std::unique_ptr<DocumentWriter> MakeDocumentWriter(DocumentFormat format, const std::string& partialPath,
+                                                   const std::string& title, const std::string& tessdata);

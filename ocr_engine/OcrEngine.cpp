@@ -26,8 +26,7 @@ int OcrEngine::Init() {
   m_tessdata = std::move(tessdata);
   m_languages = std::move(languages);
   m_initialised = !m_languages.empty();
-  if (!m_initialised)
-    EngineLog("no language data found (TESSDATA_PREFIX or the distribution's tessdata folder)");
+  if (!m_initialised) EngineLog("no language data found (TESSDATA_PREFIX or the distribution's tessdata folder)");
   return m_initialised ? result::kOk : result::kOcrNotInitialised;
 }
 
@@ -53,8 +52,7 @@ int OcrEngine::LanguageName(int index, char16_t* name) {
   if (!name) return result::kOcrBadArgument;
   name[0] = 0;
   std::lock_guard state(m_stateLock);
-  if (index < 0 || static_cast<std::size_t>(index) >= m_languages.size())
-    return result::kOcrBadArgument;
+  if (index < 0 || static_cast<std::size_t>(index) >= m_languages.size()) return result::kOcrBadArgument;
   const std::string& text = m_languages[static_cast<std::size_t>(index)].name;  // ASCII
   std::size_t length = 0;
   for (; length < text.size() && length + 1 < OCR_LANGUAGE_NAME_CHARS; ++length)
@@ -86,8 +84,7 @@ int OcrEngine::Convert(const char* outputPath, const char* language) {
   const std::vector<std::string> pages = TakePages();
   if (!outputPath || !*outputPath || !language) return result::kOcrBadArgument;
   const int code = ConvertPages(pages, outputPath, language);
-  if (code != 0)
-    EngineLog("conversion of %zu pages into %s failed (%d)", pages.size(), outputPath, code);
+  if (code != 0) EngineLog("conversion of %zu pages into %s failed (%d)", pages.size(), outputPath, code);
   return code;
 }
 
@@ -111,8 +108,7 @@ int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::st
   std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath, FormatExtension(*format));
   if (!output) return result::kOcrWriteFailed;
   const std::string title = std::filesystem::path(outputPath).stem().string();
-  std::unique_ptr<DocumentWriter> writer =
-      MakeDocumentWriter(*format, output->PartialPath(), title, settings.tessdata);
+  std::unique_ptr<DocumentWriter> writer = MakeDocumentWriter(*format, output->PartialPath(), title, settings.tessdata);
   settings.languageCode = chosen->code;
   settings.progress = m_progress.load();
   settings.cancel = &m_cancel;

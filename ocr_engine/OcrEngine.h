@@ -47,8 +47,7 @@ class OcrEngine {
  private:
   OcrEngine() = default;
   std::vector<std::string> TakePages();
-  int ConvertPages(const std::vector<std::string>& pages, const std::string& outputPath,
-                   const std::string& language);
+  int ConvertPages(const std::vector<std::string>& pages, const std::string& outputPath, const std::string& language);
   std::vector<PageRecognizer*> Recognizers(std::size_t pages);
 
   std::mutex m_stateLock;  // guards the members up to m_pages

@@ -9,8 +9,7 @@ namespace {
 bool HasLanguageData(const std::filesystem::path& folder) {
   std::error_code error;
   for (const auto& language : KnownOcrLanguages()) {
-    if (std::filesystem::is_regular_file(folder / (language.code + ".traineddata"), error))
-      return true;
+    if (std::filesystem::is_regular_file(folder / (language.code + ".traineddata"), error)) return true;
   }
   return false;
 }
@@ -40,9 +39,8 @@ std::string FindTessdataFolder() {
     candidates.emplace_back(prefix);
     candidates.emplace_back(std::filesystem::path(prefix) / "tessdata");
   }
-  for (const char* folder :
-       {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
-        "/usr/share/tessdata", "/usr/local/share/tessdata"}) {
+  for (const char* folder : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
+                             "/usr/share/tessdata", "/usr/local/share/tessdata"}) {
     candidates.emplace_back(folder);
   }
   for (const auto& folder : candidates) {
@@ -56,15 +54,13 @@ std::vector<OcrLanguage> InstalledOcrLanguages(const std::string& folder) {
   if (folder.empty()) return installed;
   std::error_code error;
   for (const auto& language : KnownOcrLanguages()) {
-    if (std::filesystem::is_regular_file(
-            std::filesystem::path(folder) / (language.code + ".traineddata"), error))
+    if (std::filesystem::is_regular_file(std::filesystem::path(folder) / (language.code + ".traineddata"), error))
       installed.push_back(language);
   }
   return installed;
 }
 
-std::optional<OcrLanguage> FindOcrLanguage(const std::vector<OcrLanguage>& languages,
-                                           const std::string& name) {
+std::optional<OcrLanguage> FindOcrLanguage(const std::vector<OcrLanguage>& languages, const std::string& name) {
   for (const auto& language : languages) {
     if (language.name == name) return language;
   }

@@ -25,5 +25,4 @@ std::string FindTessdataFolder();
 std::vector<OcrLanguage> InstalledOcrLanguages(const std::string& folder);
 
 // The language of languages named exactly name; the code comes from the table, never from name.
-std::optional<OcrLanguage> FindOcrLanguage(const std::vector<OcrLanguage>& languages,
-                                           const std::string& name);
+std::optional<OcrLanguage> FindOcrLanguage(const std::vector<OcrLanguage>& languages, const std::string& name);

@@ -9,18 +9,15 @@
 #include <random>
 #include <utility>
 
-std::optional<OutputFile> OutputFile::CreateBeside(const std::string& target,
-                                                   const std::string& extension) {
+std::optional<OutputFile> OutputFile::CreateBeside(const std::string& target, const std::string& extension) {
   const std::filesystem::path path(target);
-  const std::filesystem::path folder =
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     char unique[16];
     std::snprintf(unique, sizeof unique, "%08x", static_cast<unsigned>(random()));
-    const std::string partial =
-        (folder / ("." + path.stem().string() + "." + unique + "." + extension)).string();
+    const std::string partial = (folder / ("." + path.stem().string() + "." + unique + "." + extension)).string();
     // Created like any new file (mode 0666 less the umask), so the committed document carries
     // the user's usual permissions; O_EXCL keeps a file of the same name untouched.
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

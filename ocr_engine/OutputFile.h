@@ -10,8 +10,7 @@ class OutputFile {
  public:
   // Creates the partial file in the target's folder; its name ends in "." + extension (some
   // writers add or require it). Empty when the folder is missing or not writable.
-  static std::optional<OutputFile> CreateBeside(const std::string& target,
-                                                const std::string& extension);
+  static std::optional<OutputFile> CreateBeside(const std::string& target, const std::string& extension);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;

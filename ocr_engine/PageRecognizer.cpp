@@ -37,14 +37,13 @@ bool PageRecognizer::Prepare(const std::string& tessdata, const std::string& cod
 
 int PageRecognizer::Recognize(const std::string& pagePath, tesseract::ETEXT_DESC& monitor) {
   l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samples = 0, colormap = 0;
-  if (pixReadHeader(pagePath.c_str(), &format, &width, &height, &bitsPerSample, &samples,
-                    &colormap) != 0) {
+  if (pixReadHeader(pagePath.c_str(), &format, &width, &height, &bitsPerSample, &samples, &colormap) != 0) {
     EngineLog("cannot read the page image %s", pagePath.c_str());
     return result::kOcrPageUnreadable;
   }
   if (static_cast<long long>(width) * height > kMaxPagePixels) {
-    EngineLog("page image %s of %d x %d pixels refused: more than %lld pixels", pagePath.c_str(),
-              width, height, kMaxPagePixels);
+    EngineLog("page image %s of %d x %d pixels refused: more than %lld pixels", pagePath.c_str(), width, height,
+              kMaxPagePixels);
     return result::kOcrPageTooLarge;
   }
   std::unique_ptr<Pix, PixDeleter> pix(pixRead(pagePath.c_str()));
@@ -52,8 +51,7 @@ int PageRecognizer::Recognize(const std::string& pagePath, tesseract::ETEXT_DESC
     EngineLog("cannot decode the page image %s", pagePath.c_str());
     return result::kOcrPageUnreadable;
   }
-  if (pixGetXRes(pix.get()) <= 0 || pixGetYRes(pix.get()) <= 0)
-    pixSetResolution(pix.get(), kAssumedDpi, kAssumedDpi);
+  if (pixGetXRes(pix.get()) <= 0 || pixGetYRes(pix.get()) <= 0) pixSetResolution(pix.get(), kAssumedDpi, kAssumedDpi);
   // SetImage copies the page and is enough for the PDF renderer; the input name lets the
   // renderer embed a JPEG page's own bytes.
   m_api->SetImage(pix.get());

@@ -15,14 +15,11 @@ PdfDocument::~PdfDocument() = default;
 bool PdfDocument::Begin() {
   // The renderer opens "<base>.pdf" itself.
   const std::string base = m_path.substr(0, m_path.size() - std::string(".pdf").size());
-  m_renderer =
-      std::make_unique<tesseract::TessPDFRenderer>(base.c_str(), m_tessdata.c_str(), false);
+  m_renderer = std::make_unique<tesseract::TessPDFRenderer>(base.c_str(), m_tessdata.c_str(), false);
   return m_renderer->happy() && m_renderer->BeginDocument(m_title.c_str());
 }
 
-bool PdfDocument::AddPage(PageRecognizer& recognizer, int) {
-  return m_renderer->AddImage(&recognizer.Api());
-}
+bool PdfDocument::AddPage(PageRecognizer& recognizer, int) { return m_renderer->AddImage(&recognizer.Api()); }
 
 bool PdfDocument::Finish() {
   const bool ended = m_renderer->EndDocument();

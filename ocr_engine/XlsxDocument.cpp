@@ -33,8 +33,7 @@ bool XlsxDocument::AddPage(PageRecognizer& recognizer, int pageNumber) {
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     const lxw_error error = worksheet_write_string(sheet, row++, 0, line.c_str(), nullptr);
     if (error != LXW_NO_ERROR) {
-      EngineLog("cannot write a line of page %d to the workbook: %s", pageNumber,
-                lxw_strerror(error));
+      EngineLog("cannot write a line of page %d to the workbook: %s", pageNumber, lxw_strerror(error));
       return false;
     }
   }

@@ -33,46 +33,36 @@ __attribute__((visibility("default"))) int ZvOCRSDK_UnInit() {
 }
 
 __attribute__((visibility("default"))) int ZvOCRSDK_GetLanguageCount(int* count) {
-  return Guarded("ZvOCRSDK_GetLanguageCount",
-                 [&] { return OcrEngine::Instance().LanguageCount(count); });
+  return Guarded("ZvOCRSDK_GetLanguageCount", [&] { return OcrEngine::Instance().LanguageCount(count); });
 }
 
 __attribute__((visibility("default"))) int ZvOCRSDK_GetLanguageName(int index, char16_t* name) {
-  return Guarded("ZvOCRSDK_GetLanguageName",
-                 [&] { return OcrEngine::Instance().LanguageName(index, name); });
+  return Guarded("ZvOCRSDK_GetLanguageName", [&] { return OcrEngine::Instance().LanguageName(index, name); });
 }
 
 __attribute__((visibility("default"))) int ZvOCRSDK_AddFileToRecognizeList(const char* path) {
-  return Guarded("ZvOCRSDK_AddFileToRecognizeList",
-                 [&] { return OcrEngine::Instance().AddPage(path); });
+  return Guarded("ZvOCRSDK_AddFileToRecognizeList", [&] { return OcrEngine::Instance().AddPage(path); });
 }
 
 __attribute__((visibility("default"))) int ZvOCRSDK_GetRecognizeListCount() {
-  return Guarded("ZvOCRSDK_GetRecognizeListCount",
-                 [] { return OcrEngine::Instance().PageCount(); });
+  return Guarded("ZvOCRSDK_GetRecognizeListCount", [] { return OcrEngine::Instance().PageCount(); });
 }
 
-__attribute__((visibility("default"))) int ZvOCRSDK_RegProgressBarCallBack(
-    OCRProgressCallback callback) {
+__attribute__((visibility("default"))) int ZvOCRSDK_RegProgressBarCallBack(OCRProgressCallback callback) {
   OcrEngine::Instance().SetProgressCallback(callback);
   return result::kOk;
 }
 
 // The pre-processing and PDF parameters have no effect: Tesseract chooses its own
 // binarisation, and the PDF keeps each page's image as it is.
-__attribute__((visibility("default"))) int ZvOCRSDK_SetPreprocessingParameters(int, int, int, int,
-                                                                               int, int) {
+__attribute__((visibility("default"))) int ZvOCRSDK_SetPreprocessingParameters(int, int, int, int, int, int) {
   return result::kOk;
 }
 
-__attribute__((visibility("default"))) int ZvOCRSDK_SetPdfParameter(int, int, int) {
-  return result::kOk;
-}
+__attribute__((visibility("default"))) int ZvOCRSDK_SetPdfParameter(int, int, int) { return result::kOk; }
 
-__attribute__((visibility("default"))) int ZvOCRSDK_ConvertToFile(const char* outputPath,
-                                                                  const char* language) {
-  return Guarded("ZvOCRSDK_ConvertToFile",
-                 [&] { return OcrEngine::Instance().Convert(outputPath, language); });
+__attribute__((visibility("default"))) int ZvOCRSDK_ConvertToFile(const char* outputPath, const char* language) {
+  return Guarded("ZvOCRSDK_ConvertToFile", [&] { return OcrEngine::Instance().Convert(outputPath, language); });
 }
 
 __attribute__((visibility("default"))) int ZvOCRSDK_CancelProcess() {

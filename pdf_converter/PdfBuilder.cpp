@@ -52,8 +52,8 @@ void AddPage(QPDF& pdf, const PdfPageImage& page, const std::shared_ptr<PageStre
 
   QPDFObjectHandle pageDict = QPDFObjectHandle::newDictionary();
   pageDict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-  pageDict.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
-                                       0, 0, page.widthPoints, page.heightPoints)));
+  pageDict.replaceKey(
+      "/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, page.widthPoints, page.heightPoints)));
   pageDict.replaceKey("/Contents", contents);
   pageDict.replaceKey("/Resources", resources);
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(pageDict)), false);

@@ -10,7 +10,7 @@ struct PdfPageImage {
   bool embedAsIs = false;  // a JPEG file: DCTDecode data as it stands
   unsigned width = 0;
   unsigned height = 0;
-  int components = 0;      // 1 grey, 3 RGB, 4 CMYK
+  int components = 0;  // 1 grey, 3 RGB, 4 CMYK
   bool invertedCmyk = false;
   double widthPoints = 0;
   double heightPoints = 0;

@@ -26,8 +26,7 @@ class CPrompt : public QDialog {
 
   // Stores the text and nYesNo, and the caption and picture only when a caption is given;
   // without a text it logs and stores nothing. Returns 0.
-  int SetParm(const std::u16string& text, const std::u16string& caption, const std::u16string& picturePath,
-              int nYesNo);
+  int SetParm(const std::u16string& text, const std::u16string& caption, const std::u16string& picturePath, int nYesNo);
 
   int m_bYesNo = 0;
 

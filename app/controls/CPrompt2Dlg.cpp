@@ -143,9 +143,7 @@ void CPrompt2Dlg::ApplyParm() {
   ApplyButtons();
 }
 
-QString CPrompt2Dlg::Label(std::size_t index) const {
-  return QString::fromStdU16String((*m_pLabels)[index]);
-}
+QString CPrompt2Dlg::Label(std::size_t index) const { return QString::fromStdU16String((*m_pLabels)[index]); }
 
 void CPrompt2Dlg::ApplyButtons() {
   const std::size_t labels = m_pLabels != nullptr ? m_pLabels->size() : 0;
@@ -179,8 +177,7 @@ void CPrompt2Dlg::paintEvent(QPaintEvent* event) {
 }
 
 int ShowPrompt2(const std::u16string& text, const std::u16string& headText, const std::u16string& caption,
-                const std::u16string& picturePath, int flags, const PromptLabels* labels, int* check,
-                int exitAnswer) {
+                const std::u16string& picturePath, int flags, const PromptLabels* labels, int* check, int exitAnswer) {
   return PromptQueue().Run(
       [=](ModalAnswer answer) {
         CPrompt2Dlg* prompt = CPrompt2Dlg::GetInstance();

@@ -16,13 +16,9 @@ void SetSkinFolderLookup(SkinFolderLookup lookup) { g_skinFolderLookup = std::mo
 
 void SetUiLog(LogCallback log) { g_log = log; }
 
-QString UiText(int slot) {
-  return g_textLookup ? QString::fromStdU16String(g_textLookup(slot)) : QString();
-}
+QString UiText(int slot) { return g_textLookup ? QString::fromStdU16String(g_textLookup(slot)) : QString(); }
 
-QString SkinFolder() {
-  return g_skinFolderLookup ? QString::fromStdU16String(g_skinFolderLookup()) : QString();
-}
+QString SkinFolder() { return g_skinFolderLookup ? QString::fromStdU16String(g_skinFolderLookup()) : QString(); }
 
 QPixmap CutSkin(const QString& fileName, QSize size, const QColor& fill, QPoint origin) {
   QPixmap background(size);

@@ -26,9 +26,7 @@ std::u16string Utf8Folder(const char* key, const char* defaultValue) {
 
 }  // namespace
 
-void InitAppFolders() {
-  SetAppFolder(AnsiToWString(GetModuleFolderA()));
-}
+void InitAppFolders() { SetAppFolder(AnsiToWString(GetModuleFolderA())); }
 
 void SetAppFolder(const std::u16string& folder) {
   const std::filesystem::path normal = std::filesystem::path(folder).lexically_normal();
@@ -51,7 +49,9 @@ void ApplyBuilderImageFolder() {
 
 std::string GetHLDLibraryPathA() { return GetAppFolderA() + "HLD/Fenrowe.so"; }
 
-std::string GetBrastelFolderA() { return WithSlash(GetAppFolderA() + GetBuilderRelativePath("PathBrastel", "Brastel")); }
+std::string GetBrastelFolderA() {
+  return WithSlash(GetAppFolderA() + GetBuilderRelativePath("PathBrastel", "Brastel"));
+}
 
 std::string GetBrastelLibraryPathA() { return GetBrastelFolderA() + GetBuilderRelativePath("HKCfgDll", "Brastel.so"); }
 

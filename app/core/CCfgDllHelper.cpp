@@ -20,12 +20,12 @@ int CCfgDllHelper::SetPreferenceCfg(PreferenceCfg* record, const char* path) {
 }
 
 int CCfgDllHelper::GetScannerBrastel(int nLangId, const char* folder, UIItemCfg* slots, const char* itemListPath) {
-  return m_DllLoader.Call<decltype(&::GetScannerBrastel)>("GetScannerBrastel", CFG_ERR_NO_PROC, nLangId, folder,
-                                                            slots, itemListPath);
+  return m_DllLoader.Call<decltype(&::GetScannerBrastel)>("GetScannerBrastel", CFG_ERR_NO_PROC, nLangId, folder, slots,
+                                                          itemListPath);
 }
 
 int CCfgDllHelper::GetScannerErrorCfg(int nLangId, const char* folder, ErrorInfo* entries,
                                       const char* messageListPath) {
   return m_DllLoader.Call<decltype(&::GetScannerErrorCfg)>("GetScannerErrorCfg", CFG_ERR_NO_PROC, nLangId, folder,
-                                                             entries, messageListPath);
+                                                           entries, messageListPath);
 }

@@ -29,7 +29,8 @@ void CCfgFormatCaptions::LoadShippedCaptions() const {
     UIItemCfg table[UI_ITEM_SLOT_COUNT] = {};
     const int result = CCfgObject::GetInstance()->GetScannerBrastel(langId, folder.c_str(), table, itemList.c_str());
     for (int slot = kFirstCaptionSlot; result == 0 && slot <= kLastCaptionSlot; ++slot)
-      if (table[slot].szText != nullptr && table[slot].szText[0] != u'\0') m_shipped[slot].emplace_back(table[slot].szText);
+      if (table[slot].szText != nullptr && table[slot].szText[0] != u'\0')
+        m_shipped[slot].emplace_back(table[slot].szText);
     for (UIItemCfg& item : table) delete[] item.szText;
   }
 }

@@ -21,9 +21,8 @@ JobOptions CScanJob::Options() const {
 int CScanJob::GetNextFileName(ButtonCfg& job, char16_t* buffer) {
   const JobOptions options = Options();
   const char16_t* extension = FinalPageExtension(options.format);
-  const std::u16string path = extension
-                                  ? GetFileNamer()->MakeOutputFileName(job, m_hld, options.saveFolder, extension)
-                                  : GetFileNamer()->MakeTempImageName();
+  const std::u16string path = extension ? GetFileNamer()->MakeOutputFileName(job, m_hld, options.saveFolder, extension)
+                                        : GetFileNamer()->MakeTempImageName();
   if (path.size() >= HLD_PATH_CHARS) {
     LogLine(LOG_ERROR, "CScanJob::GetNextFileName, path too long: %s", WideToUtf8(path.c_str()).c_str());
     buffer[0] = u'\0';

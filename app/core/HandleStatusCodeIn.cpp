@@ -36,8 +36,7 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

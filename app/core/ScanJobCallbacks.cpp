@@ -57,8 +57,7 @@ bool AskContinueAfterBatch() {
       g_pScanJob->DeleteFiles();
       EndScanSession();
       return false;
-    case ContinueAnswer::kFinish:
-      break;
+    case ContinueAnswer::kFinish: break;
   }
   return true;
 }
@@ -107,8 +106,7 @@ int OnScanBarCallback(int nType, int a, int /*b*/, int c) {
     case kBarPageDone:
       if (ui != nullptr) ui->PostStatusDialog(UPDATE_PAGE_DONE, 0);
       return ui != nullptr ? 1 : 0;
-    default:
-      return nType;
+    default: return nType;
   }
 }
 
@@ -139,8 +137,8 @@ void FinishScanJob(bool bOpenFolder) {
   std::vector<std::u16string> pages = g_pScanJob->TakeFiles();
   ButtonCfg job = cfg->GetButtonCfg();
   const JobOptions options = g_pScanJob->Options();
-  OutputContext context{job, options, g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, PostStatus,
-                        GetConvertLibraryPathA()};
+  OutputContext context{
+      job, options, g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, PostStatus, GetConvertLibraryPathA()};
   context.askDeleteAfterPrint = [] {
     ScanUiPort* ui = GetScanUiPort();
     return ui != nullptr ? ui->AskDeleteAfterPrint() : IDCANCEL;

@@ -39,8 +39,7 @@ void SetImageSwitches(ScanParam& param, const ButtonCfg& job) {
 }
 
 void SetPaper(ScanParam& param, const PaperRect& paper) {
-  const double corners[8] = {paper.x1, paper.y1, paper.x2, paper.y1,
-                             paper.x2, paper.y2, paper.x1, paper.y2};
+  const double corners[8] = {paper.x1, paper.y1, paper.x2, paper.y1, paper.x2, paper.y2, paper.x1, paper.y2};
   std::memcpy(param.dPaperCorners, corners, sizeof corners);
 }
 

@@ -55,18 +55,12 @@ bool PrepareUserFolder(const std::string& cfgFolder, const std::string& userFold
 
 std::string FileNameOf(int nType, int nButton) {
   switch (nType) {
-    case CFG_FILE_DEF_BUTTON:
-      return "Button_" + std::to_string(nButton) + "_Cfg_Def.xml";
-    case CFG_FILE_PREFERENCE:
-      return "Preference.xml";
-    case CFG_FILE_APP_LIST:
-      return "SaveAppList.xml";
-    case CFG_FILE_PATH_LIST:
-      return "SavePathList.xml";
-    case CFG_FILE_BUTTON:
-      return "Button_" + std::to_string(nButton) + "_Cfg.xml";
-    default:
-      return {};
+    case CFG_FILE_DEF_BUTTON: return "Button_" + std::to_string(nButton) + "_Cfg_Def.xml";
+    case CFG_FILE_PREFERENCE: return "Preference.xml";
+    case CFG_FILE_APP_LIST: return "SaveAppList.xml";
+    case CFG_FILE_PATH_LIST: return "SavePathList.xml";
+    case CFG_FILE_BUTTON: return "Button_" + std::to_string(nButton) + "_Cfg.xml";
+    default: return {};
   }
 }
 

@@ -34,9 +34,7 @@ void ZvOCRHelper::ReadEngineVersion(const char* path) {
           m_bUseUtf8Path ? 1 : 0);
 }
 
-int ZvOCRHelper::Init() {
-  return m_DllLoader.Call<decltype(&::ZvOCRSDK_Init)>("ZvOCRSDK_Init", OCR_ERR_NO_PROC);
-}
+int ZvOCRHelper::Init() { return m_DllLoader.Call<decltype(&::ZvOCRSDK_Init)>("ZvOCRSDK_Init", OCR_ERR_NO_PROC); }
 
 int ZvOCRHelper::UnInit() {
   const auto uninit = m_DllLoader.GetProc<decltype(&::ZvOCRSDK_UnInit)>("ZvOCRSDK_UnInit");
@@ -55,18 +53,17 @@ int ZvOCRHelper::UnInit() {
 }
 
 int ZvOCRHelper::GetLanguageCount(int* count) {
-  return m_DllLoader.Call<decltype(&::ZvOCRSDK_GetLanguageCount)>("ZvOCRSDK_GetLanguageCount", OCR_ERR_NO_PROC,
-                                                                    count);
+  return m_DllLoader.Call<decltype(&::ZvOCRSDK_GetLanguageCount)>("ZvOCRSDK_GetLanguageCount", OCR_ERR_NO_PROC, count);
 }
 
 int ZvOCRHelper::GetLanguageName(int index, char16_t* name) {
-  return m_DllLoader.Call<decltype(&::ZvOCRSDK_GetLanguageName)>("ZvOCRSDK_GetLanguageName", OCR_ERR_NO_PROC,
-                                                                   index, name);
+  return m_DllLoader.Call<decltype(&::ZvOCRSDK_GetLanguageName)>("ZvOCRSDK_GetLanguageName", OCR_ERR_NO_PROC, index,
+                                                                 name);
 }
 
 int ZvOCRHelper::GetRecognizeListCount() {
   return m_DllLoader.Call<decltype(&::ZvOCRSDK_GetRecognizeListCount)>("ZvOCRSDK_GetRecognizeListCount",
-                                                                         OCR_ERR_NO_PROC);
+                                                                       OCR_ERR_NO_PROC);
 }
 
 int ZvOCRHelper::CancelProcess() {
@@ -74,8 +71,7 @@ int ZvOCRHelper::CancelProcess() {
 }
 
 int ZvOCRHelper::AddFileToRecognizeList(const char16_t* path) {
-  const auto add = m_DllLoader.GetProc<decltype(&::ZvOCRSDK_AddFileToRecognizeList)>(
-      "ZvOCRSDK_AddFileToRecognizeList");
+  const auto add = m_DllLoader.GetProc<decltype(&::ZvOCRSDK_AddFileToRecognizeList)>("ZvOCRSDK_AddFileToRecognizeList");
   return add != nullptr ? add(ConvertPath(path).c_str()) : OCR_ERR_NO_PROC;
 }
 
@@ -86,17 +82,16 @@ int ZvOCRHelper::ConvertToFile(const char16_t* outputPath, const char* language)
 
 int ZvOCRHelper::RegProgressBarCallBack(OCRProgressCallback callback) {
   return m_DllLoader.Call<decltype(&::ZvOCRSDK_RegProgressBarCallBack)>("ZvOCRSDK_RegProgressBarCallBack",
-                                                                          OCR_ERR_NO_PROC, callback);
+                                                                        OCR_ERR_NO_PROC, callback);
 }
 
 int ZvOCRHelper::SetPreprocessingParameters(int a, int b, int c, int d, int e, int f) {
-  return m_DllLoader.Call<decltype(&::ZvOCRSDK_SetPreprocessingParameters)>(
-      "ZvOCRSDK_SetPreprocessingParameters", OCR_ERR_NO_PROC, a, b, c, d, e, f);
+  return m_DllLoader.Call<decltype(&::ZvOCRSDK_SetPreprocessingParameters)>("ZvOCRSDK_SetPreprocessingParameters",
+                                                                            OCR_ERR_NO_PROC, a, b, c, d, e, f);
 }
 
 int ZvOCRHelper::SetPdfParameter(int a, int b, int c) {
-  return m_DllLoader.Call<decltype(&::ZvOCRSDK_SetPdfParameter)>("ZvOCRSDK_SetPdfParameter", OCR_ERR_NO_PROC, a,
-                                                                   b, c);
+  return m_DllLoader.Call<decltype(&::ZvOCRSDK_SetPdfParameter)>("ZvOCRSDK_SetPdfParameter", OCR_ERR_NO_PROC, a, b, c);
 }
 
 std::string ZvOCRHelper::ConvertPath(const char16_t* path) const {

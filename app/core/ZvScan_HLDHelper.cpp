@@ -19,10 +19,9 @@ Result Missing() {
 
 // ", a, b" for the arguments (a, b); nothing for ().
 #define FENROWE_AFTER_COMMA(...) __VA_OPT__(, ) __VA_ARGS__
-#define FENROWE_FUNCTION(result, name, parameters, arguments)      \
-  result ZvScan_HLDHelper::name parameters {                       \
-    return m_DllLoader.Call<decltype(&::name)>(                    \
-        #name, Missing<result>() FENROWE_AFTER_COMMA arguments);   \
+#define FENROWE_FUNCTION(result, name, parameters, arguments)                                           \
+  result ZvScan_HLDHelper::name parameters {                                                            \
+    return m_DllLoader.Call<decltype(&::name)>(#name, Missing<result>() FENROWE_AFTER_COMMA arguments); \
   }
 #include "Fenrowe.inc"
 #undef FENROWE_FUNCTION

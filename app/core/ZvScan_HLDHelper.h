@@ -1,6 +1,6 @@
 // The binding of the hardware layer (HLD/Fenrowe.so): one wrapper per exported function, same
-// name and arguments, made from the function list Fenrowe.inc. A wrapper whose function is missing returns CFG_ERR_NO_PROC (-99);
-// GetLogCB then gives no callback and GetBuilderCfgValue no text. Callable from any thread.
+// name and arguments, made from the function list Fenrowe.inc. A wrapper whose function is missing returns
+// CFG_ERR_NO_PROC (-99); GetLogCB then gives no callback and GetBuilderCfgValue no text. Callable from any thread.
 #pragma once
 
 #include "platform/core/CDllLoader.h"

@@ -26,7 +26,6 @@
 #include "app/controls/UiEnv.h"
 #include "UiThread.h"
 
-
 namespace {
 
 // The host's handle for the device-change callback, which may come on any thread.
@@ -83,9 +82,9 @@ void CBgrdlg::EndModal() { m_loop.quit(); }
 
 bool CBgrdlg::CreatePanels() {
   if (m_pScanDlg == nullptr) {
-    m_pScanDlg = new CZvScanDlg(this, m_vecModels,
-                                {[this] { ShowSettings(); },
-                                 [this](const QString& text, const QString& title) { ShowBalloon(text, title); }});
+    m_pScanDlg = new CZvScanDlg(
+        this, m_vecModels,
+        {[this] { ShowSettings(); }, [this](const QString& text, const QString& title) { ShowBalloon(text, title); }});
   }
   if (m_pScanTDlg == nullptr) m_pScanTDlg = new CZvScanTDlg(this);
   if (m_pSettingDlg == nullptr) m_pSettingDlg = new CSettingDlg([this] { ShowPanel(); });
@@ -161,9 +160,8 @@ void CBgrdlg::LocalizeTrayMenu(QMenu& menu) {
 LResult CBgrdlg::OnTrayNotify(WParam id, LParam mouse) {
   if (id != kTrayIconId || (mouse != WM_LBUTTONUP && mouse != WM_RBUTTONUP)) return 0;
   QMenu menu(QStringLiteral("Orbelin Button Manger"));
-  const std::pair<int, const char*> items[] = {{ID_MENU_SHOW_TOOLTIPS, "Show Tooltips"},
-                                               {ID_MENU_PREFERENCES, "Preference...s"},
-                                               {ID_MENU_EXIT, "Exit"}};
+  const std::pair<int, const char*> items[] = {
+      {ID_MENU_SHOW_TOOLTIPS, "Show Tooltips"}, {ID_MENU_PREFERENCES, "Preference...s"}, {ID_MENU_EXIT, "Exit"}};
   for (const auto& [command, text] : items) menu.addAction(QString::fromLatin1(text))->setData(command);
   LocalizeTrayMenu(menu);
   for (QAction* action : menu.actions()) {

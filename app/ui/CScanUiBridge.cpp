@@ -43,8 +43,7 @@ ContinueAnswer ContinueAnswerOf(int promptResult) {
 bool CContinuePromptCloseFilter::eventFilter(QObject* watched, QEvent* event) {
   auto* prompt = qobject_cast<CPrompt2Dlg*>(watched);
   if (prompt == nullptr || (prompt->m_nFlags & PROMPT_CONTINUE) == 0) return false;
-  const bool escape = event->type() == QEvent::KeyPress &&
-                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+  const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
   if (event->type() != QEvent::Close && !escape) return false;
   prompt->done(PROMPT_ID_THIRD);
   return true;
@@ -84,14 +83,13 @@ ContinueAnswer CScanUiBridge::AskContinue(int nButton) {
   const std::u16string caption = look.captionSlot >= 0 ? Text(look.captionSlot) : std::u16string();
   const std::u16string picture = look.captionSlot >= 0 ? SkinPicture(look.picture) : std::u16string();
   const int result = ShowPrompt2(text.toStdU16String(), Text(188), caption, picture,
-                                 PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_BTN_THIRD | PROMPT_CONTINUE,
-                                 nullptr, nullptr, PROMPT_ID_THIRD);
+                                 PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_BTN_THIRD | PROMPT_CONTINUE, nullptr,
+                                 nullptr, PROMPT_ID_THIRD);
   return ContinueAnswerOf(result);
 }
 
 void CScanUiBridge::ShowScanFailed() {
-  ShowPrompt2(Text(218), Text(217), Text(4), SkinPicture(u"error icon_48x48.png"), PROMPT_BTN_OK, nullptr,
-              nullptr);
+  ShowPrompt2(Text(218), Text(217), Text(4), SkinPicture(u"error icon_48x48.png"), PROMPT_BTN_OK, nullptr, nullptr);
 }
 
 int CScanUiBridge::AskDeleteAfterPrint() {

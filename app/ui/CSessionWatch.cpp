@@ -22,7 +22,8 @@ CSessionWatch* CSessionWatch::Create(ChangeHandler onChange, QObject* parent) {
 
 void CSessionWatch::SetFactory(Factory factory) { CurrentFactory() = std::move(factory); }
 
-CSessionWatch::CSessionWatch(ChangeHandler onChange, QObject* parent) : QObject(parent), m_onChange(std::move(onChange)) {}
+CSessionWatch::CSessionWatch(ChangeHandler onChange, QObject* parent)
+    : QObject(parent), m_onChange(std::move(onChange)) {}
 
 CSessionWatch::~CSessionWatch() { CSessionWatch::Unregister(); }
 

@@ -150,7 +150,9 @@ void CZvScanDlg::InitBackground() {
   m_bBackgroundPending = false;
 }
 
-void CZvScanDlg::SetRoundRegion(int cornerWidth, int cornerHeight) { ::SetRoundRegion(this, cornerWidth, cornerHeight); }
+void CZvScanDlg::SetRoundRegion(int cornerWidth, int cornerHeight) {
+  ::SetRoundRegion(this, cornerWidth, cornerHeight);
+}
 
 void CZvScanDlg::paintEvent(QPaintEvent*) {
   if (m_bBackgroundPending) InitBackground();
@@ -249,14 +251,10 @@ void CZvScanDlg::mousePressEvent(QMouseEvent* event) {
 
 void CZvScanDlg::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Escape:
-      OnBnClickedCancel();
-      return;
+    case Qt::Key_Escape: OnBnClickedCancel(); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return;
-    default:
-      QDialog::keyPressEvent(event);
+    case Qt::Key_Enter: return;
+    default: QDialog::keyPressEvent(event);
   }
 }
 
@@ -439,17 +437,14 @@ LResult CZvScanDlg::OnScanEvent(WParam event, LParam) {
         GetScanThreads().Start([] { FinishScanJob(false); });
       }
       break;
-    case SCAN_EVENT_DONE:
-      EnableButtons(true);
-      break;
+    case SCAN_EVENT_DONE: EnableButtons(true); break;
     case SCAN_EVENT_DEVICE: {
       const ScanRequestAction action =
           DecideScannerRequest(GetApplyWith(), g_bScanSession, CPrompt2Dlg::GetInstance()->isVisible());
       RunRequest(action);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

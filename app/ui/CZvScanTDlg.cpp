@@ -28,7 +28,9 @@ CZvScanTDlg::CZvScanTDlg(QWidget* host)
 
 void CZvScanTDlg::SelectModel(int index) { m_cbModel->setCurrentIndex(index); }
 
-void CZvScanTDlg::SetRoundRegion(int cornerWidth, int cornerHeight) { ::SetRoundRegion(this, cornerWidth, cornerHeight); }
+void CZvScanTDlg::SetRoundRegion(int cornerWidth, int cornerHeight) {
+  ::SetRoundRegion(this, cornerWidth, cornerHeight);
+}
 
 void CZvScanTDlg::showEvent(QShowEvent* event) {
   m_btnOk->setText(UiText(36));

@@ -81,9 +81,8 @@ int main(int argc, char** argv) {
       const int margin = static_cast<int>(dpi * 0.8);
       QTextOption option;
       option.setWrapMode(QTextOption::WordWrap);
-      painter.drawText(
-          QRectF(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin),
-          PageText(random), option);
+      painter.drawText(QRectF(margin, margin, image.width() - 2 * margin, image.height() - 2 * margin),
+                       PageText(random), option);
     }
     const QString path = QString("%1/page-%2.jpg").arg(argv[1]).arg(page, 2, 10, QChar('0'));
     if (!image.save(path, "JPEG", 85)) return 1;

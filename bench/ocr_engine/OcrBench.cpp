@@ -40,10 +40,7 @@ int main(int argc, char** argv) {
     argv += 2;
   }
   if (argc < 5) {
-    std::fprintf(
-        stderr,
-        "usage: %s [--cancel-after <ms>] <ZvOCRSDK_Core.so> <output> <language> <page>...\n",
-        argv[0]);
+    std::fprintf(stderr, "usage: %s [--cancel-after <ms>] <ZvOCRSDK_Core.so> <output> <language> <page>...\n", argv[0]);
     return 2;
   }
   setenv("OMP_THREAD_LIMIT", "1", 0);
@@ -54,10 +51,8 @@ int main(int argc, char** argv) {
   }
   auto init = Bind<decltype(&ZvOCRSDK_Init)>(library, "ZvOCRSDK_Init");
   auto uninit = Bind<decltype(&ZvOCRSDK_UnInit)>(library, "ZvOCRSDK_UnInit");
-  auto add =
-      Bind<decltype(&ZvOCRSDK_AddFileToRecognizeList)>(library, "ZvOCRSDK_AddFileToRecognizeList");
-  auto progress =
-      Bind<decltype(&ZvOCRSDK_RegProgressBarCallBack)>(library, "ZvOCRSDK_RegProgressBarCallBack");
+  auto add = Bind<decltype(&ZvOCRSDK_AddFileToRecognizeList)>(library, "ZvOCRSDK_AddFileToRecognizeList");
+  auto progress = Bind<decltype(&ZvOCRSDK_RegProgressBarCallBack)>(library, "ZvOCRSDK_RegProgressBarCallBack");
   auto convert = Bind<decltype(&ZvOCRSDK_ConvertToFile)>(library, "ZvOCRSDK_ConvertToFile");
   auto cancel = Bind<decltype(&ZvOCRSDK_CancelProcess)>(library, "ZvOCRSDK_CancelProcess");
   if (!init || !uninit || !add || !progress || !convert || !cancel || init() != 0) return 1;
@@ -80,8 +75,7 @@ int main(int argc, char** argv) {
   done = true;
   if (canceller.joinable()) {
     canceller.join();
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - cancelledAt);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - cancelledAt);
     std::printf("cancel: the conversion returned %d, %lld ms after CancelProcess\n", result,
                 static_cast<long long>(took.count()));
   }

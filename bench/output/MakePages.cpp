@@ -32,7 +32,8 @@ bool WritePage(const std::string& path, const ImageInfo& info, int quality, uint
     for (uint32_t x = 0; x < info.width; ++x) {
       const bool ink = inText && x > info.width / 10 && x < info.width * 9 / 10 && ((x / 7 + y / 11 + seed) % 5) < 2;
       const uint8_t noise = static_cast<uint8_t>(Next(state) % 5);
-      for (int c = 0; c < 3; ++c) row[std::size_t{x} * 3 + c] = ink ? static_cast<uint8_t>(30 + noise + 10 * c) : 248 + noise;
+      for (int c = 0; c < 3; ++c)
+        row[std::size_t{x} * 3 + c] = ink ? static_cast<uint8_t>(30 + noise + 10 * c) : 248 + noise;
     }
     if (!writer->WriteRow(row.data())) break;
   }

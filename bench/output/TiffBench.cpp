@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  const TiffCompression compression =
-      mode == "lzw" ? TiffCompression::Lzw : mode == "jpeg" ? TiffCompression::Jpeg : TiffCompression::None;
+  const TiffCompression compression = mode == "lzw"    ? TiffCompression::Lzw
+                                      : mode == "jpeg" ? TiffCompression::Jpeg
+                                                       : TiffCompression::None;
   auto tiff = TiffWriter::Create(argv[2], compression, 85);
   if (!tiff) return 1;
   for (int i = 3; i < argc; ++i)

@@ -52,10 +52,10 @@ int main(int argc, char** argv) {
       const int state = printed.status == 0 ? cups.WaitForJob(printed.jobId) : 0;
       const auto written = std::chrono::steady_clock::now();
       const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
-      std::printf("%zu pages: print step %.2f s (job written by CUPS after %.2f s, state %d), peak RSS %.1f MB, "
-                  "RSS before %.1f MB\n",
-                  request.files.size(), seconds(start, taken), seconds(start, written), state, peak / 1024.0,
-                  before / 1024.0);
+      std::printf(
+          "%zu pages: print step %.2f s (job written by CUPS after %.2f s, state %d), peak RSS %.1f MB, "
+          "RSS before %.1f MB\n",
+          request.files.size(), seconds(start, taken), seconds(start, written), state, peak / 1024.0, before / 1024.0);
       result = printed.status == 0 && state == 9 ? 0 : 1;
     }
   }

@@ -16,7 +16,7 @@ struct MailSettings {
   std::string smtpUrl;  // empty: hand the files to the desktop's mail composer
   std::string tls;      // "required" (default), "try" or "none"
   std::string from;
-  std::string to;       // used when the program gives no address
+  std::string to;  // used when the program gives no address
   std::string user;
   std::string passwordFile;
   std::string subject;

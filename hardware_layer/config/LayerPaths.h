@@ -7,9 +7,9 @@
 namespace fenrowe {
 
 namespace layer_paths {
-std::string LibraryFolder();   // the folder of Fenrowe.so, without a trailing "/"
-std::string ModelsFolder();    // LibraryFolder() + "/MLD"
-std::string SettingsFile();    // LibraryFolder() + "/Fenrowe.ini"
+std::string LibraryFolder();  // the folder of Fenrowe.so, without a trailing "/"
+std::string ModelsFolder();   // LibraryFolder() + "/MLD"
+std::string SettingsFile();   // LibraryFolder() + "/Fenrowe.ini"
 // A path from the settings: absolute as it stands, relative to the library's folder;
 // an empty value gives `fallback`.
 std::string Resolve(const std::string& value, const std::string& fallback);

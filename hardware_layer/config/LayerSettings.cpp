@@ -48,16 +48,14 @@ void LayerSettings::Parse(const std::string& text) {
   }
 }
 
-std::string LayerSettings::Get(const std::string& section, const std::string& key,
-                               const std::string& fallback) const {
+std::string LayerSettings::Get(const std::string& section, const std::string& key, const std::string& fallback) const {
   for (const auto& entry : m_entries) {
     if (SameName(entry.section, section) && SameName(entry.key, key)) return entry.value;
   }
   return fallback;
 }
 
-long long LayerSettings::GetNumber(const std::string& section, const std::string& key,
-                                   long long fallback) const {
+long long LayerSettings::GetNumber(const std::string& section, const std::string& key, long long fallback) const {
   const std::string value = Get(section, key);
   if (value.empty()) return fallback;
   char* end = nullptr;

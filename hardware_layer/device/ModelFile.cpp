@@ -68,8 +68,8 @@ class ModelParser {
 
   bool Resolutions(const std::string& value) {
     if (!ReadNumbers(value, m_model.resolutions, 0)) return Fail("bad Resolutions");
-    const bool positive = std::all_of(m_model.resolutions.begin(), m_model.resolutions.end(),
-                                      [](int dpi) { return dpi > 0; });
+    const bool positive =
+        std::all_of(m_model.resolutions.begin(), m_model.resolutions.end(), [](int dpi) { return dpi > 0; });
     if (!positive || !std::is_sorted(m_model.resolutions.begin(), m_model.resolutions.end()))
       return Fail("Resolutions must be positive and ascending");
     return true;

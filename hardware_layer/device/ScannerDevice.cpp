@@ -284,7 +284,8 @@ int ScannerDevice::Scan() {
   std::lock_guard lock(m_mutex);
   if (!Ready()) return hld_error::kNotConnected;
   if (m_scanning || !m_param || !m_callbacks.name) {
-    LayerLog::Printf(LOG_ERROR, "Scan refused: %s", m_scanning ? "a batch runs" : "no image parameters or name callback");
+    LayerLog::Printf(LOG_ERROR, "Scan refused: %s",
+                     m_scanning ? "a batch runs" : "no image parameters or name callback");
     return hld_error::kScanFailed;
   }
   std::string error;
@@ -398,12 +399,14 @@ std::string ScannerDevice::StateText() {
     text += "source: " + std::to_string(m_source) + " " + m_model->sources[m_source].name + "\n";
     text += std::string("power saving: ") +
             (m_model->powerSaving ? (m_powerSaving ? "on, " + std::to_string(m_powerTime) + " minutes" : "off")
-                                  : "not offered") + "\n";
+                                  : "not offered") +
+            "\n";
   }
   text += std::string("scanning: ") + (m_scanning ? "yes" : "no") + "\n";
   Feeder& feeder = FeederLocked();
   text += "feeder: " + std::to_string(feeder.Count()) + " pages in " + feeder.Folder() + "\n";
-  text += std::string("sample pages when empty: ") + (LayerConfig::Instance().SamplePagesWhenEmpty() ? "on" : "off") + "\n";
+  text +=
+      std::string("sample pages when empty: ") + (LayerConfig::Instance().SamplePagesWhenEmpty() ? "on" : "off") + "\n";
   const int button = m_button.load();
   text += "button waiting: " + (button == HLD_BUTTON_NONE ? std::string("none") : std::to_string(button)) + "\n";
   return text;

@@ -268,8 +268,8 @@ std::optional<Raster> ImageReader::ReadPdf(const std::string& path, int pageInde
   raster.dpiX = raster.dpiY = dpi;
   for (int y = 0; y < image.height(); ++y) {
     // ARGB32 is stored as B, G, R, A bytes on little-endian machines.
-    const auto* in = reinterpret_cast<const std::uint8_t*>(image.const_data()) +
-                     static_cast<std::size_t>(y) * image.bytes_per_row();
+    const auto* in =
+        reinterpret_cast<const std::uint8_t*>(image.const_data()) + static_cast<std::size_t>(y) * image.bytes_per_row();
     std::uint8_t* out = raster.Row(y);
     for (int x = 0; x < image.width(); ++x) {
       out[x * 3] = in[x * 4 + 2];

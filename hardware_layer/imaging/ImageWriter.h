@@ -14,7 +14,7 @@ struct PageFormat {
   bool color = true;     // rows of width * 3 RGB bytes; otherwise width grey bytes
   bool bilevel = false;  // grey rows holding only 0 and 255, stored with one bit a pixel where the format can
   int dpi = 300;
-  int quality = 75;      // JPEG only
+  int quality = 75;  // JPEG only
 };
 
 class ImageWriter {

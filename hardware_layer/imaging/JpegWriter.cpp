@@ -14,9 +14,7 @@ JpegWriter::~JpegWriter() {
   if (m_file) std::fclose(m_file);
 }
 
-void JpegWriter::OnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
+void JpegWriter::OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 
 bool JpegWriter::Begin(const std::string& path, const PageFormat& format) {
   m_file = std::fopen(path.c_str(), "wbe");

@@ -27,7 +27,8 @@ int OtsuThreshold(const std::array<long long, 256>& histogram) {
     sumBelow += static_cast<double>(i) * histogram[i];
     const double meanBelow = sumBelow / below;
     const double meanAbove = (sum - sumBelow) / (total - below);
-    const double between = static_cast<double>(below) * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+    const double between =
+        static_cast<double>(below) * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
     if (between > best) best = between, threshold = i + 1;
   }
   return threshold;

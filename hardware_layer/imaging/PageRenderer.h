@@ -48,7 +48,7 @@ class PageRenderer {
   PageFormat m_format;
   double m_paperWidth = 0;
   double m_paperHeight = 0;
-  int m_pageWidth = 0;   // before rotation
+  int m_pageWidth = 0;  // before rotation
   int m_pageHeight = 0;
   std::vector<int> m_sourceX;  // source column of each page column, -1 outside the source
   std::vector<int> m_sourceY;

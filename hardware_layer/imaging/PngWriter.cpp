@@ -27,8 +27,7 @@ bool PngWriter::WriteHeader(const PageFormat& format) {
   png_set_compression_level(m_png, 3);  // fast: a scanner must keep pace with its feeder
   const int colorType = format.color ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
   png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(format.width), static_cast<png_uint_32>(format.height),
-               m_bilevel ? 1 : 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               m_bilevel ? 1 : 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const auto perMetre = static_cast<png_uint_32>(std::lround(format.dpi / 0.0254));
   png_set_pHYs(m_png, m_info, perMetre, perMetre, PNG_RESOLUTION_METER);
   png_write_info(m_png, m_info);

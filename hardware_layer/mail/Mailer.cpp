@@ -90,8 +90,7 @@ int Mailer::SendSmtp(const std::optional<MailAddress>& to, const std::vector<std
   }
   std::string password;
   std::string message;
-  if (!ReadPassword(password, error) ||
-      !MimeMessage::Build(*from, *to, m_settings.subject, files, message, error))
+  if (!ReadPassword(password, error) || !MimeMessage::Build(*from, *to, m_settings.subject, files, message, error))
     return hld_error::kMailFailed;
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

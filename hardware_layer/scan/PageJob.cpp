@@ -14,7 +14,7 @@ namespace fenrowe {
 namespace {
 constexpr int kRowsBetweenChecks = 32;
 constexpr double kBlankDpi = 10;
-}
+}  // namespace
 
 PageJob::PageJob(PageOrigin origin, const ScanOptions& options, std::mutex& mutex, std::condition_variable& changed,
                  const std::atomic<bool>& stop)
@@ -62,7 +62,8 @@ bool PageJob::Prepare(std::optional<Raster>& raster, std::optional<PageRenderer>
         break;
       }
       raster.emplace();
-      raster->Allocate(static_cast<int>(m_options.x2 * kBlankDpi) + 1, static_cast<int>(m_options.y2 * kBlankDpi) + 1, 255);
+      raster->Allocate(static_cast<int>(m_options.x2 * kBlankDpi) + 1, static_cast<int>(m_options.y2 * kBlankDpi) + 1,
+                       255);
       raster->dpiX = raster->dpiY = kBlankDpi;
       break;
   }

@@ -19,8 +19,8 @@ namespace fenrowe {
 // The paper of a sheet's front page, which its blank back takes on. Guarded by the batch's
 // mutex; shared by the two pages, each of which may outlive the other.
 struct FrontPaper {
-  bool settled = false;  // the front was analysed or has failed
-  bool known = false;    // it was analysed: the size below holds
+  bool settled = false;          // the front was analysed or has failed
+  bool known = false;            // it was analysed: the size below holds
   double width = 0, height = 0;  // inches
 };
 

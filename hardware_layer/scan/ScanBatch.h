@@ -22,7 +22,7 @@ struct BatchPlan {
   ScanOptions options;
   ScanCallbacks callbacks;
   bool duplex = false;
-  bool samplePages = false;      // the feeder was empty: scan the built-in pages
+  bool samplePages = false;  // the feeder was empty: scan the built-in pages
   bool dropBlankPages = false;
   int pagesInFlight = 3;
 };

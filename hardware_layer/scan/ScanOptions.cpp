@@ -41,8 +41,8 @@ std::optional<ScanOptions> ScanOptions::FromParam(const ScanParam& param, const 
   options.threshold = std::clamp<int>(param.nThreshold, 0, 255);
   options.autoThreshold = param.bAutoThreshold != 0;
   options.invert = param.bInvert != 0;
-  options.rotation = (param.nRotation >= kScanRotateNone && param.nRotation <= kScanRotate90Cw) ? param.nRotation
-                                                                                              : kScanRotateNone;
+  options.rotation =
+      (param.nRotation >= kScanRotateNone && param.nRotation <= kScanRotate90Cw) ? param.nRotation : kScanRotateNone;
   options.mirrorHorizontal = param.bMirrorHorizontal != 0;
   options.mirrorVertical = param.bMirrorVertical != 0;
   options.edgeFill = EdgeFillOf(param);

@@ -16,17 +16,10 @@ void CSaveType::Save() {
   if (m_vecScanFiles.empty()) return;
   ConvertByFileFormat();
   switch (m_context.job.m_nScanTo) {
-    case kDestEmail:
-      SendToEmail();
-      break;
-    case kDestPrint:
-      Print();
-      break;
-    case kDestApplication:
-      OpenWithApplication();
-      break;
-    default:
-      break;
+    case kDestEmail: SendToEmail(); break;
+    case kDestPrint: Print(); break;
+    case kDestApplication: OpenWithApplication(); break;
+    default: break;
   }
 }
 

@@ -95,9 +95,8 @@ int CSaveType::SaveTIFF() {
 int CSaveType::SaveMultiPageTIFF() {
   Compression compression{};
   if (!ChooseCompression(compression)) return 0;
-  const std::u16string output = GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld,
-                                                                   m_context.options.saveFolder,
-                                                                   compression.multiPageExtension);
+  const std::u16string output = GetFileNamer()->MakeOutputFileName(
+      m_context.job, m_context.hld, m_context.options.saveFolder, compression.multiPageExtension);
   auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption);
   if (!tiff) {
     LogLine(LOG_ERROR, "CSaveType::SaveMultiPageTIFF, %s cannot be created; the pages stay", Utf8(output).c_str());
@@ -133,7 +132,8 @@ int CSaveType::SavePDF(bool IsMultiPage) {
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t next = 0; next < m_vecScanFiles.size();) {
-    const std::u16string output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, m_context.options.saveFolder, u"pdf");
+    const std::u16string output =
+        GetFileNamer()->MakeOutputFileName(job, m_context.hld, m_context.options.saveFolder, u"pdf");
     converter.ClearConvert(1);
     const std::size_t first = next;
     do {

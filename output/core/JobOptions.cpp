@@ -13,17 +13,22 @@ struct FormatOfSlot {
 };
 
 constexpr FormatOfSlot kFormats[] = {
-    {kSlotFormatJpg, OutputFormat::kJpg},   {kSlotFormatBmp, OutputFormat::kBmp},
-    {kSlotFormatPng, OutputFormat::kPng},   {kSlotFormatTiff, OutputFormat::kTiff},
-    {kSlotFormatMultiTiff, OutputFormat::kMultiTiff}, {kSlotFormatPdf, OutputFormat::kPdf},
-    {kSlotFormatMultiPdf, OutputFormat::kMultiPdf},   {kSlotFormatRtf, OutputFormat::kRtf},
-    {kSlotFormatXlsx, OutputFormat::kXlsx}, {kSlotFormatTxt, OutputFormat::kTxt},
+    {kSlotFormatJpg, OutputFormat::kJpg},
+    {kSlotFormatBmp, OutputFormat::kBmp},
+    {kSlotFormatPng, OutputFormat::kPng},
+    {kSlotFormatTiff, OutputFormat::kTiff},
+    {kSlotFormatMultiTiff, OutputFormat::kMultiTiff},
+    {kSlotFormatPdf, OutputFormat::kPdf},
+    {kSlotFormatMultiPdf, OutputFormat::kMultiPdf},
+    {kSlotFormatRtf, OutputFormat::kRtf},
+    {kSlotFormatXlsx, OutputFormat::kXlsx},
+    {kSlotFormatTxt, OutputFormat::kTxt},
 };
 
 OutputFormat FormatOf(const ButtonCfg& job, const CFormatCaptions& captions) {
-  const int slot = captions.Match(job.szFileFormat, {kSlotFormatPdf, kSlotFormatMultiPdf, kSlotFormatJpg, kSlotFormatBmp,
-                                                     kSlotFormatPng, kSlotFormatTiff, kSlotFormatMultiTiff,
-                                                     kSlotFormatXlsx, kSlotFormatRtf, kSlotFormatTxt});
+  const int slot = captions.Match(
+      job.szFileFormat, {kSlotFormatPdf, kSlotFormatMultiPdf, kSlotFormatJpg, kSlotFormatBmp, kSlotFormatPng,
+                         kSlotFormatTiff, kSlotFormatMultiTiff, kSlotFormatXlsx, kSlotFormatRtf, kSlotFormatTxt});
   for (const FormatOfSlot& known : kFormats)
     if (known.slot == slot) return known.format;
   LogLine(LOG_WARN, "unknown file format \"%s\": the job saves JPG", WideToUtf8(job.szFileFormat).c_str());

@@ -36,8 +36,7 @@ bool BmpReader::ReadHeader(const std::string& path) {
   m_file = std::fopen(path.c_str(), "rb");
   if (!m_file) return false;
   uint8_t fileHeader[kFileHeaderBytes + 4];
-  if (!ReadExactly(m_file, fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M')
-    return false;
+  if (!ReadExactly(m_file, fileHeader, sizeof fileHeader) || fileHeader[0] != 'B' || fileHeader[1] != 'M') return false;
   m_dataOffset = Le32(fileHeader + 10);
   const uint32_t headerSize = Le32(fileHeader + 14);
   if (headerSize < kCoreHeaderBytes || headerSize > 1024) return false;
@@ -141,8 +140,7 @@ bool BmpReader::ReadRow(uint8_t* row) {
   if (m_nextRow >= m_info.height) return false;
   const uint32_t fileRow = m_topDown ? m_nextRow : m_info.height - 1 - m_nextRow;
   const long offset = static_cast<long>(m_dataOffset + uint64_t{m_stride} * fileRow);
-  if (std::fseek(m_file, offset, SEEK_SET) != 0 || !ReadExactly(m_file, m_fileRow.data(), m_stride))
-    return false;
+  if (std::fseek(m_file, offset, SEEK_SET) != 0 || !ReadExactly(m_file, m_fileRow.data(), m_stride)) return false;
   UnpackRow(row);
   ++m_nextRow;
   return true;

@@ -39,6 +39,6 @@ class BmpReader : public ImageReader {
   bool m_topDown = false;
   uint32_t m_nextRow = 0;
   std::vector<std::array<uint8_t, 3>> m_palette;  // RGB
-  std::array<Channel, 3> m_masks{};                // R, G, B
+  std::array<Channel, 3> m_masks{};               // R, G, B
   std::vector<uint8_t> m_fileRow;
 };

@@ -15,9 +15,7 @@ class ByteSink {
 class FileSink : public ByteSink {
  public:
   explicit FileSink(std::FILE* file) : m_file(file) {}
-  bool Write(const uint8_t* data, std::size_t size) override {
-    return std::fwrite(data, 1, size, m_file) == size;
-  }
+  bool Write(const uint8_t* data, std::size_t size) override { return std::fwrite(data, 1, size, m_file) == size; }
 
  private:
   std::FILE* m_file;

@@ -10,8 +10,8 @@ enum class ImageFormat { Unknown, Jpeg, Png, Bmp, Tiff };
 struct ImageInfo {
   uint32_t width = 0;
   uint32_t height = 0;
-  int channels = 0;     // 1 grey or 3 RGB
-  double xDpi = 0;      // 0 when the file states no resolution
+  int channels = 0;  // 1 grey or 3 RGB
+  double xDpi = 0;   // 0 when the file states no resolution
   double yDpi = 0;
 
   std::size_t RowBytes() const { return static_cast<std::size_t>(width) * channels; }

@@ -18,7 +18,7 @@ ImageFormat DetectImageFormat(const std::string& path) {
   if (got >= 8 && std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) return ImageFormat::Png;
   if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') return ImageFormat::Bmp;
   if (got >= 4 && (std::memcmp(magic, "II*\0", 4) == 0 || std::memcmp(magic, "MM\0*", 4) == 0 ||
-                    std::memcmp(magic, "II+\0", 4) == 0 || std::memcmp(magic, "MM\0+", 4) == 0))
+                   std::memcmp(magic, "II+\0", 4) == 0 || std::memcmp(magic, "MM\0+", 4) == 0))
     return ImageFormat::Tiff;
   return ImageFormat::Unknown;
 }

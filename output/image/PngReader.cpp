@@ -32,7 +32,7 @@ bool PngReader::ReadHeader(const std::string& path) {
   png_init_io(m_png, m_file);
   png_read_info(m_png, m_pngInfo);
 
-  png_set_expand(m_png);    // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+  png_set_expand(m_png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_strip_16(m_png);
   m_interlaced = png_set_interlace_handling(m_png) > 1;
   png_read_update_info(m_png, m_pngInfo);

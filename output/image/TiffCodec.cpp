@@ -9,8 +9,7 @@ int Swallow(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 }  // namespace
 
 TIFF* OpenQuietTiff(const std::string& path, const char* mode) {
-  std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                          TIFFOpenOptionsFree);
+  std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Swallow, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Swallow, nullptr);

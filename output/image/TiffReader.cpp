@@ -59,8 +59,7 @@ TiffReader::Layout TiffReader::ChooseLayout() {
   TIFFGetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &compression);
   TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &orientation);
-  if (TIFFIsTiled(m_tiff) || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT)
-    return Layout::Rgba;
+  if (TIFFIsTiled(m_tiff) || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT) return Layout::Rgba;
   if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && m_bits == 8) {
     // libjpeg inside libtiff converts to RGB, subsampling included.
     TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -121,8 +120,7 @@ bool TiffReader::ReadScanline(uint8_t* row) {
       for (uint32_t x = 0; x < width; ++x)
         for (int c = 0; c < 3; ++c) row[std::size_t{x} * 3 + c] = static_cast<uint8_t>(m_colourMap[c][in[x]] >> 8);
       break;
-    case Layout::Rgba:
-      return false;
+    case Layout::Rgba: return false;
   }
   return true;
 }

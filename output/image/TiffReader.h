@@ -1,7 +1,6 @@
-// One image of a TIFF file (the first unless another is asked for) read row by row. Striped 8-bit grey, RGB and palette images,
-// bilevel images and JPEG-compressed YCbCr are read by scanline; any other layout that
-// libtiff knows (tiles, planes, CMYK, 16-bit ...) goes through its RGBA interface one band of
-// strips or tiles at a time.
+// One image of a TIFF file (the first unless another is asked for) read row by row. Striped 8-bit grey, RGB and palette
+// images, bilevel images and JPEG-compressed YCbCr are read by scanline; any other layout that libtiff knows (tiles,
+// planes, CMYK, 16-bit ...) goes through its RGBA interface one band of strips or tiles at a time.
 #pragma once
 
 #include <memory>

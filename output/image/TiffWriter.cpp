@@ -14,8 +14,7 @@ uint32_t StripRows(const ImageInfo& info) {
 
 }  // namespace
 
-std::unique_ptr<TiffWriter> TiffWriter::Create(const std::string& path, TiffCompression compression,
-                                               int jpegQuality) {
+std::unique_ptr<TiffWriter> TiffWriter::Create(const std::string& path, TiffCompression compression, int jpegQuality) {
   TIFF* tiff = OpenQuietTiff(path, "w");
   if (!tiff) return nullptr;
   return std::unique_ptr<TiffWriter>(new TiffWriter(tiff, compression, std::clamp(jpegQuality, 1, 100)));

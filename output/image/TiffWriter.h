@@ -15,8 +15,7 @@ class TiffWriter {
  public:
   // Creates (or truncates) the file; null when it cannot be created. jpegQuality is clamped to
   // 1..100 and only used with JPEG compression.
-  static std::unique_ptr<TiffWriter> Create(const std::string& path, TiffCompression compression,
-                                            int jpegQuality);
+  static std::unique_ptr<TiffWriter> Create(const std::string& path, TiffCompression compression, int jpegQuality);
   ~TiffWriter();
   TiffWriter(const TiffWriter&) = delete;
   TiffWriter& operator=(const TiffWriter&) = delete;

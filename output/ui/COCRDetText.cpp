@@ -47,11 +47,9 @@ COCRDetText::~COCRDetText() {
 void COCRDetText::SetNumberText(int nNumber) {
   const OCRTypeTexts texts = TextsOfOCRType(m_nMode);
   if (m_nMode == 6) {
-    m_edit->setPlainText(
-        QStringLiteral("%1\n%2%3/%4").arg(UiText(160), UiText(212)).arg(nNumber).arg(m_nTotal));
+    m_edit->setPlainText(QStringLiteral("%1\n%2%3/%4").arg(UiText(160), UiText(212)).arg(nNumber).arg(m_nTotal));
   } else if (texts.captionSlot != 0) {
-    m_edit->setPlainText(
-        QStringLiteral("%1\n%2%3").arg(UiText(texts.laterTextSlot), UiText(212)).arg(nNumber));
+    m_edit->setPlainText(QStringLiteral("%1\n%2%3").arg(UiText(texts.laterTextSlot), UiText(212)).arg(nNumber));
   }
 }
 
@@ -61,18 +59,13 @@ LResult COCRDetText::OnUpdateStatus(WParam code, LParam value) {
     case OCR_UPDATE_SHOW:
       if (!isVisible()) show();
       break;
-    case OCR_UPDATE_PROGRESS:
-      m_nPos = std::clamp(number, 0, 100);
-      break;
+    case OCR_UPDATE_PROGRESS: m_nPos = std::clamp(number, 0, 100); break;
     case OCR_UPDATE_FINISH:
       m_nPos = 100;
       hide();
       break;
-    case OCR_UPDATE_TEXT:
-      SetNumberText(number);
-      break;
-    default:
-      break;
+    case OCR_UPDATE_TEXT: SetNumberText(number); break;
+    default: break;
   }
   return 0;
 }

@@ -9,8 +9,7 @@ void COCRIdleProgress::Run(WndHandle window, int periodMs) {
   PostMessage(window, WM_UI_NOTIFY, OCR_UPDATE_SHOW, 0);
   int value = 0;
   std::unique_lock lock(m_lock);
-  while (
-      !m_finished.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return m_bDone; })) {
+  while (!m_finished.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return m_bDone; })) {
     PostMessage(window, WM_UI_NOTIFY, OCR_UPDATE_PROGRESS, value);
     value += 10;
     if (value > 100) value = 10;

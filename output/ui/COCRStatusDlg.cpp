@@ -17,20 +17,13 @@ std::atomic<std::uint64_t> COCRStatusDlg::s_window{0};
 
 OCRTypeTexts TextsOfOCRType(int nType) {
   switch (nType) {
-    case 1:
-      return {210, 214, 214};
-    case 2:
-      return {210, 215, 215};
-    case 3:
-      return {210, 216, 216};
-    case 4:
-      return {210, 211, 211};
-    case 5:
-      return {210, 213, 213};
-    case 6:
-      return {160, 17, 160};
-    default:
-      return {};
+    case 1: return {210, 214, 214};
+    case 2: return {210, 215, 215};
+    case 3: return {210, 216, 216};
+    case 4: return {210, 211, 211};
+    case 5: return {210, 213, 213};
+    case 6: return {160, 17, 160};
+    default: return {};
   }
 }
 
@@ -73,14 +66,12 @@ void COCRStatusDlg::BeginOCR(int nPage) {
 }
 
 void COCRStatusDlg::UpdateStatusText(int n) {
-  const QString number =
-      n == kShowPagesDone
-          ? QStringLiteral("%1 / %2").arg(s_counter.PagesDone()).arg(s_counter.Total())
-          : QString::number(n);
+  const QString number = n == kShowPagesDone
+                             ? QStringLiteral("%1 / %2").arg(s_counter.PagesDone()).arg(s_counter.Total())
+                             : QString::number(n);
   const OCRTypeTexts texts = TextsOfOCRType(m_nOCRType);
   if (texts.laterTextSlot != 0)
-    SetStatusText(
-        QStringLiteral("%1\n%2 %3").arg(UiText(texts.laterTextSlot), UiText(212), number));
+    SetStatusText(QStringLiteral("%1\n%2 %3").arg(UiText(texts.laterTextSlot), UiText(212), number));
 }
 
 void COCRStatusDlg::SetProgressPos(int nPos) { m_progress->SetPos(std::clamp(nPos, 0, 100)); }
@@ -107,14 +98,9 @@ LResult COCRStatusDlg::OnUpdateStatus(WParam code, LParam value) {
       SetProgressPos(static_cast<int>(std::clamp<LParam>(value, INT_MIN, INT_MAX)));
       UpdateStatusText(kShowPagesDone);
       break;
-    case OCR_UPDATE_FINISH:
-      FinishAndHide();
-      break;
-    case OCR_UPDATE_TEXT:
-      UpdateStatusText(static_cast<int>(std::clamp<LParam>(value, INT_MIN, INT_MAX)));
-      break;
-    default:
-      break;
+    case OCR_UPDATE_FINISH: FinishAndHide(); break;
+    case OCR_UPDATE_TEXT: UpdateStatusText(static_cast<int>(std::clamp<LParam>(value, INT_MIN, INT_MAX))); break;
+    default: break;
   }
   return 0;
 }

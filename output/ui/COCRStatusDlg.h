@@ -21,12 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 // WM_UI_NOTIFY to the OCR status windows.
-enum : int {
-  OCR_UPDATE_SHOW = 0,
-  OCR_UPDATE_PROGRESS = 1,
-  OCR_UPDATE_FINISH = 2,
-  OCR_UPDATE_TEXT = 3
-};
+enum : int { OCR_UPDATE_SHOW = 0, OCR_UPDATE_PROGRESS = 1, OCR_UPDATE_FINISH = 2, OCR_UPDATE_TEXT = 3 };
 
 class COCRStatusDlg : public QDialog, public CMsgWindow {
   Q_OBJECT

@@ -102,9 +102,7 @@ LResult CScannerStatusDlg::OnUpdateStatus(WParam code, LParam value) {
     case UPDATE_SHOW:
       if (!isVisible()) show();
       break;
-    case UPDATE_PROGRESS:
-      SetProgressPos(static_cast<int>(value));
-      break;
+    case UPDATE_PROGRESS: SetProgressPos(static_cast<int>(value)); break;
     case UPDATE_STAGE2:
       UpdateStatusText(kStateStage2);
       SetProgressPos(static_cast<int>(value));
@@ -117,8 +115,7 @@ LResult CScannerStatusDlg::OnUpdateStatus(WParam code, LParam value) {
       m_nPage = 1;
       m_nState = kStateReset;
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -174,10 +171,10 @@ void CScannerStatusDlg::OnBnClickedCancel() {
     g_bCancelPending = false;
     return;
   }
-  const int answer = ShowPrompt2(UiText(179).toStdU16String(), UiText(178).toStdU16String(),
-                                 UiText(173).toStdU16String(),
-                                 (SkinFolder() + QStringLiteral("warning icon_48x48.png")).toStdU16String(),
-                                 PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO, nullptr, nullptr, kKeep);
+  const int answer =
+      ShowPrompt2(UiText(179).toStdU16String(), UiText(178).toStdU16String(), UiText(173).toStdU16String(),
+                  (SkinFolder() + QStringLiteral("warning icon_48x48.png")).toStdU16String(),
+                  PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO, nullptr, nullptr, kKeep);
   if (answer == kKeep) {
     KeepCancelledPages();
   } else {

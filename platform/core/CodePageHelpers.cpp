@@ -32,19 +32,15 @@ char* WideToAnsiNew(const char16_t* text) {
   return buffer;
 }
 
-std::u16string AnsiStringToWString(const std::string& text) {
-  return AnsiToWString(std::string(text.c_str()));
-}
+std::u16string AnsiStringToWString(const std::string& text) { return AnsiToWString(std::string(text.c_str())); }
 
-std::string WStringToAnsiString(const std::u16string& text) {
-  return WideToAnsi(text.c_str());
-}
+std::string WStringToAnsiString(const std::u16string& text) { return WideToAnsi(text.c_str()); }
 
 void AssignNewCopyA(char** target, const char* source, int length) {
   if (target == nullptr) {
     return;
   }
-  delete[] *target;
+  delete[] * target;
   *target = nullptr;
   if (source == nullptr) {
     return;

@@ -12,8 +12,15 @@ constexpr int kChineseSimplified = 2052;
 constexpr int kChineseTraditional = 1028;
 
 constexpr std::array<std::pair<std::string_view, int>, 9> kLanguages{{
-    {"en", 1033}, {"de", 1031}, {"fr", 1036}, {"ja", 1041}, {"ko", 1042},
-    {"nl", 1043}, {"pl", 1045}, {"ru", 1049}, {"zh", kChineseSimplified},
+    {"en", 1033},
+    {"de", 1031},
+    {"fr", 1036},
+    {"ja", 1041},
+    {"ko", 1042},
+    {"nl", 1043},
+    {"pl", 1045},
+    {"ru", 1049},
+    {"zh", kChineseSimplified},
 }};
 
 bool IsTraditionalChinese(std::string_view rest) {
@@ -32,8 +39,8 @@ int LanguageIdForLocale(std::string_view locale) {
   const std::string_view language = locale.substr(0, end);
   for (const auto& [code, id] : kLanguages) {
     if (language == code) {
-      const bool traditional = id == kChineseSimplified && end != std::string_view::npos &&
-                               IsTraditionalChinese(locale.substr(end));
+      const bool traditional =
+          id == kChineseSimplified && end != std::string_view::npos && IsTraditionalChinese(locale.substr(end));
       return traditional ? kChineseTraditional : id;
     }
   }

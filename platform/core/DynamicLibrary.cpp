@@ -20,8 +20,6 @@ void* FindSymbol(void* handle, const char* name) {
   return ::dlsym(handle, name);
 }
 
-bool Close(void* handle) {
-  return handle == nullptr || ::dlclose(handle) == 0;
-}
+bool Close(void* handle) { return handle == nullptr || ::dlclose(handle) == 0; }
 
 }  // namespace dynlib

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace fs_util {
-bool FileExists(const std::string& path);       // a regular file or a folder
+bool FileExists(const std::string& path);  // a regular file or a folder
 bool DirectoryExists(const std::string& path);
 
 // The largest settings or list file that is read. The largest file the program writes, a job

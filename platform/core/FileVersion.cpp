@@ -83,8 +83,8 @@ bool VersionText(const std::string& path, char* buffer, std::size_t bufferSize) 
     return false;
   }
   // Each number keeps the 16 bits that the packed high and low words carry.
-  const int length = std::snprintf(buffer, bufferSize, "V%u.%u.%u.%u", version.major & 0xFFFFu,
-                                   version.minor & 0xFFFFu, version.patch & 0xFFFFu, version.build & 0xFFFFu);
+  const int length = std::snprintf(buffer, bufferSize, "V%u.%u.%u.%u", version.major & 0xFFFFu, version.minor & 0xFFFFu,
+                                   version.patch & 0xFFFFu, version.build & 0xFFFFu);
   if (length < 0 || static_cast<std::size_t>(length) >= bufferSize) {
     buffer[0] = '\0';
     return false;

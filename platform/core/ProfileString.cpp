@@ -54,9 +54,8 @@ std::optional<std::string> FindValue(const std::string& section, const std::stri
 
 }  // namespace
 
-std::size_t GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, char* buffer,
-                                    std::size_t bufferSize, const std::string& file) {
+std::size_t GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                    char* buffer, std::size_t bufferSize, const std::string& file) {
   if (!buffer || bufferSize == 0) return 0;
   std::string value = FindValue(section, key, file).value_or(defaultValue);
   std::size_t length = std::min(value.size(), bufferSize - 1);

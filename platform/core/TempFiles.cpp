@@ -185,8 +185,8 @@ bool MakeTimeStampTempPath(char16_t* buffer, std::size_t bufferSize, const char1
   std::tm local{};
   ::localtime_r(&now, &local);
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
   std::u16string path = AnsiToWString(folder + stamp);
   if (suffix != nullptr) {
     path += suffix;

@@ -127,8 +127,7 @@ QString ButtonCaption(const QString& text) {
 void AskOnConsole(QDialog* window, const QString& caption, const QString& text, std::vector<ConsoleChoice> choices) {
   if (!g_on || !IsHeadless() || window == nullptr || choices.empty()) return;
   QStringList answers;
-  for (std::size_t i = 0; i < choices.size(); ++i)
-    answers << QStringLiteral("%1 %2").arg(i + 1).arg(choices[i].label);
+  for (std::size_t i = 0; i < choices.size(); ++i) answers << QStringLiteral("%1 %2").arg(i + 1).arg(choices[i].label);
   Log(QStringLiteral("question: %1: %2 [%3]").arg(caption, OneLine(text), answers.join(QStringLiteral(", "))));
   if (choices.size() == 1) {
     Print(QStringLiteral("\nQuillon says: %1\n").arg(caption) + Indented(text));

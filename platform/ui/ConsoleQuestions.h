@@ -15,7 +15,7 @@
 #include "Fenrowe.h"
 
 struct ConsoleChoice {
-  QString label;                // the button's caption
+  QString label;                 // the button's caption
   std::function<void()> choose;  // answers the question as that button does
 };
 

@@ -17,9 +17,8 @@ bool CTrayIcon::Add() {
   if (!HostAvailable()) return true;
   m_tray = std::make_unique<QSystemTrayIcon>(m_qicon);
   m_tray->setToolTip(m_tip);
-  connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    OnActivated(static_cast<int>(r));
-  });
+  connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason r) { OnActivated(static_cast<int>(r)); });
   m_tray->show();
   return true;
 }

@@ -61,7 +61,7 @@ std::vector<int> FormatSlots(int nDestination) {
     case kDestPdf: return {kSlotFormatPdf, kSlotFormatMultiPdf};
     case kDestOcr: return {kSlotFormatRtf, kSlotFormatXlsx, kSlotFormatTxt, kSlotFormatPdf, kSlotFormatMultiPdf};
     default:
-      return {kSlotFormatJpg,  kSlotFormatBmp, kSlotFormatPng,     kSlotFormatTiff,
+      return {kSlotFormatJpg,       kSlotFormatBmp, kSlotFormatPng,     kSlotFormatTiff,
               kSlotFormatMultiTiff, kSlotFormatPdf, kSlotFormatMultiPdf};
   }
 }
@@ -75,8 +75,10 @@ QStringList ListEntries(int nType) {
     const QString text = QString::fromStdU16String(entry);
     // A job stores its folder or program in a fixed field: one that does not fit whole would be
     // stored cut, naming another folder, so it is not offered here (the list file keeps it).
-    if (FitsField(text)) rows << text;
-    else Log("CDestinationDlg: a saved entry longer than a job field is not listed.");
+    if (FitsField(text))
+      rows << text;
+    else
+      Log("CDestinationDlg: a saved entry longer than a job field is not listed.");
   }
   return rows;
 }
@@ -91,8 +93,8 @@ void PlaceCheckBox(QCheckBox* box, int x, int y, int width) {
 
 }  // namespace
 
-CDestinationDlg::CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrLanguages& ocr,
-                                 CPrinterPort& printer, QWidget* parent)
+CDestinationDlg::CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrLanguages& ocr, CPrinterPort& printer,
+                                 QWidget* parent)
     : CSettingPage(record, parent), m_hld(hld), m_ocr(ocr), m_printer(printer) {
   m_runPrinterOptions = RunPrinterOptionsDialog;
   m_showNotice = [](QWidget* owner, const QString& text, const QString& caption) {
@@ -175,7 +177,8 @@ void CDestinationDlg::LoadUIText() {
   LoadFileFormatList(true);
   m_lblCompression->setText(UiText(57));
   m_cmbCompression->clear();
-  for (int slot : {kSlotCompressionNone, kSlotCompressionLzw, kSlotCompressionJpeg}) m_cmbCompression->addItem(UiText(slot));
+  for (int slot : {kSlotCompressionNone, kSlotCompressionLzw, kSlotCompressionJpeg})
+    m_cmbCompression->addItem(UiText(slot));
   m_lblLevel->setText(UiText(61));
   m_lblLow->setText(UiText(62));
   m_lblMedium->setText(UiText(63));
@@ -350,8 +353,10 @@ void CDestinationDlg::SelectPrefix(QComboBox& combo, const QString& text, const 
 void CDestinationDlg::LoadLastSetting() {
   SelectRow(*m_cmbApplication, FieldText(m_cfg.szApplication),
             "CDestinationDlg::LoadLastSetting m_szApplication: Not found lastseting config.");
-  SelectRow(*m_cmbSaveIn, FieldText(m_cfg.szSaveFolder), "CDestinationDlg::LoadLastSetting SaveIn: Not found lastseting config.");
-  SelectPrefix(*m_cmbPrinter, FieldText(m_cfg.szPrinterName), "CDestinationDlg::LoadLastSetting Print1: Not found lastseting config.");
+  SelectRow(*m_cmbSaveIn, FieldText(m_cfg.szSaveFolder),
+            "CDestinationDlg::LoadLastSetting SaveIn: Not found lastseting config.");
+  SelectPrefix(*m_cmbPrinter, FieldText(m_cfg.szPrinterName),
+               "CDestinationDlg::LoadLastSetting Print1: Not found lastseting config.");
   UpdateFileNameExample();
   SelectPrefix(*m_cmbCompression, FieldText(m_cfg.szCompressionOption),
                "CDestinationDlg::LoadLastSetting CompressionOption: Not found lastseting config.");
@@ -408,9 +413,9 @@ void CDestinationDlg::SetLanguageRowEnabled(bool bEnable) {
 }
 
 void CDestinationDlg::SetLevelRowEnabled(bool bEnable) {
-  for (QWidget* control : {static_cast<QWidget*>(m_lblLevel), static_cast<QWidget*>(m_sldLevel),
-                           static_cast<QWidget*>(m_lblLow), static_cast<QWidget*>(m_lblMedium),
-                           static_cast<QWidget*>(m_lblHigh)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(m_lblLevel), static_cast<QWidget*>(m_sldLevel), static_cast<QWidget*>(m_lblLow),
+        static_cast<QWidget*>(m_lblMedium), static_cast<QWidget*>(m_lblHigh)}) {
     control->setEnabled(bEnable);
   }
 }
@@ -449,14 +454,16 @@ void CDestinationDlg::OnBnClickedOCR() {
 }
 
 void CDestinationDlg::OnCbnSelchangeCompression() {
-  SetLevelRowEnabled(m_cmbCompression->currentIndex() >= 0 && m_cmbCompression->currentText() == UiText(kSlotCompressionJpeg));
+  SetLevelRowEnabled(m_cmbCompression->currentIndex() >= 0 &&
+                     m_cmbCompression->currentText() == UiText(kSlotCompressionJpeg));
 }
 
 void CDestinationDlg::ApplyOcrOff() {
   m_chkOCR->setEnabled(false);
   m_chkOCR->setChecked(false);
   SetLanguageRowEnabled(false);
-  if (m_ocr.IsReady() && m_cfg.szOCRLanguage[0] == u'\0') m_cmbLanguage->setCurrentIndex(m_cmbLanguage->count() > 0 ? 0 : -1);
+  if (m_ocr.IsReady() && m_cfg.szOCRLanguage[0] == u'\0')
+    m_cmbLanguage->setCurrentIndex(m_cmbLanguage->count() > 0 ? 0 : -1);
 }
 
 // The current selection again, item 0 when there is none.
@@ -477,8 +484,10 @@ void CDestinationDlg::ApplyOcrForced(bool bWithLanguageRow) {
     return;
   }
   m_chkOCR->setChecked(false);
-  if (bWithLanguageRow) SetLanguageRowEnabled(false);
-  else m_cmbLanguage->setEnabled(false);
+  if (bWithLanguageRow)
+    SetLanguageRowEnabled(false);
+  else
+    m_cmbLanguage->setEnabled(false);
 }
 
 void CDestinationDlg::ApplyOcrOptional() {
@@ -513,18 +522,26 @@ void CDestinationDlg::OnCbnSelchangeFileFormat() {
   const bool bPdf = is(kSlotFormatPdf) || is(kSlotFormatMultiPdf);
   const bool bMultiPage = is(kSlotFormatMultiTiff) || is(kSlotFormatMultiPdf);
   SetCompressionRowEnabled(bTiff);
-  if (bTiff) OnCbnSelchangeCompression();
-  else if (is(kSlotFormatJpg)) SetLevelRowEnabled(true);
-  else if (bPdf) SetLevelRowEnabled(!bOcrJob);
-  else SetLevelRowEnabled(false);
+  if (bTiff)
+    OnCbnSelchangeCompression();
+  else if (is(kSlotFormatJpg))
+    SetLevelRowEnabled(true);
+  else if (bPdf)
+    SetLevelRowEnabled(!bOcrJob);
+  else
+    SetLevelRowEnabled(false);
   m_chkContinuous->setEnabled(!bMultiPage);
   m_chkContinuous->setChecked(bMultiPage || m_cfg.bContinuousScan != 0);
   if (bPdf) {
-    if (bOcrJob) ApplyOcrForced(false);
-    else ApplyOcrOptional();
+    if (bOcrJob)
+      ApplyOcrForced(false);
+    else
+      ApplyOcrOptional();
   } else if (!bTiff && !is(kSlotFormatJpg)) {
-    if (bOcrJob) ApplyOcrForced(true);
-    else ApplyOcrOff();
+    if (bOcrJob)
+      ApplyOcrForced(true);
+    else
+      ApplyOcrOff();
   } else if (!bOcrJob) {
     ApplyOcrOff();
   }
@@ -573,7 +590,8 @@ void CDestinationDlg::AfterPicker(QComboBox& combo, CSelectXDlg& picker, bool bA
     combo.setCurrentIndex(found);
     return;
   }
-  const int nFixedRows = bFolders ? static_cast<int>(!m_strMyPictures.isEmpty()) + static_cast<int>(!m_strMyDocuments.isEmpty()) : 0;
+  const int nFixedRows =
+      bFolders ? static_cast<int>(!m_strMyPictures.isEmpty()) + static_cast<int>(!m_strMyDocuments.isEmpty()) : 0;
   combo.setCurrentIndex(combo.count() > nFixedRows + 1 ? nFixedRows : 0);
 }
 

@@ -158,10 +158,9 @@ void CFileNameSetDlg::OnTimer(unsigned id) {
 
 QString CFileNameSetDlg::ExampleExtension() const {
   static constexpr std::pair<int, const char*> kExtensions[] = {
-      {kSlotFormatJpg, "jpg"},      {kSlotFormatBmp, "bmp"},      {kSlotFormatPng, "png"},
-      {kSlotFormatTiff, "tif"},     {kSlotFormatMultiTiff, "tif"}, {kSlotFormatPdf, "pdf"},
-      {kSlotFormatMultiPdf, "pdf"}, {kSlotFormatRtf, "rtf"},      {kSlotFormatXlsx, "xlsx"},
-      {kSlotFormatTxt, "txt"}};
+      {kSlotFormatJpg, "jpg"},       {kSlotFormatBmp, "bmp"}, {kSlotFormatPng, "png"},      {kSlotFormatTiff, "tif"},
+      {kSlotFormatMultiTiff, "tif"}, {kSlotFormatPdf, "pdf"}, {kSlotFormatMultiPdf, "pdf"}, {kSlotFormatRtf, "rtf"},
+      {kSlotFormatXlsx, "xlsx"},     {kSlotFormatTxt, "txt"}};
   const QString format = QString::fromStdU16String(g_strCurFileFormat);
   for (const auto& [slot, extension] : kExtensions) {
     if (!format.isEmpty() && format == UiText(slot)) return QString::fromLatin1(extension);

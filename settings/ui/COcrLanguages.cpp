@@ -6,7 +6,9 @@ bool EngineOcrLanguages::IsReady() const { return IsOCREngineReady(); }
 
 int EngineOcrLanguages::GetLanguageCount(int* count) { return GetOCREngine().GetLanguageCount(count); }
 
-int EngineOcrLanguages::GetLanguageName(int index, char16_t* name) { return GetOCREngine().GetLanguageName(index, name); }
+int EngineOcrLanguages::GetLanguageName(int index, char16_t* name) {
+  return GetOCREngine().GetLanguageName(index, name);
+}
 
 COcrLanguages& ProgramOcrLanguages() {
   static EngineOcrLanguages engine;

@@ -111,11 +111,11 @@ void CPageSettingDlg::LoadUIText() {
 }
 
 void CPageSettingDlg::ShowScannerRows(bool bShow) {
-  for (QWidget* control : {static_cast<QWidget*>(m_stTwoMerge), static_cast<QWidget*>(m_cbTwoMerge),
-                           static_cast<QWidget*>(m_chkBlankPage), static_cast<QWidget*>(m_slBlankPage),
-                           static_cast<QWidget*>(m_stLevels[0]), static_cast<QWidget*>(m_stLevels[1]),
-                           static_cast<QWidget*>(m_stLevels[2]), static_cast<QWidget*>(m_chkDetection),
-                           static_cast<QWidget*>(m_frDetection)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(m_stTwoMerge), static_cast<QWidget*>(m_cbTwoMerge), static_cast<QWidget*>(m_chkBlankPage),
+        static_cast<QWidget*>(m_slBlankPage), static_cast<QWidget*>(m_stLevels[0]),
+        static_cast<QWidget*>(m_stLevels[1]), static_cast<QWidget*>(m_stLevels[2]),
+        static_cast<QWidget*>(m_chkDetection), static_cast<QWidget*>(m_frDetection)}) {
     control->setVisible(bShow);
   }
 }

@@ -27,8 +27,7 @@ class CPreferencesDlg : public QDialog {
 
   // refreshHost: the host's text refresh (tray tip, event panel), run after every OK.
   // exePath: the file whose version note is shown; the running program by default.
-  explicit CPreferencesDlg(std::function<void()> refreshHost, QWidget* parent = nullptr,
-                           std::string exePath = {});
+  explicit CPreferencesDlg(std::function<void()> refreshHost, QWidget* parent = nullptr, std::string exePath = {});
 
   // Controls -> preferences, storing only what differs; true when anything changed.
   bool SavePreferences(bool* pbLanguageChanged);

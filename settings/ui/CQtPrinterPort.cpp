@@ -25,7 +25,8 @@ bool CQtPrinterPort::SetPrinterDevMode(const std::u16string& printer, const Prin
   }
   QProcess lpoptions;
   lpoptions.start(QStringLiteral("lpoptions"), arguments);
-  return lpoptions.waitForFinished(10000) && lpoptions.exitStatus() == QProcess::NormalExit && lpoptions.exitCode() == 0;
+  return lpoptions.waitForFinished(10000) && lpoptions.exitStatus() == QProcess::NormalExit &&
+         lpoptions.exitCode() == 0;
 }
 
 CPrinterPort& ProgramPrinters() {

@@ -174,7 +174,8 @@ void CScanSettingDlg::ConnectHandlers() {
   connect(m_chkAuto, &QCheckBox::clicked, this, [this] { OnBnClickedAuto(); });
   connect(m_btnBackground, &QPushButton::clicked, this, [this] { OnBnClickedBackgroundSettings(); });
   connect(m_btnEdge, &QPushButton::clicked, this, [this] { OnBnClickedEdgeSettings(); });
-  for (QCheckBox* box : {m_chkDescreen, m_chkUnsharp, m_chkDust, m_chkDenoise, m_chkBackground, m_chkPunchHoles, m_chkEdge}) {
+  for (QCheckBox* box :
+       {m_chkDescreen, m_chkUnsharp, m_chkDust, m_chkDenoise, m_chkBackground, m_chkPunchHoles, m_chkEdge}) {
     connect(box, &QCheckBox::clicked, this, [this] { UpdateImageProcessingState(); });
   }
   for (int i = 0; i < 3; ++i) {
@@ -232,10 +233,11 @@ int CScanSettingDlg::LayoutControls() {
     QCheckBox* box;
     QWidget* level;
   };
-  const Row processing[] = {{m_chkColorMatch, nullptr}, {m_chkAutoLevel, nullptr}, {m_chkColorRestoration, nullptr},
-                            {m_chkDescreen, m_cbDescreen}, {m_chkUnsharp, m_cbUnsharp}, {m_chkDust, m_cbDust},
-                            {m_chkDenoise, m_cbDenoise}, {m_chkTextEnhancement, nullptr},
-                            {m_chkBackground, m_btnBackground}, {m_chkPunchHoles, m_cbHoles}, {m_chkEdge, m_btnEdge}};
+  const Row processing[] = {
+      {m_chkColorMatch, nullptr},    {m_chkAutoLevel, nullptr},       {m_chkColorRestoration, nullptr},
+      {m_chkDescreen, m_cbDescreen}, {m_chkUnsharp, m_cbUnsharp},     {m_chkDust, m_cbDust},
+      {m_chkDenoise, m_cbDenoise},   {m_chkTextEnhancement, nullptr}, {m_chkBackground, m_btnBackground},
+      {m_chkPunchHoles, m_cbHoles},  {m_chkEdge, m_btnEdge}};
   int y = 312;
   for (const Row& row : processing) {
     row.box->setGeometry(40, y, 200, 24);

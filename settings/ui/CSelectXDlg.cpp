@@ -87,7 +87,8 @@ void CSelectXDlg::LoadList() {
   const std::string path = ListFilePath();
   LoadListFromXml(m_vecEntries, path.c_str());
   m_nFixedRows = 0;
-  const QStringList fixed = m_bFolderMode ? QStringList{m_strMyPictures, m_strMyDocuments} : QStringList{m_strApplication};
+  const QStringList fixed =
+      m_bFolderMode ? QStringList{m_strMyPictures, m_strMyDocuments} : QStringList{m_strApplication};
   for (const QString& row : fixed) {
     if (row.isEmpty()) continue;
     AddRow(row);

@@ -44,8 +44,8 @@ struct ScanToItem {
   int slot;
   int destination;
 };
-constexpr ScanToItem kScanToItems[] = {{24, kDestFolder}, {25, kDestEmail}, {26, kDestPrint}, {27, kDestPdf},
-                                       {29, kDestApplication}};
+constexpr ScanToItem kScanToItems[] = {
+    {24, kDestFolder}, {25, kDestEmail}, {26, kDestPrint}, {27, kDestPdf}, {29, kDestApplication}};
 
 bool IsButton(int n) { return n >= 1 && n <= 4; }
 
@@ -234,8 +234,9 @@ void CSettingDlg::showEvent(QShowEvent* event) {
 void CSettingDlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (event->spontaneous()) return;
-  for (CSettingPage* page : {static_cast<CSettingPage*>(m_pDestinationDlg), static_cast<CSettingPage*>(m_pScanSettingDlg),
-                             static_cast<CSettingPage*>(m_pPageSettingDlg)}) {
+  for (CSettingPage* page :
+       {static_cast<CSettingPage*>(m_pDestinationDlg), static_cast<CSettingPage*>(m_pScanSettingDlg),
+        static_cast<CSettingPage*>(m_pPageSettingDlg)}) {
     page->hide();
   }
 }
@@ -377,8 +378,9 @@ int CSettingDlg::MeasuredHeight(const CSettingPage* page) const {
 
 void CSettingDlg::LayoutPages() {
   UpdateScrollRange();
-  for (CSettingPage* page : {static_cast<CSettingPage*>(m_pDestinationDlg), static_cast<CSettingPage*>(m_pScanSettingDlg),
-                             static_cast<CSettingPage*>(m_pPageSettingDlg)}) {
+  for (CSettingPage* page :
+       {static_cast<CSettingPage*>(m_pDestinationDlg), static_cast<CSettingPage*>(m_pScanSettingDlg),
+        static_cast<CSettingPage*>(m_pPageSettingDlg)}) {
     page->setGeometry(0, 0, m_wndView->width(), std::max(MeasuredHeight(page), kViewHeight));
   }
   m_rcScrollTarget = m_pScrollTarget->geometry();

@@ -58,9 +58,7 @@ void FillList(QComboBox* list, std::initializer_list<int> captionSlots) {
   list->setCurrentIndex(0);
 }
 
-void SelectItem(QComboBox* list, int index) {
-  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
-}
+void SelectItem(QComboBox* list, int index) { list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1); }
 
 int CheckState(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 int CheckState(const QRadioButton* button) { return button->isChecked() ? 1 : 0; }

@@ -36,7 +36,11 @@ std::vector<WrapperCase> HardwareCases() {
   static ScanParam param;
   param.nScanMode = 2;
   return {
-      {"Init", 1, [](auto& h) { return h.Init(ScanInitNames{{"M1", "M2"}}); }, "Init M1 M2"},
+      {"Init", 1,
+       [](auto& h) {
+         return h.Init(ScanInitNames{{"M1", "M2"}});
+       },
+       "Init M1 M2"},
       {"UnInit", 2, [](auto& h) { return h.UnInit(); }, "UnInit"},
       {"AutoScan", 0, [](auto& h) { return h.AutoScan(); }, ""},
       {"InitLog", 4, [](auto& h) { return h.InitLog(); }, "InitLog"},
@@ -48,7 +52,11 @@ std::vector<WrapperCase> HardwareCases() {
        "setDeviceChangeCallback 1"},
       {"GetSavePowerModeAvailable", 11, [](auto& h) { return h.GetSavePowerModeAvailable(&value); },
        "GetSavePowerModeAvailable"},
-      {"GetSavePowerModeTimeRange", 12, [](auto& h) { int a, b; return h.GetSavePowerModeTimeRange(&value, &a, &b); },
+      {"GetSavePowerModeTimeRange", 12,
+       [](auto& h) {
+         int a, b;
+         return h.GetSavePowerModeTimeRange(&value, &a, &b);
+       },
        "GetSavePowerModeTimeRange"},
       {"SetSavePowerMode", 13, [](auto& h) { return h.SetSavePowerMode(1); }, "SetSavePowerMode 1"},
       {"SetSavePowerModeTime", 14, [](auto& h) { return h.SetSavePowerModeTime(15); }, "SetSavePowerModeTime 15"},
@@ -73,7 +81,10 @@ std::vector<WrapperCase> HardwareCases() {
       {"CancelScan", 31, [](auto& h) { return h.CancelScan(); }, "CancelScan"},
       {"GetCurScannerName", 32, [](auto& h) { return h.GetCurScannerName(buffer); }, "GetCurScannerName"},
       {"BuildFileNameByTemplate", 33,
-       [](auto& h) { int serial = 1; return h.BuildFileNameByTemplate(u"<Date>", &serial, buffer, 1); },
+       [](auto& h) {
+         int serial = 1;
+         return h.BuildFileNameByTemplate(u"<Date>", &serial, buffer, 1);
+       },
        "BuildFileNameByTemplate <Date> 1"},
       {"GetFileNameTemplate", 34, [](auto& h) { return h.GetFileNameTemplate(5, buffer); }, "GetFileNameTemplate 5"},
       {"AddFileNameTemplate", 35, [](auto& h) { return h.AddFileNameTemplate(u"<Time>"); },
@@ -143,9 +154,7 @@ TEST(HardwareLayerBinding, BuilderValuesAreRelativePathsInsideTheProgramFolder) 
   }
 }
 
-std::string OcrLastCall(ZvOCRHelper& ocr) {
-  return ocr.GetDllLoader().GetProc<const char* (*)()>("FakeLastCall")();
-}
+std::string OcrLastCall(ZvOCRHelper& ocr) { return ocr.GetDllLoader().GetProc<const char* (*)()>("FakeLastCall")(); }
 
 TEST(OcrBinding, EveryWrapperAnswersMinus95BeforeALoad) {
   ZvOCRHelper ocr;
@@ -195,14 +204,19 @@ TEST(OcrBinding, PathEncodingFollowsTheEngineVersion) {
     const char* library;
     bool utf8;
   };
-  for (const Case& c : {Case{FAKE_OUTSIDE_PATH, true}, Case{FAKE_OUTSIDE_OLD_PATH, false},
-                        Case{FAKE_OUTSIDE_NO_VERSION_PATH, false}}) {
+  for (const Case& c :
+       {Case{FAKE_OUTSIDE_PATH, true}, Case{FAKE_OUTSIDE_OLD_PATH, false}, Case{FAKE_OUTSIDE_NO_VERSION_PATH, false}}) {
     ZvOCRHelper ocr;
     ASSERT_TRUE(ocr.LoadDll(c.library));
     EXPECT_EQ(ocr.UsesUtf8Path(), c.utf8) << c.library;
-    ocr.ConvertToFile(u"/tmp/r\u00e9sum\u00e9.txt", "Fran\xe7" "ais");
+    ocr.ConvertToFile(u"/tmp/r\u00e9sum\u00e9.txt",
+                      "Fran\xe7"
+                      "ais");
     const std::string expectedPath = c.utf8 ? "/tmp/r\xc3\xa9sum\xc3\xa9.txt" : "/tmp/r\xe9sum\xe9.txt";
-    EXPECT_EQ(OcrLastCall(ocr), "ZvOCRSDK_ConvertToFile " + expectedPath + " Fran\xe7" "ais") << c.library;
+    EXPECT_EQ(OcrLastCall(ocr), "ZvOCRSDK_ConvertToFile " + expectedPath +
+                                    " Fran\xe7"
+                                    "ais")
+        << c.library;
     EXPECT_EQ(ocr.AddFileToRecognizeList(u"/p\u00e9.jpg"), kCode + 45);
   }
 }

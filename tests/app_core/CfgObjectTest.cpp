@@ -71,9 +71,7 @@ class CfgObjectTest : public testing::Test {
     m_prog.WritePreference("HKCfg/" + GetUserFolderName() + "/Preference.xml", scanner, language);
   }
 
-  std::string UserFile(const std::string& name) {
-    return m_prog.Path("HKCfg/" + GetUserFolderName() + "/" + name);
-  }
+  std::string UserFile(const std::string& name) { return m_prog.Path("HKCfg/" + GetUserFolderName() + "/" + name); }
 
   ProgramFolder m_prog;
   CCfgObject m_cfg;

@@ -15,8 +15,8 @@ class FakeHardwareLayer : public ZvScan_HLDHelper {
   }
   ~FakeHardwareLayer() {
     SetBuilderCfgSource(nullptr);
-    for (const char* key : {"PathHKCfg", "PathBrastel", "HKCfgDll", "PathHKUIImg", "PathMLD", "PathOCREngine",
-                            "OCREngineDll"}) {
+    for (const char* key :
+         {"PathHKCfg", "PathBrastel", "HKCfgDll", "PathHKUIImg", "PathMLD", "PathOCREngine", "OCREngineDll"}) {
       SetBuilderValue(key, nullptr);
     }
   }

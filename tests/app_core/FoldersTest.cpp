@@ -71,11 +71,11 @@ TEST(UserCfgFiles, EachTypeNamesItsFile) {
     int button;
     std::string expected;
   };
-  for (const Case& c : {Case{CFG_FILE_DEF_BUTTON, 3, cfg + "Button_3_Cfg_Def.xml"},
-                        Case{CFG_FILE_PREFERENCE, 0, user + "Preference.xml"},
-                        Case{CFG_FILE_APP_LIST, 0, user + "SaveAppList.xml"},
-                        Case{CFG_FILE_PATH_LIST, 0, user + "SavePathList.xml"},
-                        Case{CFG_FILE_BUTTON, 1, user + "Button_1_Cfg.xml"}, Case{5, 0, cfg}, Case{14, 0, user}}) {
+  for (const Case& c :
+       {Case{CFG_FILE_DEF_BUTTON, 3, cfg + "Button_3_Cfg_Def.xml"},
+        Case{CFG_FILE_PREFERENCE, 0, user + "Preference.xml"}, Case{CFG_FILE_APP_LIST, 0, user + "SaveAppList.xml"},
+        Case{CFG_FILE_PATH_LIST, 0, user + "SavePathList.xml"}, Case{CFG_FILE_BUTTON, 1, user + "Button_1_Cfg.xml"},
+        Case{5, 0, cfg}, Case{14, 0, user}}) {
     EXPECT_EQ(GetMyCfgFilePathByType(c.type, c.button), c.expected) << c.type;
   }
 }
@@ -123,8 +123,8 @@ TEST(UserCfgFiles, ConfigurationFolderFromTheBuilderValue) {
     const char* folder;
   };
   fs::create_directories(prog.Path("MyCfg"));
-  for (const Case& c : {Case{"", "HKCfg/"}, Case{"MyCfg", "MyCfg/"}, Case{"../HKCfg", "HKCfg/"},
-                        Case{"/tmp", "HKCfg/"}}) {
+  for (const Case& c :
+       {Case{"", "HKCfg/"}, Case{"MyCfg", "MyCfg/"}, Case{"../HKCfg", "HKCfg/"}, Case{"/tmp", "HKCfg/"}}) {
     hld.SetBuilderValue("PathHKCfg", c.value);
     EXPECT_EQ(GetMyCfgFilePathByType(CFG_FILE_DEF_BUTTON, 1), prog.Path(std::string(c.folder) + "Button_1_Cfg_Def.xml"))
         << c.value;

@@ -59,8 +59,8 @@ TEST(FileVersion, ReadsTheNoteThatTheBuildWrote) {
 
 TEST(FileVersion, FilesWithoutTheNoteGiveNothing) {
   TempDir dir;
-  for (const std::string& path : {std::string(FAKE_OUTSIDE_NO_VERSION_PATH), dir.Write("plain.txt", "not elf"),
-                                  dir.File("missing.so")}) {
+  for (const std::string& path :
+       {std::string(FAKE_OUTSIDE_NO_VERSION_PATH), dir.Write("plain.txt", "not elf"), dir.File("missing.so")}) {
     char text[32] = "old";
     EXPECT_FALSE(GetFileVersionTextW(AnsiToWString(path).c_str(), text, sizeof text)) << path;
     EXPECT_STREQ(text, "") << path;
@@ -109,10 +109,10 @@ TEST(DesktopLanguage, LocalesMapOntoTheOfferedLanguages) {
     const char* locale;
     int id;
   };
-  for (const Case& c : {Case{"de_DE.UTF-8", 1031}, Case{"de_AT@euro", 1031}, Case{"en_GB.UTF-8", 1033},
-                        Case{"zh_CN.UTF-8", 2052}, Case{"zh_TW.UTF-8", 1028}, Case{"zh_HK", 1028},
-                        Case{"zh", 2052}, Case{"ru_RU", 1049}, Case{"ja_JP.eucJP", 1041}, Case{"pt_PT", 0},
-                        Case{"C", 0}, Case{"POSIX", 0}, Case{"", 0}, Case{"dell", 0}}) {
+  for (const Case& c :
+       {Case{"de_DE.UTF-8", 1031}, Case{"de_AT@euro", 1031}, Case{"en_GB.UTF-8", 1033}, Case{"zh_CN.UTF-8", 2052},
+        Case{"zh_TW.UTF-8", 1028}, Case{"zh_HK", 1028}, Case{"zh", 2052}, Case{"ru_RU", 1049},
+        Case{"ja_JP.eucJP", 1041}, Case{"pt_PT", 0}, Case{"C", 0}, Case{"POSIX", 0}, Case{"", 0}, Case{"dell", 0}}) {
     EXPECT_EQ(desktop_language::LanguageIdForLocale(c.locale), c.id) << c.locale;
   }
 }

@@ -65,17 +65,19 @@ class ProgramFolder {
   }
 
   void WritePreference(const std::string& relative, const std::string& scanner, int language) const {
-    Write(relative, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfg>\n    <szSelectScannerName>" + scanner +
-                        "</szSelectScannerName>\n    <nOSDLanguage>" + std::to_string(language) +
-                        "</nOSDLanguage>\n    <bEnableDirectScan>0</bEnableDirectScan>\n    <nApplyWith>0</nApplyWith>\n"
-                        "    <nShowTip>1</nShowTip>\n    <nPowerSaving>0</nPowerSaving>\n"
-                        "    <nPromptBigImageMemory>1</nPromptBigImageMemory>\n</cfg>\n");
+    Write(relative,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfg>\n    <szSelectScannerName>" + scanner +
+              "</szSelectScannerName>\n    <nOSDLanguage>" + std::to_string(language) +
+              "</nOSDLanguage>\n    <bEnableDirectScan>0</bEnableDirectScan>\n    <nApplyWith>0</nApplyWith>\n"
+              "    <nShowTip>1</nShowTip>\n    <nPowerSaving>0</nPowerSaving>\n"
+              "    <nPromptBigImageMemory>1</nPromptBigImageMemory>\n</cfg>\n");
   }
 
   // A job file whose six destinations carry the job name "<name>-<destination>", the save
   // folder "/scans/<destination>" and the resolution 100 + destination; other settings 0.
   void WriteJob(const std::string& relative, const std::string& name, int scanTo) const {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfg m_nScanTo=\"" + std::to_string(scanTo) + "\">\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfg m_nScanTo=\"" + std::to_string(scanTo) + "\">\n";
     for (int destination = 0; destination < 6; ++destination) {
       xml += "    <D" + std::to_string(destination) + ">\n";
       for (int setting = 0; setting < 61; ++setting) {

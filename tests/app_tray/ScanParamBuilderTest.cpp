@@ -82,7 +82,9 @@ TEST(BuildScanParam, RemovedColourSuppressesSmoothing) {
 }
 
 TEST(BuildScanParam, EdgeFillColourWhiteWinsOverBlack) {
-  struct Case { int black, white, fill; } cases[] = {{0, 0, 0}, {1, 0, 255}, {0, 1, 0}, {1, 1, 0}};
+  struct Case {
+    int black, white, fill;
+  } cases[] = {{0, 0, 0}, {1, 0, 255}, {0, 1, 0}, {1, 1, 0}};
   for (const Case& c : cases) {
     ButtonCfg job = EmptyJob();
     job.bFliedColorBlack = c.black;
@@ -128,9 +130,8 @@ TEST(BuildScanParam, ValuesLandAtTheirOffsets) {
   job.nScanResolution = 2400;
   job.nCompressionOption = 0x12345;  // only the low 16 bits travel
   const ScanParam param = BuildScanParam(job, {});
-  const std::pair<size_t, int32_t> fields[] = {{12, 2},   {44, 11},    {80, 21},  {84, 22},
-                                               {88, 23},  {92, 24},    {120, 5},  {128, 31},
-                                               {136, 41}, {4272, -40}, {4276, 60}, {4284, 128}};
+  const std::pair<size_t, int32_t> fields[] = {{12, 2},  {44, 11},  {80, 21},  {84, 22},    {88, 23},   {92, 24},
+                                               {120, 5}, {128, 31}, {136, 41}, {4272, -40}, {4276, 60}, {4284, 128}};
   for (const auto& [offset, value] : fields) EXPECT_EQ(I32At(param, offset), value) << offset;
   uint16_t resolution, compression;
   std::memcpy(&resolution, Bytes(param) + 4384, 2);

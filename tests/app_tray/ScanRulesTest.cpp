@@ -64,9 +64,15 @@ TEST(SplitString, DropsEmptyPieces) {
 }
 
 TEST(PowerSaving, OnOnlyWhenTickedAndOffered) {
-  struct Case { int preference, available, time; bool on; int minutes; } cases[] = {
-      {1, 1, 30, true, 30}, {1, 0, 30, false, 15}, {1, -1, -1, false, 15},
-      {0, 1, 30, false, 15}, {2, 1, 30, false, 15}};
+  struct Case {
+    int preference, available, time;
+    bool on;
+    int minutes;
+  } cases[] = {{1, 1, 30, true, 30},
+               {1, 0, 30, false, 15},
+               {1, -1, -1, false, 15},
+               {0, 1, 30, false, 15},
+               {2, 1, 30, false, 15}};
   for (const Case& c : cases) {
     const PowerSavingPlan plan = DecidePowerSaving(c.preference, c.available, c.time);
     EXPECT_EQ(plan.bOn, c.on) << c.preference << "/" << c.available;

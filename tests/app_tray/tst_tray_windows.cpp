@@ -50,7 +50,8 @@ void CloseNextMenu() {
 class PromptOnThread {
  public:
   explicit PromptOnThread(int flags) {
-    m_thread = std::thread([this, flags] { m_answer = ShowPrompt2(u"text", u"head", u"caption", u"", flags, nullptr, nullptr); });
+    m_thread = std::thread(
+        [this, flags] { m_answer = ShowPrompt2(u"text", u"head", u"caption", u"", flags, nullptr, nullptr); });
   }
   ~PromptOnThread() { m_thread.join(); }
   int Answer() {

@@ -17,7 +17,9 @@ TEST(AnsiCodePage, JobTextsKeepOnlyWhatTheCodePageHolds) {
   auto record = PositionRecord(0);
   SetText(record->szSaveFolder, u"/caf\u00E9/\u20AC/\u4E2D\U0001F600");
   ASSERT_EQ(lib.SetHKCfg(*record, path.c_str()), result::kOk);
-  EXPECT_NE(ReadFile(path).find("<szSaveFolder>/caf\xC3\xA9/\xE2\x82\xAC/?" "?</szSaveFolder>"), std::string::npos);
+  EXPECT_NE(ReadFile(path).find("<szSaveFolder>/caf\xC3\xA9/\xE2\x82\xAC/?"
+                                "?</szSaveFolder>"),
+            std::string::npos);
   auto loaded = NewRecord();
   ASSERT_EQ(lib.GetHKCfg(loaded.get(), path.c_str(), 1), result::kOk);
   EXPECT_EQ(std::u16string(loaded->szSaveFolder), u"/caf\u00E9/\u20AC/??");

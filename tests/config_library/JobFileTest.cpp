@@ -58,10 +58,12 @@ TEST_F(JobFile, FileLayout) {
   record->nScanResolution = 300;
   ASSERT_EQ(lib_.SetHKCfg(*record, job_.c_str()), result::kOk);
   std::string file = ReadFile(job_);
-  EXPECT_TRUE(file.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cfg m_nScanTo=\"2\">\n"
-                               "    <Folder>\n        <szJobName></szJobName>\n"));
+  EXPECT_TRUE(
+      file.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cfg m_nScanTo=\"2\">\n"
+                       "    <Folder>\n        <szJobName></szJobName>\n"));
   EXPECT_NE(file.find("    <Print>\n        <szJobName>a&lt;b &amp; &quot;c&quot;</szJobName>\n"
-                      "        <szSaveFolder></szSaveFolder>\n"), std::string::npos);
+                      "        <szSaveFolder></szSaveFolder>\n"),
+            std::string::npos);
   EXPECT_NE(file.find("        <nScanResolution>300</nScanResolution>\n"), std::string::npos);
   EXPECT_TRUE(file.ends_with("        <bColorMatch></bColorMatch>\n    </Application>\n</cfg>\n"));
   // Every destination holds the 61 settings in file order.
@@ -78,7 +80,7 @@ TEST_F(JobFile, FileLayout) {
 
 TEST_F(JobFile, ReadsByPositionAndCondensesWhiteSpace) {
   std::string xml = JobXml("<job anything=\" 3x\">", {61, 61, 61, 61, 61, 61}, false);
-  xml.replace(xml.find("d3 s1"), 5, "  \t ");                 // blanks only: an empty text
+  xml.replace(xml.find("d3 s1"), 5, "  \t ");  // blanks only: an empty text
   xml.replace(xml.find("d3 s2"), 5, "\n  lead   and\ttrail ");
   xml.replace(xml.find("<job"), 0, "<!-- comment -->\n");
   for (std::size_t at = xml.find('\n'); at != std::string::npos; at = xml.find('\n', at + 2)) xml.insert(at, "\r");
@@ -200,8 +202,8 @@ TEST_F(JobFile, ReservedPartPassesUntouched) {
   loaded->nReserved1 = 22;
   ASSERT_EQ(Reload(*loaded, job_), result::kOk);
   EXPECT_EQ(loaded->nReserved1, 22);
-  EXPECT_TRUE(std::all_of(std::begin(loaded->byReserved), std::end(loaded->byReserved),
-                          [](uint8_t b) { return b == 0x5A; }));
+  EXPECT_TRUE(
+      std::all_of(std::begin(loaded->byReserved), std::end(loaded->byReserved), [](uint8_t b) { return b == 0x5A; }));
 }
 
 TEST_F(JobFile, LongTextsAreCutToTheField) {

@@ -77,8 +77,8 @@ TEST_F(Lists, SavePathFailures) {
   EXPECT_EQ(lib_.SetFileCfg(items.data(), dir_.File("no/such/SavePath.xml").c_str()), result::kCfgSavePathsNotWritten);
 
   SetField(items[0].szFolderName, u"untouched");
-  for (const std::string& path : {dir_.File("absent.xml"), dir_.Write("noroot.xml", "<!-- -->"),
-                                  dir_.Write("broken.xml", "<a>")}) {
+  for (const std::string& path :
+       {dir_.File("absent.xml"), dir_.Write("noroot.xml", "<!-- -->"), dir_.Write("broken.xml", "<a>")}) {
     EXPECT_EQ(lib_.GetfileCfg(items.data(), path.c_str()), result::kOk);
     EXPECT_EQ(std::u16string(items[0].szSavePath), u"/x");
     EXPECT_EQ(std::u16string(items[0].szFolderName), u"untouched");
@@ -99,7 +99,9 @@ class ScannerNames : public Lists {
 
 TEST_F(ScannerNames, CountsAndHandsOutNames) {
   // 62 letters then a 3-byte character: it would end past byte 63.
-  std::string longName = std::string(62, 'L') + "\xE4\xB8\xAD" "tail";
+  std::string longName = std::string(62, 'L') +
+                         "\xE4\xB8\xAD"
+                         "tail";
   std::string list = dir_.Write("names.xml", "<Names><n>Model A</n><m/><n>" + longName + "</n></Names>");
   ASSERT_EQ(lib_.GetScannerNameCount(list.c_str()), 3);
   EXPECT_EQ(NameAt(0), "Model A");

@@ -51,8 +51,7 @@ TEST_F(PreferenceFile, RoundTripAndLayout) {
 }
 
 TEST_F(PreferenceFile, ReadsFlagsAndTheLowByteByPosition) {
-  ASSERT_EQ(Load(dir_.Write("p.xml", PreferenceXml({"", " 1031", "-2", "2x", "5", "0", "300", "extra"}))),
-            result::kOk);
+  ASSERT_EQ(Load(dir_.Write("p.xml", PreferenceXml({"", " 1031", "-2", "2x", "5", "0", "300", "extra"}))), result::kOk);
   ASSERT_NE(record_.szSelectScannerName, nullptr);
   EXPECT_EQ(record_.szSelectScannerName[0], u'\0');
   EXPECT_EQ(record_.nOSDLanguage, 1031);

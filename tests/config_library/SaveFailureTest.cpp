@@ -36,7 +36,10 @@ class SaveFailure : public ::testing::TestWithParam<TroubleCase> {
     switch (GetParam().trouble) {
       case Trouble::kNoInode: fs_.UseUpInodes(); break;
       case Trouble::kReadOnly: ASSERT_TRUE(fs_.MakeReadOnly()); break;
-      case Trouble::kNoInodeAndFullDisk: fs_.UseUpInodes(); fs_.FillDisk(); break;
+      case Trouble::kNoInodeAndFullDisk:
+        fs_.UseUpInodes();
+        fs_.FillDisk();
+        break;
       case Trouble::kFullDisk: fs_.FillDisk(); break;
     }
   }

@@ -57,7 +57,8 @@ class Table {
   }
   void Release() {
     for (Entry& e : entries_) {
-      if (std::none_of(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == e.*Text; })) delete[] (e.*Text);
+      if (std::none_of(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == e.*Text; }))
+        delete[](e.*Text);
       e.*Text = nullptr;
     }
   }
@@ -94,8 +95,8 @@ class TextTables : public ::testing::Test {
 TEST_F(TextTables, ItemsLandInTheirSlots) {
   dir_.Write("en-us.ini", LanguageIni("en", 265));
   ASSERT_EQ(LoadItems(1033, items_), result::kOk);
-  const std::pair<int, int> itemToSlot[] = {{0, 0},     {122, 122}, {123, 124}, {208, 209}, {209, 262},
-                                            {212, 265}, {213, 210}, {264, 261}};
+  const std::pair<int, int> itemToSlot[] = {{0, 0},     {122, 122}, {123, 124}, {208, 209},
+                                            {209, 262}, {212, 265}, {213, 210}, {264, 261}};
   for (const auto& [item, slot] : itemToSlot) {
     ASSERT_NE(slots_[slot].szText, nullptr) << slot;
     EXPECT_EQ(std::u16string(slots_[slot].szText), Caption("en", item)) << "item " << item;
@@ -113,8 +114,8 @@ TEST_F(TextTables, ItemsLandInTheirSlots) {
 TEST_F(TextTables, ItemAttributesAndCaptionsWithoutKeys) {
   dir_.Write("en-us.ini", LanguageIni("en", 265) + "Escaped=one\\ntwo\\rthree c:\\dir\n");
   std::string xml = ItemListXml(265, {{1, "show=\"0\""}, {2, "enable=\" -4x\" show=\"abc\""}});
-  xml.replace(xml.find(">Item3<"), 7, "><");            // no key at all
-  xml.replace(xml.find(">Item4<"), 7, ">Missing<");     // a key the language lacks
+  xml.replace(xml.find(">Item3<"), 7, "><");         // no key at all
+  xml.replace(xml.find(">Item4<"), 7, ">Missing<");  // a key the language lacks
   xml.replace(xml.find(">Item5<"), 7, ">Escaped<");
   ASSERT_EQ(LoadItems(1033, dir_.Write("list.xml", xml)), result::kOk);
   EXPECT_EQ(slots_[1].nShow, 0);
@@ -127,8 +128,7 @@ TEST_F(TextTables, ItemAttributesAndCaptionsWithoutKeys) {
 }
 
 TEST_F(TextTables, ValuesAreCutAt510Bytes) {
-  dir_.Write("en-us.ini", "[ROOT]\nItem0=" + std::string(600, 'v') + "\nItem1=" + std::string(509, 'w') +
-                              "\xC3\xA9\n");
+  dir_.Write("en-us.ini", "[ROOT]\nItem0=" + std::string(600, 'v') + "\nItem1=" + std::string(509, 'w') + "\xC3\xA9\n");
   ASSERT_EQ(LoadItems(1033, items_), result::kOk);
   EXPECT_EQ(std::u16string(slots_[0].szText), std::u16string(510, u'v'));
   EXPECT_EQ(std::u16string(slots_[1].szText), std::u16string(509, u'w') + u"\uFFFD");

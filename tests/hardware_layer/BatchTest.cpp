@@ -79,9 +79,9 @@ struct ModeCase {
 
 TEST_F(BatchTest, ThreeFeederPagesArriveInOrderOnTheLibrarysThreads) {
   Start("DS-360");
-  const ModeCase cases[] = {{kScanModeColor, "jpg", 3, 8},     {kScanModeGray, "jpg", 1, 8},
+  const ModeCase cases[] = {{kScanModeColor, "jpg", 3, 8},      {kScanModeGray, "jpg", 1, 8},
                             {kScanModeBlackWhite, "png", 1, 1}, {kScanModeColor, "bmp", 3, 24},
-                            {kScanModeGray, "png", 1, 8},      {kScanModeBlackWhite, "bmp", 1, 1}};
+                            {kScanModeGray, "png", 1, 8},       {kScanModeBlackWhite, "bmp", 1, 1}};
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(std::string(c.extension) + " mode " + std::to_string(c.mode));
     FillFeeder({40, 110, 200});
@@ -131,8 +131,10 @@ TEST_F(BatchTest, RotationAndMirrorMoveTheMarkedCorner) {
     bool quarterTurn;
     bool right, bottom;  // where the marked corner ends up
   };
-  const Case cases[] = {{kScanRotateNone, false, false, false, false}, {kScanRotate90Cw, false, true, true, false},
-                        {kScanRotate180, false, false, true, true},    {kScanRotate90Ccw, false, true, false, true},
+  const Case cases[] = {{kScanRotateNone, false, false, false, false},
+                        {kScanRotate90Cw, false, true, true, false},
+                        {kScanRotate180, false, false, true, true},
+                        {kScanRotate90Ccw, false, true, false, true},
                         {kScanRotateNone, true, false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("rotation " + std::to_string(c.rotation) + (c.mirror ? " mirrored" : ""));
@@ -165,10 +167,12 @@ TEST_F(BatchTest, InvertBrightnessThresholdAndEdgeFillShapeThePixels) {
       {"brighter", [](ScanParam& p) { p.nBrightness = 50; }, 184, 184},
       {"threshold below", [](ScanParam& p) { p.nScanMode = kScanModeBlackWhite, p.nThreshold = 100; }, 255, 255},
       {"threshold above", [](ScanParam& p) { p.nScanMode = kScanModeBlackWhite, p.nThreshold = 200; }, 0, 0},
-      {"black edge", [](ScanParam& p) {
+      {"black edge",
+       [](ScanParam& p) {
          p.bEdgeCorrection = 1, p.nEdgeFillColor[0] = p.nEdgeFillColor[1] = p.nEdgeFillColor[2] = 255;
          p.nFillAreaUp = p.nFillAreaLeft = 10;
-       }, 120, 0},
+       },
+       120, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,9 +274,9 @@ TEST_F(BatchTest, AnImageLiesAtTheScannersOriginAtItsOwnResolution) {
   ASSERT_EQ(Files().size(), 1u);
   DecodedImage image = Decode(Files()[0]);
   EXPECT_EQ(image.width, kA5Columns);
-  EXPECT_LT(image.At(45, 45), 30);    // inside the half inch
-  EXPECT_GT(image.At(55, 55), 220);   // beyond it: paper
-  EXPECT_GT(image.At(300, 400), 220); // beyond the image: the scanner's white backing
+  EXPECT_LT(image.At(45, 45), 30);     // inside the half inch
+  EXPECT_GT(image.At(55, 55), 220);    // beyond it: paper
+  EXPECT_GT(image.At(300, 400), 220);  // beyond the image: the scanner's white backing
 
   // With the automatic size the page is as large as the image.
   WriteJpeg(m_feeder + "/card.jpg", 400, 300, 90, 100);
@@ -410,7 +414,7 @@ TEST_F(BatchTest, EveryFeederFormatKeepsItsStatedResolution) {
     const DecodedImage image = Decode(Files()[0]);
     EXPECT_EQ(image.width, 200);
     EXPECT_EQ(image.height, 300);
-    EXPECT_LT(image.At(45, 45), 30);   // inside the half inch
+    EXPECT_LT(image.At(45, 45), 30);  // inside the half inch
     EXPECT_NEAR(image.At(55, 55), 200, 6);
     EXPECT_NEAR(image.At(195, 295), 200, 6);  // the card reaches its corner
   }
@@ -466,8 +470,8 @@ TEST_F(BatchTest, ATiffPageIsReadWithItsResolution) {
   if (stat("/usr/bin/convert", &info) != 0) GTEST_SKIP() << "ImageMagick not installed";
   Start("DS-360");
   WritePng(m_folder + "/inch.png", 300, 300, 255, {{0, 0, 150, 0, 0, 0}});
-  const std::string command = "/usr/bin/convert " + m_folder + "/inch.png -units PixelsPerInch -density 300 " +
-                              m_feeder + "/inch.tif";
+  const std::string command =
+      "/usr/bin/convert " + m_folder + "/inch.png -units PixelsPerInch -density 300 " + m_feeder + "/inch.tif";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png");
   ASSERT_EQ(Files().size(), 1u);

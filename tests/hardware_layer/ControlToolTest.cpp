@@ -100,8 +100,8 @@ TEST_F(ControlToolTest, EachPageOfAPdfBecomesASheet) {
   Start();
   WritePng(m_folder + "/one.png", 100, 140, 60);
   WritePng(m_folder + "/two.png", 100, 140, 200);
-  const std::string command = "/usr/bin/img2pdf " + m_folder + "/one.png " + m_folder + "/two.png -o " + m_folder +
-                              "/two-pages.pdf";
+  const std::string command =
+      "/usr/bin/img2pdf " + m_folder + "/one.png " + m_folder + "/two.png -o " + m_folder + "/two-pages.pdf";
   ASSERT_EQ(std::system(command.c_str()), 0);
   Tool({"load", m_folder + "/two-pages.pdf"}, 0);
   EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"000001.p0.pdf", "000002.p1.pdf"}));

@@ -24,14 +24,31 @@ struct ModelCase {
 };
 
 const ModelCase kModels[] = {
-    {"DS-360", "Fenrowe DS-360", 1, {"Feeder (front side)", "Feeder (both sides)"},
-     {{"Auto", 0, 0, 8.5, 14}, {"A4", 0, 0, 8.27, 11.69}, {"A5", 0, 0, 5.83, 8.27}, {"Letter", 0, 0, 8.5, 11},
-      {"Legal", 0, 0, 8.5, 14}, {"Business card", 0, 0, 3.5, 2}},
-     3, 600, 1},
-    {"FB-1200", "Fenrowe FB-1200", 0, {"Flatbed"},
-     {{"Auto", 0, 0, 8.5, 11.69}, {"A4", 0, 0, 8.27, 11.69}, {"A5", 0, 0, 5.83, 8.27}, {"Letter", 0, 0, 8.5, 11},
+    {"DS-360",
+     "Fenrowe DS-360",
+     1,
+     {"Feeder (front side)", "Feeder (both sides)"},
+     {{"Auto", 0, 0, 8.5, 14},
+      {"A4", 0, 0, 8.27, 11.69},
+      {"A5", 0, 0, 5.83, 8.27},
+      {"Letter", 0, 0, 8.5, 11},
+      {"Legal", 0, 0, 8.5, 14},
+      {"Business card", 0, 0, 3.5, 2}},
+     3,
+     600,
+     1},
+    {"FB-1200",
+     "Fenrowe FB-1200",
+     0,
+     {"Flatbed"},
+     {{"Auto", 0, 0, 8.5, 11.69},
+      {"A4", 0, 0, 8.27, 11.69},
+      {"A5", 0, 0, 5.83, 8.27},
+      {"Letter", 0, 0, 8.5, 11},
       {"Photo 4x6", 0, 0, 6, 4}},
-     5, 2400, 0},
+     5,
+     2400,
+     0},
 };
 
 std::string ReadAll(const std::string& path) {
@@ -144,8 +161,8 @@ TEST_F(FenroweTest, PowerSavingFollowsTheModelRange) {
 TEST_F(FenroweTest, ShippedSettingsLeaveBuilderValuesToTheProgram) {
   fs::copy_file(Dist("HLD/Fenrowe.ini"), m_hld + "/Fenrowe.ini", fs::copy_options::overwrite_existing);
   Load();
-  for (const char* key : {"PathHKUIImg", "PathBrastel", "HKCfgDll", "PathOCREngine", "OCREngineDll", "PathMLD",
-                          "PathHKCfg", "Unknown"}) {
+  for (const char* key :
+       {"PathHKUIImg", "PathBrastel", "HKCfgDll", "PathOCREngine", "OCREngineDll", "PathMLD", "PathHKCfg", "Unknown"}) {
     const char* value = api.GetBuilderCfgValue(key);
     EXPECT_TRUE(value == nullptr || *value == '\0') << key;
   }

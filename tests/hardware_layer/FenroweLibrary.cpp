@@ -151,7 +151,7 @@ void FenroweTest::WriteSettings(const std::map<std::string, std::string>& extra)
 void FenroweTest::Load() {
   m_handle = dlopen((m_hld + "/Fenrowe.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(m_handle, nullptr) << dlerror();
-#define FENROWE_FUNCTION(result, name, parameters, arguments)             \
+#define FENROWE_FUNCTION(result, name, parameters, arguments)              \
   api.name = reinterpret_cast<decltype(api.name)>(dlsym(m_handle, #name)); \
   ASSERT_NE(api.name, nullptr) << #name;
 #include "Fenrowe.inc"

@@ -67,8 +67,8 @@ class FenroweTest : public ::testing::Test {
   std::vector<std::string> FeederFiles() const;
   std::string RunTool(const std::vector<std::string>& arguments, int& status) const;
 
-  std::string m_folder;        // the test's own temporary folder
-  std::string m_hld;           // its HLD folder
+  std::string m_folder;  // the test's own temporary folder
+  std::string m_hld;     // its HLD folder
   std::string m_feeder;
   std::string m_output;
   void* m_handle = nullptr;

@@ -92,8 +92,8 @@ void WritePngAtDpi(const std::string& path, int width, int height, std::uint8_t 
   std::fclose(file);
 }
 
-void WriteTiffPages(const std::string& path, int width, int height, const std::vector<std::uint8_t>& levels,
-                    int dpi, const std::vector<Square>& squares) {
+void WriteTiffPages(const std::string& path, int width, int height, const std::vector<std::uint8_t>& levels, int dpi,
+                    const std::vector<Square>& squares) {
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (!tiff) throw std::runtime_error("cannot write " + path);
   for (const std::uint8_t level : levels) {

@@ -21,8 +21,8 @@ void WritePngAtDpi(const std::string& path, int width, int height, std::uint8_t 
                    const std::vector<Square>& squares = {});
 
 // A grey TIFF with one page for each level, each stating `dpi`, with squares on every page.
-void WriteTiffPages(const std::string& path, int width, int height, const std::vector<std::uint8_t>& levels,
-                    int dpi, const std::vector<Square>& squares = {});
+void WriteTiffPages(const std::string& path, int width, int height, const std::vector<std::uint8_t>& levels, int dpi,
+                    const std::vector<Square>& squares = {});
 
 // How a four-colour JPEG stores its ink: as Adobe does (APP14 marker, 255 = no ink), the
 // same in YCCK, or plain (no marker, 0 = no ink).

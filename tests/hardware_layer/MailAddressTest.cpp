@@ -18,8 +18,7 @@ TEST(MailAddress, TheAcceptedFormsGiveTheAddressAndTheHeader) {
       {"Office Desk <office@example.org>", "office@example.org", "\"Office Desk\" <office@example.org>"},
       {"Office Desk<office@example.org>", "office@example.org", "\"Office Desk\" <office@example.org>"},
       {"\"Desk, Office\" <office@example.org>", "office@example.org", "\"Desk, Office\" <office@example.org>"},
-      {"\"The \\\"Desk\\\"\" <office@example.org>", "office@example.org",
-       "\"The \\\"Desk\\\"\" <office@example.org>"},
+      {"\"The \\\"Desk\\\"\" <office@example.org>", "office@example.org", "\"The \\\"Desk\\\"\" <office@example.org>"},
       {"B\xC3\xBCro <office@example.org>", "office@example.org", "=?UTF-8?B?QsO8cm8=?= <office@example.org>"},
   };
   for (const Case& c : cases) {

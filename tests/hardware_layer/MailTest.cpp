@@ -129,8 +129,8 @@ TEST_F(FenroweTest, MailHeadersNameSenderAndRecipientAndCarryAnIdAndADate) {
   const std::string headers = ReadAll(output);
   for (const char* expected :
        {"From: Quillon Scanner | scanner@example.org\n", "To: Desk, Front | office@example.org\n",
-        "To: B\xC3\xBCro | buero@example.org\n", "X-MailFrom: scanner@example.org\n",
-        "X-RcptTo: office@example.org\n", "X-RcptTo: buero@example.org\n"}) {
+        "To: B\xC3\xBCro | buero@example.org\n", "X-MailFrom: scanner@example.org\n", "X-RcptTo: office@example.org\n",
+        "X-RcptTo: buero@example.org\n"}) {
     EXPECT_NE(headers.find(expected), std::string::npos) << expected << " in\n" << headers;
   }
   // Each message has an id of its own at the sender's domain, and a date a reader can parse.

@@ -59,7 +59,8 @@ TEST(ScanOptions, BlockValuesAreFilledInAndBroughtIntoRange) {
        [](const ScanOptions& o) { EXPECT_EQ(o.edgeFill, EdgeFill::Black); }},
       {"white fill", [](ScanParam& p) { p.bEdgeCorrection = 1; },
        [](const ScanOptions& o) { EXPECT_EQ(o.edgeFill, EdgeFill::White); }},
-      {"automatic fill wins", [](ScanParam& p) { p.bEdgeCorrection = 1, p.bEdgeFillAuto = 1, p.nEdgeFillColor[0] = 255; },
+      {"automatic fill wins",
+       [](ScanParam& p) { p.bEdgeCorrection = 1, p.bEdgeFillAuto = 1, p.nEdgeFillColor[0] = 255; },
        [](const ScanOptions& o) { EXPECT_EQ(o.edgeFill, EdgeFill::Auto); }},
       {"fill colour without edge correction", [](ScanParam& p) { p.nEdgeFillColor[0] = 255; },
        [](const ScanOptions& o) { EXPECT_EQ(o.edgeFill, EdgeFill::None); }},
@@ -69,7 +70,8 @@ TEST(ScanOptions, BlockValuesAreFilledInAndBroughtIntoRange) {
          EXPECT_EQ(o.marginBottom, 0);
          EXPECT_EQ(o.marginLeft, 7);
        }},
-      {"brightness, contrast, threshold", [](ScanParam& p) { p.nBrightness = 300, p.nContrast = -300, p.nThreshold = 999; },
+      {"brightness, contrast, threshold",
+       [](ScanParam& p) { p.nBrightness = 300, p.nContrast = -300, p.nThreshold = 999; },
        [](const ScanOptions& o) {
          EXPECT_EQ(o.brightness, 100);
          EXPECT_EQ(o.contrast, -100);
@@ -101,7 +103,7 @@ TEST(ScanOptions, BlocksThatCannotBeScannedAreRefused) {
   const std::function<void(ScanParam&)> changes[] = {
       [](ScanParam& p) { p.nScanMode = 3; },
       [](ScanParam& p) { p.nScanMode = -1; },
-      [](ScanParam& p) { p.dPaperCorners[4] = 0; },  // no width
+      [](ScanParam& p) { p.dPaperCorners[4] = 0; },                       // no width
       [](ScanParam& p) { p.dPaperCorners[0] = p.dPaperCorners[6] = 9; },  // left of the paper beyond the area
       [](ScanParam& p) { p.dPaperCorners[5] = std::nan(""); },
   };

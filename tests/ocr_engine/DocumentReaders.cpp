@@ -85,8 +85,7 @@ std::pair<std::string, int> RunCommand(const std::string& command) {
   if (!pipe) return {"", -1};
   std::array<char, 4096> chunk{};
   std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-    output.append(chunk.data(), got);
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), got);
   return {output, ::pclose(pipe)};
 }
 
@@ -117,29 +116,25 @@ std::string RtfPlainText(const std::string& rtf) {
   while (at < rtf.size()) {
     const char c = rtf[at++];
     if (c == '{') {
-      const bool destination =
-          rtf.compare(at, 2, "\\*") == 0 || rtf.compare(at, 8, "\\fonttbl") == 0 ||
-          rtf.compare(at, 9, "\\colortbl") == 0 || rtf.compare(at, 5, "\\info") == 0 ||
-          rtf.compare(at, 11, "\\stylesheet") == 0;
+      const bool destination = rtf.compare(at, 2, "\\*") == 0 || rtf.compare(at, 8, "\\fonttbl") == 0 ||
+                               rtf.compare(at, 9, "\\colortbl") == 0 || rtf.compare(at, 5, "\\info") == 0 ||
+                               rtf.compare(at, 11, "\\stylesheet") == 0;
       skipped.push_back(hidden() || destination);
     } else if (c == '}') {
       if (skipped.empty()) return {};
       skipped.pop_back();
       if (skipped.empty())
-        return at == rtf.size() || rtf.find_first_not_of("\r\n", at) == std::string::npos ? text
-                                                                                          : "";
+        return at == rtf.size() || rtf.find_first_not_of("\r\n", at) == std::string::npos ? text : "";
     } else if (c == '\r' || c == '\n') {
     } else if (c == '\\' && at < rtf.size() && std::strchr("\\{}", rtf[at])) {
       if (!hidden()) text += rtf[at];
       ++at;
     } else if (c == '\\') {
       std::string word;
-      while (at < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[at])))
-        word += rtf[at++];
+      while (at < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[at]))) word += rtf[at++];
       std::string number;
       if (at < rtf.size() && rtf[at] == '-') number += rtf[at++];
-      while (at < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[at])))
-        number += rtf[at++];
+      while (at < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[at]))) number += rtf[at++];
       if (at < rtf.size() && rtf[at] == ' ') ++at;
       if (hidden()) continue;
       if (word == "par")
@@ -190,8 +185,7 @@ std::vector<std::string> XlsxPages(const std::string& path) {
       for (std::sregex_iterator c(cells.begin(), cells.end(), cell); c != end; ++c) {
         const std::string content = (*c)[3];
         std::smatch index;
-        if ((*c)[2] == "s" && std::regex_search(content, index, value))
-          page += shared.at(std::stoul(index[1]));
+        if ((*c)[2] == "s" && std::regex_search(content, index, value)) page += shared.at(std::stoul(index[1]));
         for (const auto& text : TextElements(content)) page += text;
       }
       page += '\n';
@@ -208,8 +202,7 @@ std::vector<std::string> PdfPages(const std::string& path) {
   std::vector<std::string> pages;
   for (int page = 1; page <= std::stoi(count[1]); ++page) {
     const std::string number = std::to_string(page);
-    pages.push_back(
-        RunCommand("pdftotext -f " + number + " -l " + number + " " + Quoted(path) + " -").first);
+    pages.push_back(RunCommand("pdftotext -f " + number + " -l " + number + " " + Quoted(path) + " -").first);
   }
   return pages;
 }

@@ -14,9 +14,8 @@ void Bind(void* library, Function& function, const char* name) {
 }  // namespace
 
 bool OcrEngineBinding::Complete() const {
-  return Init && UnInit && GetLanguageCount && GetLanguageName && AddFileToRecognizeList &&
-         GetRecognizeListCount && RegProgressBarCallBack && SetPreprocessingParameters &&
-         SetPdfParameter && ConvertToFile && CancelProcess;
+  return Init && UnInit && GetLanguageCount && GetLanguageName && AddFileToRecognizeList && GetRecognizeListCount &&
+         RegProgressBarCallBack && SetPreprocessingParameters && SetPdfParameter && ConvertToFile && CancelProcess;
 }
 
 int OcrEngineBinding::Convert(const std::vector<std::string>& pages, const std::string& output,
@@ -36,16 +35,13 @@ std::vector<std::string> OcrEngineBinding::LanguageNames() {
     std::fill(std::begin(name), std::end(name), u'#');
     if (GetLanguageName(i, name) != 0) continue;
     std::string ascii;
-    for (int c = 0; c < OCR_LANGUAGE_NAME_CHARS && name[c]; ++c)
-      ascii += static_cast<char>(name[c]);
+    for (int c = 0; c < OCR_LANGUAGE_NAME_CHARS && name[c]; ++c) ascii += static_cast<char>(name[c]);
     names.push_back(ascii);
   }
   return names;
 }
 
-std::string OcrEnginePath() {
-  return std::string(QUILLON_DIST_DIR) + "/OCR Engine/ZvOCRSDK_Core.so";
-}
+std::string OcrEnginePath() { return std::string(QUILLON_DIST_DIR) + "/OCR Engine/ZvOCRSDK_Core.so"; }
 
 OcrEngineBinding* LoadOcrEngine() {
   static OcrEngineBinding* engine = []() -> OcrEngineBinding* {

@@ -26,10 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kFirstPage = {"Harbour lanterns glow brightly",
-                                             "seven purple kites"};
-const std::vector<std::string> kSecondPage = {"Quiet meadows under winter",
-                                              "copper bells ring twice"};
+const std::vector<std::string> kFirstPage = {"Harbour lanterns glow brightly", "seven purple kites"};
+const std::vector<std::string> kSecondPage = {"Quiet meadows under winter", "copper bells ring twice"};
 const char* const kInstalledTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
 std::vector<std::string> WordsOf(const std::vector<std::string>& lines) {
@@ -57,12 +55,10 @@ class TessdataOverride {
 };
 
 // A tessdata folder of links to installed data files, under the names given.
-fs::path LinkedTessdata(const fs::path& folder,
-                        const std::map<std::string, std::string>& linkToData) {
+fs::path LinkedTessdata(const fs::path& folder, const std::map<std::string, std::string>& linkToData) {
   fs::create_directories(folder);
   for (const auto& [link, data] : linkToData)
-    fs::create_symlink(fs::path(kInstalledTessdata) / (data + ".traineddata"),
-                       folder / (link + ".traineddata"));
+    fs::create_symlink(fs::path(kInstalledTessdata) / (data + ".traineddata"), folder / (link + ".traineddata"));
   return folder;
 }
 
@@ -87,8 +83,7 @@ class OcrEngine : public testing::Test {
   // The file names in the test's folder.
   std::set<std::string> Names() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.Path()))
-      names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.Path())) names.insert(entry.path().filename().string());
     return names;
   }
 
@@ -153,8 +148,7 @@ TEST_F(OcrEngine, ListsInstalledLanguagesByTheirFixedNames) {
       {{{"kor", "kor"}, {"xyz", "eng"}, {"English", "eng"}}, {"Korean"}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const fs::path data =
-        LinkedTessdata(folder.Path() / ("tessdata" + std::to_string(i)), cases[i].files);
+    const fs::path data = LinkedTessdata(folder.Path() / ("tessdata" + std::to_string(i)), cases[i].files);
     TessdataOverride override(*engine, data);
     ASSERT_EQ(override.InitResult(), 0);
     EXPECT_EQ(engine->LanguageNames(), cases[i].names) << "case " << i;
@@ -180,13 +174,9 @@ TEST_F(OcrEngine, FindsTheInstalledDataWhenTheOverrideHoldsNone) {
 using PageReader = std::vector<std::string> (*)(const std::string&);
 
 TEST_F(OcrEngine, WritesEveryFormatWithEachPageInListOrder) {
-  const std::vector<std::string> pages = {Page("one.jpg", kFirstPage),
-                                          Page("two.png", kSecondPage)};
-  const std::vector<std::pair<std::string, PageReader>> formats = {{"txt", &TxtPages},
-                                                                   {"rtf", &RtfPages},
-                                                                   {"xlsx", &XlsxPages},
-                                                                   {"pdf", &PdfPages},
-                                                                   {"TXT", &TxtPages}};
+  const std::vector<std::string> pages = {Page("one.jpg", kFirstPage), Page("two.png", kSecondPage)};
+  const std::vector<std::pair<std::string, PageReader>> formats = {
+      {"txt", &TxtPages}, {"rtf", &RtfPages}, {"xlsx", &XlsxPages}, {"pdf", &PdfPages}, {"TXT", &TxtPages}};
   for (const auto& [extension, reader] : formats) {
     SCOPED_TRACE(extension);
     const std::string output = folder.File("out." + extension);
@@ -197,13 +187,12 @@ TEST_F(OcrEngine, WritesEveryFormatWithEachPageInListOrder) {
     EXPECT_EQ(Words(read[0]), WordsOf(kFirstPage));
     EXPECT_EQ(Words(read[1]), WordsOf(kSecondPage));
   }
-  EXPECT_EQ(Names(), (std::set<std::string>{"one.jpg", "two.png", "out.txt", "out.rtf", "out.xlsx",
-                                            "out.pdf", "out.TXT"}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"one.jpg", "two.png", "out.txt", "out.rtf", "out.xlsx", "out.pdf", "out.TXT"}));
 
   const auto [check, status] = RunCommand("qpdf --check " + Quoted(folder.File("out.pdf")));
   EXPECT_EQ(status, 0) << check;
-  EXPECT_EQ(XlsxSheetNames(folder.File("out.xlsx")),
-            (std::vector<std::string>{"Page 1", "Page 2"}));
+  EXPECT_EQ(XlsxSheetNames(folder.File("out.xlsx")), (std::vector<std::string>{"Page 1", "Page 2"}));
   std::istringstream rows(XlsxPages(folder.File("out.xlsx"))[0]);
   for (const auto& line : kFirstPage) {
     std::string row;
@@ -217,8 +206,8 @@ TEST_F(OcrEngine, WritesEveryFormatWithEachPageInListOrder) {
 TEST_F(OcrEngine, KeepsTextBeyondAsciiInTheTextFormats) {
   const std::vector<std::string> lines = {"Größe Übung Straße", "Märchen für Kinder"};
   const std::string page = Page("de.jpg", lines);
-  for (const auto& [extension, reader] : std::vector<std::pair<std::string, PageReader>>{
-           {"txt", &TxtPages}, {"rtf", &RtfPages}, {"xlsx", &XlsxPages}}) {
+  for (const auto& [extension, reader] :
+       std::vector<std::pair<std::string, PageReader>>{{"txt", &TxtPages}, {"rtf", &RtfPages}, {"xlsx", &XlsxPages}}) {
     SCOPED_TRACE(extension);
     const std::string output = folder.File("de." + extension);
     ASSERT_EQ(engine->Convert({page}, output, "German"), 0);
@@ -227,8 +216,7 @@ TEST_F(OcrEngine, KeepsTextBeyondAsciiInTheTextFormats) {
     EXPECT_EQ(Words(read[0]), WordsOf(lines));
   }
   const std::string rtf = ReadBytes(folder.File("de.rtf"));
-  EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(),
-                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   EXPECT_NE(rtf.find("Gr\\u246?\\u223?e"), std::string::npos) << rtf;
 }
 
@@ -238,9 +226,7 @@ TEST_F(OcrEngine, EmbedsAJpegPageWithItsOwnBytes) {
   ASSERT_EQ(engine->Convert({jpeg}, output), 0);
   const fs::path images = folder.Path() / "images";
   fs::create_directories(images);
-  ASSERT_EQ(RunCommand("pdfimages -all " + Quoted(output) + " " + Quoted((images / "img").string()))
-                .second,
-            0);
+  ASSERT_EQ(RunCommand("pdfimages -all " + Quoted(output) + " " + Quoted((images / "img").string())).second, 0);
   EXPECT_EQ(ReadBytes((images / "img-000.jpg").string()), ReadBytes(jpeg));
   // 1400 pixels at 300 dpi.
   const std::string info = RunCommand("pdfinfo " + Quoted(output)).first;
@@ -279,13 +265,11 @@ struct ProgressLog {
 };
 ProgressLog* ProgressLog::current = nullptr;
 
-const std::vector<std::string> kPageWords = {"alpha", "bravo",   "charlie", "delta",
-                                             "echo",  "foxtrot", "golf",    "hotel"};
+const std::vector<std::string> kPageWords = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
 
 TEST_F(OcrEngine, RecognisesFourPagesAtOnceAndReportsEachSlot) {
   std::vector<std::string> pages;
-  for (const auto& word : kPageWords)
-    pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
+  for (const auto& word : kPageWords) pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
   ProgressLog log;
   ProgressLog::current = &log;
   engine->RegProgressBarCallBack(&ProgressLog::Callback);
@@ -309,8 +293,7 @@ TEST_F(OcrEngine, RecognisesFourPagesAtOnceAndReportsEachSlot) {
     if (report.percent == 100) ++finished[report.page];
   }
   EXPECT_EQ(threadsOfSlot.size(), 4u);
-  for (const auto& [slot, threads] : threadsOfSlot)
-    EXPECT_EQ(threads.size(), 1u) << "slot " << slot;
+  for (const auto& [slot, threads] : threadsOfSlot) EXPECT_EQ(threads.size(), 1u) << "slot " << slot;
   for (int page = 1; page <= 8; ++page) EXPECT_EQ(finished[page], 1) << "page " << page;
   EXPECT_EQ(idleReports, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
   EXPECT_EQ(log.reports.back().page, 0) << "a slot's last report says it has no page left";
@@ -343,8 +326,7 @@ int Canceller::finishedPages = 0;
 
 TEST_F(OcrEngine, CancelFromAnotherThreadStopsTheConversionAndWritesNothing) {
   std::vector<std::string> pages;
-  for (const auto& word : kPageWords)
-    pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
+  for (const auto& word : kPageWords) pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
   Canceller::engine = engine;
   engine->RegProgressBarCallBack(&Canceller::Callback);
   const std::set<std::string> before = Names();
@@ -378,8 +360,7 @@ std::string PngHeaderOnly(const std::string& path, std::uint32_t width, std::uin
   std::string png = "\x89PNG\r\n\x1a\n";
   bigEndian(png, 13);
   png += chunk;
-  bigEndian(png, static_cast<std::uint32_t>(
-                     crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size())));
+  bigEndian(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size())));
   png += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
   std::ofstream(path, std::ios::binary) << png;
   return path;
@@ -407,8 +388,7 @@ TEST_F(OcrEngine, APageThatCannotBeReadFailsTheConversionAndWritesNothing) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.page);
     for (const std::string extension : {"pdf", "txt"}) {
-      EXPECT_EQ(engine->Convert({good, test.page, good}, folder.File("out." + extension)),
-                test.expected);
+      EXPECT_EQ(engine->Convert({good, test.page, good}, folder.File("out." + extension)), test.expected);
       EXPECT_EQ(engine->GetRecognizeListCount(), 0);
       EXPECT_EQ(Names(), before);
     }
@@ -417,15 +397,13 @@ TEST_F(OcrEngine, APageThatCannotBeReadFailsTheConversionAndWritesNothing) {
 
 TEST_F(OcrEngine, ALanguageNameThatNamesNoInstalledLanguageFails) {
   // Data files named like the wrong names: none of them may be loaded.
-  const fs::path data =
-      LinkedTessdata(folder.Path() / "tessdata",
-                     {{"eng", "eng"}, {"Klingon", "eng"}, {"english", "eng"}, {"German", "deu"}});
+  const fs::path data = LinkedTessdata(folder.Path() / "tessdata",
+                                       {{"eng", "eng"}, {"Klingon", "eng"}, {"english", "eng"}, {"German", "deu"}});
   TessdataOverride override(*engine, data);
   ASSERT_EQ(override.InitResult(), 0);
   const std::string good = Page("good.jpg", kFirstPage);
   const std::set<std::string> before = Names();
-  for (const std::string name :
-       {"Klingon", "english", "eng", "", "English ", "German", "../tessdata/eng"}) {
+  for (const std::string name : {"Klingon", "english", "eng", "", "English ", "German", "../tessdata/eng"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(engine->Convert({good}, folder.File("out.txt"), name), result::kOcrUnknownLanguage);
     EXPECT_EQ(engine->GetRecognizeListCount(), 0);

@@ -2,8 +2,7 @@
 
 #include "DocumentReaders.h"
 
-bool MakeTextPage(const std::string& path, const std::vector<std::string>& lines, int width,
-                  int height) {
+bool MakeTextPage(const std::string& path, const std::vector<std::string>& lines, int width, int height) {
   constexpr int kLineHeight = 100;  // 16 pt at 300 dpi is 67 pixels
   if (height == 0) height = kLineHeight * (static_cast<int>(lines.size()) + 1);
   std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +

@@ -6,5 +6,4 @@
 
 // Writes lines of text at 16 pt onto a white page of width x height pixels; the format follows
 // the path's extension (JPEG at quality 90 for ".jpg"). False when ImageMagick failed.
-bool MakeTextPage(const std::string& path, const std::vector<std::string>& lines, int width = 1400,
-                  int height = 0);
+bool MakeTextPage(const std::string& path, const std::vector<std::string>& lines, int width = 1400, int height = 0);

@@ -23,28 +23,12 @@ struct Case {
 TEST(OCRProgress, OverallValueFromTheSlotsReports) {
   const std::vector<Case> cases = {
       {"one page at 50 % in slot 0 of two", 2, {{50, 1, 0}}, 25, 0},
-      {"a new page in slot 1 after 80 % counts the page as done",
-       2,
-       {{80, 1, 1}, {0, 2, 1}},
-       50,
-       1},
+      {"a new page in slot 1 after 80 % counts the page as done", 2, {{80, 1, 1}, {0, 2, 1}}, 50, 1},
       {"the report that finishes a page is not stored", 2, {{80, 1, 1}, {30, 2, 1}}, 50, 1},
-      {"the slot restarts from 0 and then follows its new page",
-       2,
-       {{80, 1, 1}, {0, 2, 1}, {40, 2, 1}},
-       70,
-       1},
-      {"a new page in a slot that made no progress is simply stored",
-       3,
-       {{0, 1, 0}, {0, 2, 0}, {60, 2, 0}},
-       20,
-       0},
+      {"the slot restarts from 0 and then follows its new page", 2, {{80, 1, 1}, {0, 2, 1}, {40, 2, 1}}, 70, 1},
+      {"a new page in a slot that made no progress is simply stored", 3, {{0, 1, 0}, {0, 2, 0}, {60, 2, 0}}, 20, 0},
       {"four slots at once", 4, {{100, 1, 0}, {50, 2, 1}, {50, 3, 2}, {0, 4, 3}}, 50, 0},
-      {"every page done and each slot idle",
-       2,
-       {{100, 1, 0}, {100, 2, 1}, {0, 0, 0}, {0, 0, 1}},
-       100,
-       2},
+      {"every page done and each slot idle", 2, {{100, 1, 0}, {100, 2, 1}, {0, 0, 0}, {0, 0, 1}}, 100, 2},
       {"a slot outside 0..3 changes nothing", 2, {{50, 1, 0}, {90, 2, 4}, {90, 2, -1}}, 25, 0},
       {"a total of 0 gives 0", 0, {{50, 1, 0}, {0, 2, 0}}, 0, 1},
       {"an engine error as total gives 0", -95, {{50, 1, 0}}, 0, 0},
@@ -55,8 +39,7 @@ TEST(OCRProgress, OverallValueFromTheSlotsReports) {
     COCRProgressCounter counter;
     counter.Begin(test.total);
     int overall = -1;
-    for (const auto& report : test.reports)
-      overall = counter.Report(report.percent, report.pageId, report.slot);
+    for (const auto& report : test.reports) overall = counter.Report(report.percent, report.pageId, report.slot);
     EXPECT_EQ(overall, test.overall);
     EXPECT_EQ(counter.Overall(), test.overall);
     EXPECT_EQ(counter.PagesDone(), test.pagesDone);

@@ -91,8 +91,7 @@ void TestOCRStatus::textsFollowTheOCRType_data() {
   QTest::newRow("XLSX") << 2 << SlotText(210) << SlotText(215) << SlotText(215);
   QTest::newRow("TXT") << 3 << SlotText(210) << SlotText(216) << SlotText(216);
   QTest::newRow("searchable PDF") << 4 << SlotText(210) << SlotText(211) << SlotText(211);
-  QTest::newRow("multi-page searchable PDF")
-      << 5 << SlotText(210) << SlotText(213) << SlotText(213);
+  QTest::newRow("multi-page searchable PDF") << 5 << SlotText(210) << SlotText(213) << SlotText(213);
   QTest::newRow("further mode") << 6 << SlotText(160) << SlotText(17) << SlotText(160);
 }
 
@@ -154,8 +153,7 @@ void TestOCRStatus::callbackFromEngineThreadsReachesTheWindow() {
   for (int slot = 0; slot < 4; ++slot) {
     engineThreads.emplace_back([slot] {
       for (int page : {slot + 1, slot + 5})
-        for (int percent : {0, 30, 70, 100})
-          COCRStatusDlg::OCRProgressCallback(percent, page, 8, slot);
+        for (int percent : {0, 30, 70, 100}) COCRStatusDlg::OCRProgressCallback(percent, page, 8, slot);
       COCRStatusDlg::OCRProgressCallback(0, 0, 8, slot);
     });
   }
@@ -212,8 +210,7 @@ void TestOCRStatus::idleProgressCountsInTensUntilFinished() {
     QCOMPARE(got[i + 1].wParam, WParam{OCR_UPDATE_PROGRESS});
     QCOMPARE(got[i + 1].lParam, expected[i]);
   }
-  for (std::size_t i = 1; i + 1 < got.size(); ++i)
-    QCOMPARE(got[i].wParam, WParam{OCR_UPDATE_PROGRESS});
+  for (std::size_t i = 1; i + 1 < got.size(); ++i) QCOMPARE(got[i].wParam, WParam{OCR_UPDATE_PROGRESS});
 }
 
 void TestOCRStatus::screenshots_data() {

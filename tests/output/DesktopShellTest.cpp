@@ -26,8 +26,8 @@ TEST(DesktopShell, StartsTheProgramWithEachPathAsOneArgument) {
   TestFolder folder;
   const std::string record = folder.File("argv.txt");
   const std::string script = folder.File("record.sh");
-  std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record
-                        << "'\ntouch '" << record << ".done'\n";
+  std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << "'\ntouch '"
+                        << record << ".done'\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
   const std::vector<std::u16string> arguments = {U16(folder.File("a page.pdf")), u"$(touch injected);x",

@@ -78,12 +78,9 @@ TEST_F(FileNames, TheNameIsOneComponentInsideTheSaveFolder) {
     std::string expectedName;
   };
   const Case cases[] = {
-      {u"plain", "/", "plain.jpg"},
-      {u"doubled", "//", "doubled.jpg"},          // folder and separator joined twice
-      {u"no-slash", "", "no-slash.jpg"},
-      {u"../../etc/evil", "/", ".._.._etc_evil.jpg"},
-      {u"a\\b;c\td", "/", "a_b_c_d.jpg"},
-      {u"FAIL", "/", ".jpg"},                      // the template call failed: an empty name
+      {u"plain", "/", "plain.jpg"},       {u"doubled", "//", "doubled.jpg"},  // folder and separator joined twice
+      {u"no-slash", "", "no-slash.jpg"},  {u"../../etc/evil", "/", ".._.._etc_evil.jpg"},
+      {u"a\\b;c\td", "/", "a_b_c_d.jpg"}, {u"FAIL", "/", ".jpg"},  // the template call failed: an empty name
   };
   const fs::path save = folder.Path() / "Save";
   for (const Case& c : cases) {

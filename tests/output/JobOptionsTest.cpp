@@ -13,17 +13,12 @@ TEST(JobOptions, TheFormatIsMatchedInEveryLanguageAndAnUnknownOneIsJpg) {
     OutputFormat format;
   };
   const Case cases[] = {
-      {u"JPG", OutputFormat::kJpg},
-      {u"BMP", OutputFormat::kBmp},
+      {u"JPG", OutputFormat::kJpg},      {u"BMP", OutputFormat::kBmp},
       {u"PNG-Bild", OutputFormat::kPng},  // another shipped language's caption
-      {u"TIFF", OutputFormat::kTiff},
-      {u"Mehrseitiges TIFF", OutputFormat::kMultiTiff},
-      {u"PDF", OutputFormat::kPdf},
-      {u"Multi-page PDF", OutputFormat::kMultiPdf},
-      {u"RTF", OutputFormat::kRtf},
-      {u"XLSX", OutputFormat::kXlsx},
-      {u"TXT", OutputFormat::kTxt},
-      {u"jpg", OutputFormat::kJpg},  // typed by hand: captions match exactly
+      {u"TIFF", OutputFormat::kTiff},    {u"Mehrseitiges TIFF", OutputFormat::kMultiTiff},
+      {u"PDF", OutputFormat::kPdf},      {u"Multi-page PDF", OutputFormat::kMultiPdf},
+      {u"RTF", OutputFormat::kRtf},      {u"XLSX", OutputFormat::kXlsx},
+      {u"TXT", OutputFormat::kTxt},      {u"jpg", OutputFormat::kJpg},  // typed by hand: captions match exactly
       {u"", OutputFormat::kJpg},
   };
   const TwoLanguageCaptions captions;
@@ -42,9 +37,13 @@ TEST(JobOptions, TheTiffCompressionIsMatchedInEveryLanguage) {
     std::optional<TiffCompression> compression;
   };
   const Case cases[] = {
-      {u"None", TiffCompression::None},     {u"Keine", TiffCompression::None},
-      {u"LZW", TiffCompression::Lzw},       {u"JPEG", TiffCompression::Jpeg},
-      {u"JPEG-Kompression", TiffCompression::Jpeg}, {u"Zip", std::nullopt}, {u"", std::nullopt},
+      {u"None", TiffCompression::None},
+      {u"Keine", TiffCompression::None},
+      {u"LZW", TiffCompression::Lzw},
+      {u"JPEG", TiffCompression::Jpeg},
+      {u"JPEG-Kompression", TiffCompression::Jpeg},
+      {u"Zip", std::nullopt},
+      {u"", std::nullopt},
   };
   const TwoLanguageCaptions captions;
   for (const Case& c : cases)
@@ -82,7 +81,8 @@ TEST(JobOptions, TheResolutionIsLimitedToTheModels) {
   for (const Case& c : cases) {
     ButtonCfg job = JobBuilder().Build();
     job.nScanResolution = c.stored;
-    EXPECT_EQ(MakeJobOptions(job, captions, c.maximum, {}).resolution, c.expected) << c.stored << " at most " << c.maximum;
+    EXPECT_EQ(MakeJobOptions(job, captions, c.maximum, {}).resolution, c.expected)
+        << c.stored << " at most " << c.maximum;
   }
 }
 

@@ -11,13 +11,32 @@
 
 namespace {
 
-const std::map<int, std::u16string> kEnglish = {
-    {47, u"JPG"},  {48, u"BMP"},  {49, u"PNG"},  {50, u"TIFF"}, {51, u"Multi-page TIFF"}, {52, u"PDF"},
-    {53, u"Multi-page PDF"}, {54, u"RTF"}, {55, u"XLSX"}, {56, u"TXT"}, {58, u"None"}, {59, u"LZW"}, {60, u"JPEG"}};
-const std::map<int, std::u16string> kGerman = {
-    {47, u"JPG"},  {48, u"BMP"},  {49, u"PNG-Bild"}, {50, u"TIFF"}, {51, u"Mehrseitiges TIFF"}, {52, u"PDF"},
-    {53, u"Mehrseitiges PDF"}, {54, u"RTF"}, {55, u"XLSX"}, {56, u"TXT"}, {58, u"Keine"}, {59, u"LZW"},
-    {60, u"JPEG-Kompression"}};
+const std::map<int, std::u16string> kEnglish = {{47, u"JPG"},
+                                                {48, u"BMP"},
+                                                {49, u"PNG"},
+                                                {50, u"TIFF"},
+                                                {51, u"Multi-page TIFF"},
+                                                {52, u"PDF"},
+                                                {53, u"Multi-page PDF"},
+                                                {54, u"RTF"},
+                                                {55, u"XLSX"},
+                                                {56, u"TXT"},
+                                                {58, u"None"},
+                                                {59, u"LZW"},
+                                                {60, u"JPEG"}};
+const std::map<int, std::u16string> kGerman = {{47, u"JPG"},
+                                               {48, u"BMP"},
+                                               {49, u"PNG-Bild"},
+                                               {50, u"TIFF"},
+                                               {51, u"Mehrseitiges TIFF"},
+                                               {52, u"PDF"},
+                                               {53, u"Mehrseitiges PDF"},
+                                               {54, u"RTF"},
+                                               {55, u"XLSX"},
+                                               {56, u"TXT"},
+                                               {58, u"Keine"},
+                                               {59, u"LZW"},
+                                               {60, u"JPEG-Kompression"}};
 
 std::vector<std::string> g_lines;
 

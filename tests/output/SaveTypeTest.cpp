@@ -84,8 +84,8 @@ class OutputStep : public testing::Test {
   ButtonCfg job{};
   JobOptions options;
   std::vector<std::pair<int, int>> posted;
-  OutputContext context{job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); },
-                        kConverter};
+  OutputContext context{
+      job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); }, kConverter};
   std::unique_ptr<CSaveType> output;
 };
 
@@ -183,14 +183,14 @@ TEST_P(TiffOutputs, WriteTheNamedFilesAndDeleteThePages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, TiffOutputs,
-    testing::Values(TiffCase{u"TIFF", u"LZW", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_LZW},
-                    TiffCase{u"TIFF", u"None", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_NONE},
-                    TiffCase{u"Multi-page TIFF", u"LZW", {u"doc.tiff"}, 3, COMPRESSION_LZW},
-                    TiffCase{u"Multi-page TIFF", u"JPEG", {u"doc.tif"}, 3, COMPRESSION_JPEG},
-                    // captions of another shipped language
-                    TiffCase{u"Mehrseitiges TIFF", u"Keine", {u"doc.tif"}, 3, COMPRESSION_NONE},
-                    TiffCase{u"TIFF", u"JPEG-Kompression", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1,
-                             COMPRESSION_JPEG}));
+    testing::Values(
+        TiffCase{u"TIFF", u"LZW", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_LZW},
+        TiffCase{u"TIFF", u"None", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_NONE},
+        TiffCase{u"Multi-page TIFF", u"LZW", {u"doc.tiff"}, 3, COMPRESSION_LZW},
+        TiffCase{u"Multi-page TIFF", u"JPEG", {u"doc.tif"}, 3, COMPRESSION_JPEG},
+        // captions of another shipped language
+        TiffCase{u"Mehrseitiges TIFF", u"Keine", {u"doc.tif"}, 3, COMPRESSION_NONE},
+        TiffCase{u"TIFF", u"JPEG-Kompression", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_JPEG}));
 
 TEST_F(OutputStep, AnUnknownCompressionWritesNothingAndKeepsThePages) {
   const Paths pages = Pages({"rgb.jpg"});
@@ -312,8 +312,7 @@ TEST_F(OutputStep, EmailCarriesTheOutputsJoinedBySemicolons) {
 
 TEST_F(OutputStep, TheApplicationGetsOneArgumentPerOutput) {
   const Paths pages = Pages({"rgb.jpg", "grey.jpg", "cmyk.jpg"});
-  Run(Job().Template(u"a").Format(u"PDF").Destination(kDestApplication).Application("/usr/bin/viewer").Build(),
-      pages);
+  Run(Job().Template(u"a").Format(u"PDF").Destination(kDestApplication).Application("/usr/bin/viewer").Build(), pages);
   ASSERT_EQ(shell.started.size(), 1u);
   EXPECT_EQ(U8(shell.started[0].program), "/usr/bin/viewer");
   EXPECT_EQ(shell.started[0].arguments, (Paths{Saved("a.pdf"), Saved("a_001.pdf"), Saved("a_002.pdf")}));

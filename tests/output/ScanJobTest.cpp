@@ -34,10 +34,10 @@ TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
     const char* extension;  // null: a temporary page
   };
   const Case cases[] = {
-      {u"JPG", ".jpg"}, {u"BMP", ".bmp"}, {u"PNG", ".png"},
-      {u"PNG-Bild", ".png"},  // the caption of another shipped language
-      {u"TIFF", nullptr},     {u"Multi-page PDF", nullptr},
-      {u"jpg", ".jpg"},       // a caption of no format is saved as JPG
+      {u"JPG", ".jpg"},   {u"BMP", ".bmp"},
+      {u"PNG", ".png"},   {u"PNG-Bild", ".png"},  // the caption of another shipped language
+      {u"TIFF", nullptr}, {u"Multi-page PDF", nullptr},
+      {u"jpg", ".jpg"},  // a caption of no format is saved as JPG
   };
   const std::string save = folder.File("out") + "/";
   for (const Case& c : cases) {

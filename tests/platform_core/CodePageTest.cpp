@@ -17,10 +17,13 @@ TEST(CodePage, EncodesIntoSingleByteCodePagesWithTheirDefaultCharacter) {
   const EncodeCase cases[] = {
       {u"plain", "plain", "plain"},
       {u"caf\u00E9", "caf\xE9", "caf\x82"},
-      {u"\u20AC5", "\x80" "5", "?5"},
+      {u"\u20AC5",
+       "\x80"
+       "5",
+       "?5"},
       {u"a\u4E2Db", "a?b", "a?b"},
-      {u"x\U0001F600y", "x?y", "x?y"},      // a surrogate pair is one character
-      {u"x\xD800y", "x?y", "x?y"},          // a lone surrogate
+      {u"x\U0001F600y", "x?y", "x?y"},  // a surrogate pair is one character
+      {u"x\xD800y", "x?y", "x?y"},      // a lone surrogate
       {u"", "", ""},
   };
   for (const auto& c : cases) {
@@ -36,13 +39,18 @@ TEST(CodePage, DecodesAnsiText) {
 }
 
 TEST(CodePage, BrokenUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(codepage::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(codepage::Utf8ToUtf16("a\xFF"
+                                  "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(codepage::Utf8ToUtf16("a\xE4\xB8"), u"a\uFFFD");  // cut inside a character
   EXPECT_EQ(codepage::Utf8ToUtf16("\xE4\xB8\xAD\xF0\x9F\x98\x80"), u"\u4E2D\U0001F600");
 }
 
 TEST(CodePage, LoneSurrogateBecomesReplacementInUtf8) {
-  EXPECT_EQ(codepage::Utf16ToUtf8(u"a\xDC00" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(codepage::Utf16ToUtf8(u"a\xDC00"
+                                  "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(codepage::Utf16ToUtf8(u"a\xD800"), "a\xEF\xBF\xBD");
 }
 

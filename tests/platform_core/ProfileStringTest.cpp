@@ -27,13 +27,14 @@ class ProfileString : public ::testing::Test {
                                  "Multi=line\\nbreak\r\n"
                                  "no equals sign here\r\n"
                                  "Scan=second wins never\r\n"
-                                 "Long=" + std::string(600, 'x') + "\r\n");
+                                 "Long=" +
+                                     std::string(600, 'x') + "\r\n");
 };
 
 TEST_F(ProfileString, FindsKeysCaseInsensitively) {
   const std::pair<std::string, std::string> cases[] = {
-      {"Scan", "Scan now"},       {"SCAN", "Scan now"},   {"Empty", ""},
-      {"Quoted", "  spaced  "},   {"Multi", "line\\nbreak"}, {"Missing", "dflt"},
+      {"Scan", "Scan now"},     {"SCAN", "Scan now"},      {"Empty", ""},
+      {"Quoted", "  spaced  "}, {"Multi", "line\\nbreak"}, {"Missing", "dflt"},
   };
   for (const auto& [key, value] : cases) EXPECT_EQ(Lookup("ROOT", key), value) << key;
   EXPECT_EQ(Lookup("other", "Scan"), "wrong section");

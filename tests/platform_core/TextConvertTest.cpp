@@ -42,10 +42,12 @@ TEST(TextConvertUtf8, AnsiToWideBufNeverSplitsASurrogatePair) {
   CodePageGuard pages("UTF-8", "UTF-8");
   char16_t field[kCfgTextChars];
   // 254 letters, then a character outside the basic plane: its pair would end at unit 256.
-  EXPECT_TRUE(AnsiToWideBuf(field, std::string(254, 'a') + "\xF0\x9F\x98\x80" "b"));
+  EXPECT_TRUE(AnsiToWideBuf(field, std::string(254, 'a') + "\xF0\x9F\x98\x80"
+                                                           "b"));
   EXPECT_EQ(std::u16string(field), std::u16string(254, u'a'));
   // 253 letters: the pair fits exactly.
-  EXPECT_TRUE(AnsiToWideBuf(field, std::string(253, 'a') + "\xF0\x9F\x98\x80" "b"));
+  EXPECT_TRUE(AnsiToWideBuf(field, std::string(253, 'a') + "\xF0\x9F\x98\x80"
+                                                           "b"));
   EXPECT_EQ(std::u16string(field), std::u16string(253, u'a') + u"\U0001F600");
 }
 
@@ -62,7 +64,9 @@ TEST_F(TextConvert, Utf8AndAnsiRoundTripThroughUtf16) {
 }
 
 TEST_F(TextConvert, Utf8ToAnsiNewGivesTheDefaultCharacterForWhatAnsiLacks) {
-  std::unique_ptr<char[]> ansi(Utf8ToAnsiNew("a\xE4\xB8\xAD" "b"));
+  std::unique_ptr<char[]> ansi(
+      Utf8ToAnsiNew("a\xE4\xB8\xAD"
+                    "b"));
   EXPECT_STREQ(ansi.get(), "a?b");
 }
 
@@ -84,7 +88,9 @@ TEST_F(TextConvert, WideToUtf8BufHonoursTheBufferSize) {
   char buffer[8];
   std::fill_n(buffer, sizeof buffer, '#');
   EXPECT_EQ(WideToUtf8Buf(u"\u00E9abcd", buffer, 7), 7u);  // 6 bytes and the terminator
-  EXPECT_STREQ(buffer, "\xC3\xA9" "abcd");
+  EXPECT_STREQ(buffer,
+               "\xC3\xA9"
+               "abcd");
   EXPECT_EQ(buffer[7], '#');
 
   EXPECT_EQ(WideToUtf8Buf(u"\u00E9abcde", buffer, 7), 0u);  // one byte too long

@@ -92,7 +92,8 @@ TEST_F(PrintJob, PrintsOneJobNamedOrbelinWithEveryPageOfEveryFile) {
   ASSERT_TRUE(MakePage(Page("three.tif"), PageFormat::Tiff, 300, 300, 60, 3));
   ASSERT_TRUE(MakePage(Page("two.png"), PageFormat::Png, 450, 300));
 
-  const PrintResult result = PrintAndWait({{Page("one.jpg"), Page("three.tif"), Page("two.png")}, "Office", 300, false});
+  const PrintResult result =
+      PrintAndWait({{Page("one.jpg"), Page("three.tif"), Page("two.png")}, "Office", 300, false});
   ASSERT_EQ(result.status, 0);
   EXPECT_EQ(PdfPageCount(m_cups->OutputOf("Office").string()), 5);
   EXPECT_EQ(m_cups->Jobs().size(), 1u);
@@ -105,13 +106,14 @@ TEST_F(PrintJob, SendsPdfOutputsAsTheyAre) {
   ASSERT_TRUE(m_cups->AddFileQueue("Office"));
   // A PDF of two pages of its own size, one with text: the sheet must show it, not be white.
   const std::string pdf = Page("out.pdf");
-  ASSERT_TRUE(WriteText(pdf, "%PDF-1.4\n"
-                             "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                             "2 0 obj<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>endobj\n"
-                             "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R>>endobj\n"
-                             "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R>>endobj\n"
-                             "5 0 obj<</Length 36>>stream\n0 g 100 100 412 592 re f\nendstream endobj\n"
-                             "trailer<</Root 1 0 R>>\n%%EOF\n"));
+  ASSERT_TRUE(WriteText(pdf,
+                        "%PDF-1.4\n"
+                        "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                        "2 0 obj<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>endobj\n"
+                        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R>>endobj\n"
+                        "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R>>endobj\n"
+                        "5 0 obj<</Length 36>>stream\n0 g 100 100 412 592 re f\nendstream endobj\n"
+                        "trailer<</Root 1 0 R>>\n%%EOF\n"));
   PrintResult result = PrintAndWait({{pdf}, "Office", 300, false});
   ASSERT_EQ(result.status, 0);
   const std::string output = m_cups->OutputOf("Office").string();
@@ -134,10 +136,12 @@ TEST_F(PrintJob, LeavesTheSheetOfAnUnreadableOrHugePageWhiteAndKeepsThatFile) {
   ASSERT_TRUE(MakePage(Page("last.tif"), PageFormat::Tiff, 300, 300));
   AnsweringPrompt deleteThem(1);
 
-  const PrintResult result = PrintAndWait(
-      {{Page("good.jpg"), Page("broken.jpg"), Page("huge.png"), Page("missing.jpg"), Page("last.tif")}, "Office", 300,
-       true},
-      &deleteThem);
+  const PrintResult result =
+      PrintAndWait({{Page("good.jpg"), Page("broken.jpg"), Page("huge.png"), Page("missing.jpg"), Page("last.tif")},
+                    "Office",
+                    300,
+                    true},
+                   &deleteThem);
   ASSERT_EQ(result.status, 0);
   const std::string output = m_cups->OutputOf("Office").string();
   ASSERT_EQ(PdfPageCount(output), 5);
@@ -184,7 +188,9 @@ TEST_P(RefusedJob, ReportsTheFailureKeepsEveryFileAndLeavesNoJob) {
 
 INSTANTIATE_TEST_SUITE_P(Printers, RefusedJob,
                          testing::Values(RefusalCase{"Rejecting", true, false}, RefusalCase{"Gone", false, true}),
-                         [](const testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<RefusalCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 struct DeleteCase {
   const char* name;

@@ -43,21 +43,20 @@ TEST_P(Placement, KeepsTheScannedSizeCentredInsideThePrintableArea) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Placement,
-    testing::Values(
-        // 2000 x 1754 at 300 dpi is 6.67 x 5.85 inches, not 6 x 5.
-        PlaceCase{"FractionalInchesAt300", kA4, 2000, 1754, 300, 480, 1754 * 72.0 / 300},
-        // Under an inch still prints.
-        PlaceCase{"HalfInchAt200", kLetter, 100, 150, 200, 36, 54},
-        PlaceCase{"FractionalAt600", kLetter, 1500, 1050, 600, 180, 126},
-        // Larger than the printable area: scaled down to its height (720 points).
-        PlaceCase{"LargerThanTheArea", kLetter, 3000, 4000, 300, 540, 720},
-        // No resolution: fit to the printable area (559.28 wide).
-        PlaceCase{"NoResolutionFits", kA4, 1000, 500, 0, 559.28, 279.64},
-        PlaceCase{"NoResolutionTall", kLetter, 100, 1000, 0, 72, 720},
-        PlaceCase{"LopsidedMargins", kLopsided, 1400, 300, 200, 494, 105.8571, false}),
-    [](const testing::TestParamInfo<PlaceCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Placement,
+                         testing::Values(
+                             // 2000 x 1754 at 300 dpi is 6.67 x 5.85 inches, not 6 x 5.
+                             PlaceCase{"FractionalInchesAt300", kA4, 2000, 1754, 300, 480, 1754 * 72.0 / 300},
+                             // Under an inch still prints.
+                             PlaceCase{"HalfInchAt200", kLetter, 100, 150, 200, 36, 54},
+                             PlaceCase{"FractionalAt600", kLetter, 1500, 1050, 600, 180, 126},
+                             // Larger than the printable area: scaled down to its height (720 points).
+                             PlaceCase{"LargerThanTheArea", kLetter, 3000, 4000, 300, 540, 720},
+                             // No resolution: fit to the printable area (559.28 wide).
+                             PlaceCase{"NoResolutionFits", kA4, 1000, 500, 0, 559.28, 279.64},
+                             PlaceCase{"NoResolutionTall", kLetter, 100, 1000, 0, 72, 720},
+                             PlaceCase{"LopsidedMargins", kLopsided, 1400, 300, 200, 494, 105.8571, false}),
+                         [](const testing::TestParamInfo<PlaceCase>& param) { return std::string(param.param.name); });
 
 TEST(Placement, MovesAnImageThatCentringPutsIntoAMarginBackInside) {
   const PrintPlacement placed = PlaceImage(kLopsided, 1300, 300, 200);  // 468 wide: centred at 72

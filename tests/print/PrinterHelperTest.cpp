@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // CUPS takes queue names of up to 127 characters.
-const std::string kLongName = "Printer_on_the_third_floor_beside_the_kitchen_with_the_very_long_queue_name_" +
-                              std::string(127 - 77, 'x');
+const std::string kLongName =
+    "Printer_on_the_third_floor_beside_the_kitchen_with_the_very_long_queue_name_" + std::string(127 - 77, 'x');
 
 class PrinterHelper : public testing::Test {
  protected:

@@ -112,9 +112,12 @@ class DestinationDlgTest : public QObject {
     QTest::addColumn<int>("destination");
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("continuous");
-    const std::pair<int, std::vector<int>> offered[] = {
-        {kDestFolder, {47, 48, 49, 50, 51, 52, 53}}, {kDestEmail, {47, 52, 53}}, {kDestPrint, {47, 48, 49, 50, 51, 52, 53}},
-        {kDestPdf, {52, 53}}, {kDestOcr, {54, 55, 56, 52, 53}}, {kDestApplication, {47, 48, 49, 50, 51, 52, 53}}};
+    const std::pair<int, std::vector<int>> offered[] = {{kDestFolder, {47, 48, 49, 50, 51, 52, 53}},
+                                                        {kDestEmail, {47, 52, 53}},
+                                                        {kDestPrint, {47, 48, 49, 50, 51, 52, 53}},
+                                                        {kDestPdf, {52, 53}},
+                                                        {kDestOcr, {54, 55, 56, 52, 53}},
+                                                        {kDestApplication, {47, 48, 49, 50, 51, 52, 53}}};
     for (const auto& [destination, formats] : offered) {
       for (int format : formats) {
         const bool bMultiPage = format == kSlotFormatMultiTiff || format == kSlotFormatMultiPdf;
@@ -246,10 +249,14 @@ class DestinationDlgTest : public QObject {
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("after");
-    QTest::newRow("listed, hidden row") << int(kDestFolder) << QStringList{"/usr/bin/env"} << "/usr/bin/env" << "/usr/bin/env";
-    QTest::newRow("not listed, hidden row") << int(kDestFolder) << QStringList{"/usr/bin/env"} << "/gone" << "/usr/bin/env";
-    QTest::newRow("no saved application") << int(kDestApplication) << QStringList{} << "/gone" << "";
-    QTest::newRow("no saved application, hidden row") << int(kDestPdf) << QStringList{} << "" << "";
+    QTest::newRow("listed, hidden row") << int(kDestFolder) << QStringList{"/usr/bin/env"} << "/usr/bin/env"
+                                        << "/usr/bin/env";
+    QTest::newRow("not listed, hidden row") << int(kDestFolder) << QStringList{"/usr/bin/env"} << "/gone"
+                                            << "/usr/bin/env";
+    QTest::newRow("no saved application") << int(kDestApplication) << QStringList{} << "/gone"
+                                          << "";
+    QTest::newRow("no saved application, hidden row") << int(kDestPdf) << QStringList{} << ""
+                                                      << "";
   }
   void selectEntryIsNeverTheApplication() {
     QFETCH(int, destination);
@@ -342,7 +349,8 @@ class DestinationDlgTest : public QObject {
   // Each hidden option keeps its stored value through a show and hide of the page.
   void hiddenOptionsKeepTheirValues_data() {
     QTest::addColumn<int>("destination");
-    for (int destination : {kDestEmail, kDestPrint, kDestApplication}) QTest::addRow("destination %d", destination) << destination;
+    for (int destination : {kDestEmail, kDestPrint, kDestApplication})
+      QTest::addRow("destination %d", destination) << destination;
   }
   void hiddenOptionsKeepTheirValues() {
     QFETCH(int, destination);
@@ -504,10 +512,10 @@ class DestinationDlgTest : public QObject {
     QTest::addColumn<bool>("color");
     QTest::addColumn<bool>("landscape");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("colour, portrait") << true << false
-                                      << "copies=2 media=A4 orientation-requested=3 print-color-mode=color sides=one-sided";
-    QTest::newRow("grey, landscape") << false << true
-                                     << "copies=2 media=A4 orientation-requested=4 print-color-mode=monochrome sides=one-sided";
+    QTest::newRow("colour, portrait")
+        << true << false << "copies=2 media=A4 orientation-requested=3 print-color-mode=color sides=one-sided";
+    QTest::newRow("grey, landscape")
+        << false << true << "copies=2 media=A4 orientation-requested=4 print-color-mode=monochrome sides=one-sided";
   }
   void printerOptionsFromTheDialog() {
     QFETCH(bool, color);

@@ -110,7 +110,8 @@ class FileNameSetDlgTest : public QObject {
     QVERIFY(item >= 0);
     dialog.m_cmbTemplate->setCurrentIndex(item);
     emit dialog.m_cmbTemplate->activated(item);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.m_lblExample->text(), QStringLiteral("Document_0005.jpg    Document_0006.jpg"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.m_lblExample->text(), QStringLiteral("Document_0005.jpg    Document_0006.jpg"),
+                              kWaitMs);
     QVERIFY(!dialog.IsTimerRunning(IDT_FILENAME_EXAMPLE));
   }
 
@@ -131,9 +132,15 @@ class FileNameSetDlgTest : public QObject {
     QTest::addColumn<QString>("storedTemplate");
     QTest::addColumn<int>("storedSequence");
     QTest::addColumn<std::vector<int>>("codes");
-    QTest::newRow("shown template") << "" << "17" << "Doc_<####>" << 17 << std::vector<int>{};
-    QTest::newRow("empty template") << "=" << "17" << "<now>_<####>" << 17 << std::vector<int>{};
-    QTest::newRow("empty sequence") << "" << "" << "Doc_<####>" << 0 << std::vector<int>{STATUS_BAD_SEQUENCE};
+    QTest::newRow("shown template") << ""
+                                    << "17"
+                                    << "Doc_<####>" << 17 << std::vector<int>{};
+    QTest::newRow("empty template") << "="
+                                    << "17"
+                                    << "<now>_<####>" << 17 << std::vector<int>{};
+    QTest::newRow("empty sequence") << ""
+                                    << ""
+                                    << "Doc_<####>" << 0 << std::vector<int>{STATUS_BAD_SEQUENCE};
     QTest::newRow("longer than a field") << QString(300, QLatin1Char('a')) << "1" << QString(255, QLatin1Char('a')) << 1
                                          << std::vector<int>{};
   }
@@ -143,8 +150,10 @@ class FileNameSetDlgTest : public QObject {
     StatusRecorder recorder;
     CFileNameSetDlg dialog(m_record, *g_pHLDObject);
     dialog.show();
-    if (templ == "=") dialog.m_cmbTemplate->setEditText(QString());
-    else if (!templ.isEmpty()) dialog.m_cmbTemplate->setEditText(templ);
+    if (templ == "=")
+      dialog.m_cmbTemplate->setEditText(QString());
+    else if (!templ.isEmpty())
+      dialog.m_cmbTemplate->setEditText(templ);
     dialog.m_edtSequence->setText(sequence);
     dialog.m_chkOverwrite->setChecked(true);
     dialog.m_btnOk->click();
@@ -183,8 +192,10 @@ class FileNameSetDlgTest : public QObject {
     dialog.m_cmbTemplate->setEditText(QStringLiteral("Other_<#>"));
     dialog.m_edtSequence->setText(QStringLiteral("77"));
     dialog.m_chkOverwrite->setChecked(true);
-    if (byDeviceRemoval) PostMessage(dialog.Handle(), WM_CLOSE_WINDOW, 0, 0);
-    else dialog.m_btnCancel->click();
+    if (byDeviceRemoval)
+      PostMessage(dialog.Handle(), WM_CLOSE_WINDOW, 0, 0);
+    else
+      dialog.m_btnCancel->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kWaitMs);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(std::memcmp(&before, &m_record, sizeof m_record) == 0);

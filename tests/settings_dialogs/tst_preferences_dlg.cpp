@@ -77,18 +77,20 @@ class PreferencesDlgTest : public QObject {
     QTest::addColumn<int>("powerSaving");
     QTest::addColumn<int>("bigImage");
     QTest::newRow("nothing") << Edit([](CPreferencesDlg&) {}) << false << 1033 << 1 << 1 << 0 << 1;
-    QTest::newRow("language") << Edit([](CPreferencesDlg& d) { d.m_cmbLanguage->setCurrentIndex(d.m_cmbLanguage->findData(1031)); })
-                              << true << 1031 << 1 << 1 << 0 << 1;
-    QTest::newRow("direct scan off, apply with still stored")
-        << Edit([](CPreferencesDlg& d) {
-             d.m_chkDirectScan->click();
-             d.m_cmbApplyWith->setCurrentIndex(3);
-           })
-        << true << 1033 << 0 << 3 << 0 << 1;
-    QTest::newRow("power saving") << Edit([](CPreferencesDlg& d) { d.m_chkPowerSaving->click(); }) << true << 1033 << 1 << 1 << 1 << 1;
-    QTest::newRow("big image") << Edit([](CPreferencesDlg& d) { d.m_cmbBigImage->setCurrentIndex(2); }) << true << 1033 << 1 << 1 << 0 << 2;
-    QTest::newRow("big image without selection") << Edit([](CPreferencesDlg& d) { d.m_cmbBigImage->setCurrentIndex(-1); })
-                                                 << true << 1033 << 1 << 1 << 0 << 255;
+    QTest::newRow("language") << Edit([](CPreferencesDlg& d) {
+      d.m_cmbLanguage->setCurrentIndex(d.m_cmbLanguage->findData(1031));
+    }) << true << 1031 << 1 << 1
+                              << 0 << 1;
+    QTest::newRow("direct scan off, apply with still stored") << Edit([](CPreferencesDlg& d) {
+      d.m_chkDirectScan->click();
+      d.m_cmbApplyWith->setCurrentIndex(3);
+    }) << true << 1033 << 0 << 3 << 0 << 1;
+    QTest::newRow("power saving") << Edit([](CPreferencesDlg& d) { d.m_chkPowerSaving->click(); }) << true << 1033 << 1
+                                  << 1 << 1 << 1;
+    QTest::newRow("big image") << Edit([](CPreferencesDlg& d) { d.m_cmbBigImage->setCurrentIndex(2); }) << true << 1033
+                               << 1 << 1 << 0 << 2;
+    QTest::newRow("big image without selection")
+        << Edit([](CPreferencesDlg& d) { d.m_cmbBigImage->setCurrentIndex(-1); }) << true << 1033 << 1 << 1 << 0 << 255;
   }
   void okStoresOnlyWhatChanged() {
     QFETCH(Edit, edit);

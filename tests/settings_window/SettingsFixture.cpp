@@ -45,7 +45,8 @@ JobFile ReadJobFile(const QString& path) {
 }
 
 QString DescribeDifference(const JobFile& actual, const JobFile& expected) {
-  if (actual.scanTo != expected.scanTo) return QStringLiteral("m_nScanTo %1 != %2").arg(actual.scanTo).arg(expected.scanTo);
+  if (actual.scanTo != expected.scanTo)
+    return QStringLiteral("m_nScanTo %1 != %2").arg(actual.scanTo).arg(expected.scanTo);
   if (actual.destinations.size() != expected.destinations.size()) return QStringLiteral("destination count");
   for (std::size_t d = 0; d < actual.destinations.size(); ++d) {
     for (std::size_t i = 0; i < actual.destinations[d].size() && i < expected.destinations[d].size(); ++i) {

@@ -22,7 +22,8 @@ class SettingsScreenshots : public QObject {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("model");
-    for (const auto& [language, tag] : {std::pair{1033, "en"}, std::pair{2052, "zh"}, std::pair{1031, "de"}, std::pair{1049, "ru"}}) {
+    for (const auto& [language, tag] :
+         {std::pair{1033, "en"}, std::pair{2052, "zh"}, std::pair{1031, "de"}, std::pair{1049, "ru"}}) {
       for (const char* model : {"DS-360", "FB-1200"}) {
         QTest::newRow(qPrintable(QString("%1 %2").arg(tag, model))) << language << QString(tag) << QString(model);
       }

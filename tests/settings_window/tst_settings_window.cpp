@@ -26,7 +26,6 @@
 
 namespace {
 
-
 // The window shown on a program folder of its own.
 struct Shown {
   explicit Shown(const QString& model = QStringLiteral("DS-360")) : fixture(model) {
@@ -88,7 +87,8 @@ class SettingsWindowTest : public QObject {
     expected[1].Set(active, "nDataSize", QString::fromUtf16(shown.window->Record().nDataSize));
     for (int i = 0; i < 4; ++i) {
       const JobFile actual = ReadJobFile(shown.fixture.JobPath(i));
-      QVERIFY2(actual == expected[i], qPrintable(QString("button %1: %2").arg(i).arg(DescribeDifference(actual, expected[i]))));
+      QVERIFY2(actual == expected[i],
+               qPrintable(QString("button %1: %2").arg(i).arg(DescribeDifference(actual, expected[i]))));
     }
   }
 
@@ -223,7 +223,8 @@ class SettingsWindowTest : public QObject {
     expected[2].Set(expected[2].scanTo, "nFileNameSN", "777");
     for (int i = 0; i < 4; ++i) {
       const JobFile actual = ReadJobFile(shown.fixture.JobPath(i));
-      QVERIFY2(actual == expected[i], qPrintable(QString("button %1: %2").arg(i).arg(DescribeDifference(actual, expected[i]))));
+      QVERIFY2(actual == expected[i],
+               qPrintable(QString("button %1: %2").arg(i).arg(DescribeDifference(actual, expected[i]))));
     }
   }
 

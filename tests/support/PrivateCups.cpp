@@ -63,10 +63,10 @@ PrivateCups::PrivateCups(const fs::path& folder) : m_root(folder / "cups"), m_so
     m_why = "the private cupsd's configuration cannot be written under " + m_root.string();
     return;
   }
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"CUPS_SERVER", m_socket.string()},
-           {"CUPS_SERVERROOT", (m_root / "client").string()},
-           {"HOME", (m_root / "home").string()}}) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"CUPS_SERVER", m_socket.string()},
+                                                        {"CUPS_SERVERROOT", (m_root / "client").string()},
+                                                        {"HOME", (m_root / "home").string()}}) {
     const char* old = std::getenv(name.c_str());
     m_savedEnvironment.emplace_back(name, old != nullptr ? old : std::string(1, '\0'));
     ::setenv(name.c_str(), value.c_str(), 1);
@@ -126,8 +126,8 @@ bool PrivateCups::WriteConfiguration() {
                    "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root +
                        "/spool/tmp\nStateDir " + root + "/state\nCacheDir " + root + "/cache\nErrorLog " + root +
                        "/log/error_log\nAccessLog " + root + "/log/access_log\nPageLog " + root +
-                       "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nUser " + user +
-                       "\nGroup " + groupName + "\nSystemGroup " + systemGroup + "\nFileDevice Yes\n");
+                       "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nUser " + user + "\nGroup " +
+                       groupName + "\nSystemGroup " + systemGroup + "\nFileDevice Yes\n");
 }
 
 bool PrivateCups::WaitUntilAnswering() {

@@ -176,7 +176,12 @@ void TestPlatformUi::callOnUiThreadRunsThere() {
   QVERIFY(CallOnUiThread([] { return IsUiThread(); }));
   bool ranOnUi = false;
   std::atomic<int> answer{0};
-  std::jthread worker([&] { answer = CallOnUiThread([&] { ranOnUi = IsUiThread(); return 42; }); });
+  std::jthread worker([&] {
+    answer = CallOnUiThread([&] {
+      ranOnUi = IsUiThread();
+      return 42;
+    });
+  });
   QTRY_COMPARE(answer.load(), 42);
   worker.join();
   QVERIFY(ranOnUi);

@@ -118,11 +118,9 @@ void TestPrompts::captionsFollowTheFlags_data() {
   QTest::addColumn<QStringList>("labels");
   QTest::addColumn<QStringList>("expected");  // OK, Cancel, third, check box; "-" = hidden
   const QStringList three{"Scan", "Skip", "Do not ask again"};
-  QTest::newRow("11 with three labels") << 11 << three
-                                        << QStringList{"Scan", "Skip", "-", "Do not ask again"};
+  QTest::newRow("11 with three labels") << 11 << three << QStringList{"Scan", "Skip", "-", "Do not ask again"};
   QTest::newRow("1 alone") << 1 << QStringList{} << QStringList{SlotText(36), "-", "-", "-"};
-  QTest::newRow("39 continue") << 39 << QStringList{}
-                               << QStringList{SlotText(193), SlotText(35), SlotText(192), "-"};
+  QTest::newRow("39 continue") << 39 << QStringList{} << QStringList{SlotText(193), SlotText(35), SlotText(192), "-"};
   QTest::newRow("19 yes/no") << 19 << QStringList{} << QStringList{SlotText(75), SlotText(76), "-", "-"};
   QTest::newRow("19 yes/no ignores labels") << 19 << three << QStringList{SlotText(75), SlotText(76), "-", "-"};
   QTest::newRow("3 with two labels") << 3 << QStringList{"A", "B"} << QStringList{"A", "B", "-", "-"};
@@ -215,13 +213,19 @@ void TestPrompts::scannerButtonConfirmsAVisiblePrompt() {
 void TestPrompts::textsAndPictureCarryOverAsSetParmSays() {
   const std::u16string red = MakePng(m_folder->path(), "red.png", {48, 48}, Qt::red).toStdU16String();
   PromptView view;
-  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) { view = Read(p); Click(p, "IDOK"); });
+  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) {
+    view = Read(p);
+    Click(p, "IDOK");
+  });
   ShowPrompt2(u"first", u"head one", u"caption one", red, 1, nullptr, nullptr);
   QCOMPARE(view.title, QString("caption one"));
   QCOMPARE(QColor(view.pictureCorner), QColor(Qt::red));
 
   // No text: logged, and the previous prompt is shown again with its flags.
-  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) { view = Read(p); Click(p, "IDOK"); });
+  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) {
+    view = Read(p);
+    Click(p, "IDOK");
+  });
   ShowPrompt2(u"", u"head two", u"caption two", u"", 3, nullptr, nullptr);
   QCOMPARE(view.text, QString("first"));
   QCOMPARE(view.head, QString("head one"));
@@ -232,7 +236,10 @@ void TestPrompts::textsAndPictureCarryOverAsSetParmSays() {
 
   // A picture without a caption is ignored; no head text keeps the old one.
   const std::u16string blue = MakePng(m_folder->path(), "blue.png", {48, 48}, Qt::blue).toStdU16String();
-  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) { view = Read(p); Click(p, "IDOK"); });
+  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) {
+    view = Read(p);
+    Click(p, "IDOK");
+  });
   ShowPrompt2(u"second", u"", u"", blue, 1, nullptr, nullptr);
   QCOMPARE(view.text, QString("second"));
   QCOMPARE(view.head, QString("head one"));
@@ -240,7 +247,10 @@ void TestPrompts::textsAndPictureCarryOverAsSetParmSays() {
   QCOMPARE(QColor(view.pictureCorner), QColor(Qt::red));
 
   // A caption without a picture replaces the picture by none.
-  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) { view = Read(p); Click(p, "IDOK"); });
+  WhenShown<CPrompt2Dlg>([&](CPrompt2Dlg* p) {
+    view = Read(p);
+    Click(p, "IDOK");
+  });
   ShowPrompt2(u"third", u"", u"caption three", u"", 1, nullptr, nullptr);
   QCOMPARE(view.title, QString("caption three"));
   QVERIFY(QColor(view.pictureCorner) != QColor(Qt::red));

@@ -36,8 +36,9 @@ const Texts kEnglish = {
     {178, "Cancel scanning"},
     {179, "Keep the pages scanned so far & save them?"},
     {188, "Continue scanning?"},
-    {189, "Load the next pages into the feeder and press Continue. Press Finish to save the pages "
-          "scanned so far, or Cancel to discard them."},
+    {189,
+     "Load the next pages into the feeder and press Continue. Press Finish to save the pages "
+     "scanned so far, or Cancel to discard them."},
     {192, "Finish"},
     {193, "Continue"},
     {219, "Large image"},

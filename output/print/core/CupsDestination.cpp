@@ -70,8 +70,9 @@ std::vector<cups_size_t> CupsDestination::Media() {
 std::string CupsDestination::MediaName(const cups_size_t& size) {
   cups_dinfo_t* info = Info();
   cups_size_t copy = size;  // libcups takes it without const
-  const char* name =
-      info != nullptr ? cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, m_dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &copy) : nullptr;
+  const char* name = info != nullptr
+                         ? cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, m_dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &copy)
+                         : nullptr;
   if (name != nullptr) return name;
   // Queues made from a PPD give no localised names; the PPD's own name is the one users know.
   const pwg_media_t* pwg = pwgMediaForPWG(size.media);

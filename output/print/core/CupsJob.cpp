@@ -52,8 +52,8 @@ bool CupsJob::Finish() {
 }
 
 bool CupsJob::Release() {
-  const char* uri = cupsGetOption("printer-uri-supported", m_destination.Dest()->num_options,
-                                  m_destination.Dest()->options);
+  const char* uri =
+      cupsGetOption("printer-uri-supported", m_destination.Dest()->num_options, m_destination.Dest()->options);
   if (uri == nullptr) return false;
   ipp_t* request = ippNewRequest(IPP_OP_SET_JOB_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);

@@ -127,9 +127,7 @@ void Printing::AskAndDelete() {
   m_result.deleted = true;
 }
 
-PrintResult PrintPages(const PrintRequest& request, PrintSession& session) {
-  return Printing(request, session).Run();
-}
+PrintResult PrintPages(const PrintRequest& request, PrintSession& session) { return Printing(request, session).Run(); }
 
 std::string FirstPrinterName() {
   std::vector<std::string> names;

@@ -64,7 +64,10 @@ class PrintImageProvider : public QPDFObjectHandle::StreamDataProvider {
 };
 
 PrintDocument::PrintDocument(const PrintSheet& sheet, int printerDpi, int scanDpi, Log log)
-    : m_sheet(sheet), m_printerDpi(printerDpi), m_scanDpi(scanDpi), m_log(std::move(log)),
+    : m_sheet(sheet),
+      m_printerDpi(printerDpi),
+      m_scanDpi(scanDpi),
+      m_log(std::move(log)),
       m_provider(std::make_shared<PrintImageProvider>(m_log)) {
   m_pdf.emptyPDF();
 }

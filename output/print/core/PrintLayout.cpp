@@ -7,9 +7,7 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 
-double Clamp(double position, double low, double high) {
-  return high < low ? low : std::clamp(position, low, high);
-}
+double Clamp(double position, double low, double high) { return high < low ? low : std::clamp(position, low, high); }
 
 }  // namespace
 

@@ -88,29 +88,66 @@ const char* GetBuilderCfgValue(const char* key) {
   return found != g_builderValues.end() ? found->second.c_str() : nullptr;
 }
 int GetImageParamCfgValue(const char* key) { return Record(7, "GetImageParamCfgValue %s", key); }
-int GetButtonStatus(int* status) { *status = 8; return Record(8, "GetButtonStatus"); }
+int GetButtonStatus(int* status) {
+  *status = 8;
+  return Record(8, "GetButtonStatus");
+}
 int SetAutoScanCallBack(AutoScanCallback callback) { return Record(9, "SetAutoScanCallBack %d", callback != nullptr); }
-int setDeviceChangeCallback(DeviceChangeCallback callback) { return Record(10, "setDeviceChangeCallback %d", callback != nullptr); }
-int GetSavePowerModeAvailable(int* available) { *available = 1; return Record(11, "GetSavePowerModeAvailable"); }
+int setDeviceChangeCallback(DeviceChangeCallback callback) {
+  return Record(10, "setDeviceChangeCallback %d", callback != nullptr);
+}
+int GetSavePowerModeAvailable(int* available) {
+  *available = 1;
+  return Record(11, "GetSavePowerModeAvailable");
+}
 int GetSavePowerModeTimeRange(int* time, int* minimum, int* maximum) {
-  *time = 15; *minimum = 5; *maximum = 60;
+  *time = 15;
+  *minimum = 5;
+  *maximum = 60;
   return Record(12, "GetSavePowerModeTimeRange");
 }
 int SetSavePowerMode(unsigned char on) { return Record(13, "SetSavePowerMode %d", on); }
 int SetSavePowerModeTime(int minutes) { return Record(14, "SetSavePowerModeTime %d", minutes); }
-int GetScanSourceCount(int* count) { *count = 2; return Record(15, "GetScanSourceCount"); }
-int GetPaperSizeCount(int* count) { *count = 3; return Record(16, "GetPaperSizeCount"); }
-int GetResolutionCount(int* count) { *count = 4; return Record(17, "GetResolutionCount"); }
-int GetFileNameTemplateCount(int* count) { *count = 5; return Record(18, "GetFileNameTemplateCount"); }
-int GetScanSource(int index, char16_t* name) { WriteWide(name, "Flatbed"); return Record(19, "GetScanSource %d", index); }
-int GetPaperName(int index, char16_t* name) { WriteWide(name, "A4"); return Record(20, "GetPaperName %d", index); }
+int GetScanSourceCount(int* count) {
+  *count = 2;
+  return Record(15, "GetScanSourceCount");
+}
+int GetPaperSizeCount(int* count) {
+  *count = 3;
+  return Record(16, "GetPaperSizeCount");
+}
+int GetResolutionCount(int* count) {
+  *count = 4;
+  return Record(17, "GetResolutionCount");
+}
+int GetFileNameTemplateCount(int* count) {
+  *count = 5;
+  return Record(18, "GetFileNameTemplateCount");
+}
+int GetScanSource(int index, char16_t* name) {
+  WriteWide(name, "Flatbed");
+  return Record(19, "GetScanSource %d", index);
+}
+int GetPaperName(int index, char16_t* name) {
+  WriteWide(name, "A4");
+  return Record(20, "GetPaperName %d", index);
+}
 int SetScanSource(int index) { return Record(21, "SetScanSource %d", index); }
 int GetPaperSize(int index, double* x1, double* y1, double* x2, double* y2) {
-  *x1 = 0; *y1 = 0; *x2 = 8.27; *y2 = 11.69;
+  *x1 = 0;
+  *y1 = 0;
+  *x2 = 8.27;
+  *y2 = 11.69;
   return Record(22, "GetPaperSize %d", index);
 }
-int GetMaxResolution(int* dpi) { *dpi = 600; return Record(23, "GetMaxResolution"); }
-int GetScannerType(int* type) { *type = 1; return Record(24, "GetScannerType"); }
+int GetMaxResolution(int* dpi) {
+  *dpi = 600;
+  return Record(23, "GetMaxResolution");
+}
+int GetScannerType(int* type) {
+  *type = 1;
+  return Record(24, "GetScannerType");
+}
 int SetBarCallback(ScanBarCallback callback, void* context) {
   return Record(25, "SetBarCallback %d %d", callback != nullptr, context != nullptr);
 }
@@ -122,13 +159,19 @@ int SetEndCallback(ScanEndCallback callback) { return Record(28, "SetEndCallback
 int HavePaper() { return Record(29, "HavePaper"); }
 int Scan() { return Record(30, "Scan"); }
 int CancelScan() { return Record(31, "CancelScan"); }
-int GetCurScannerName(char16_t* name) { WriteWide(name, "Model-A"); return Record(32, "GetCurScannerName"); }
+int GetCurScannerName(char16_t* name) {
+  WriteWide(name, "Model-A");
+  return Record(32, "GetCurScannerName");
+}
 int BuildFileNameByTemplate(const char16_t* templ, int* serial, char16_t* name, unsigned char preview) {
   WriteWide(name, "page");
   ++*serial;
   return Record(33, "BuildFileNameByTemplate %s %d", Narrow(templ).c_str(), preview);
 }
-int GetFileNameTemplate(int index, char16_t* templ) { WriteWide(templ, "<Date>"); return Record(34, "GetFileNameTemplate %d", index); }
+int GetFileNameTemplate(int index, char16_t* templ) {
+  WriteWide(templ, "<Date>");
+  return Record(34, "GetFileNameTemplate %d", index);
+}
 int AddFileNameTemplate(const char16_t* templ) { return Record(35, "AddFileNameTemplate %s", Narrow(templ).c_str()); }
 int SendEmail(const char16_t* address, const char16_t* files) {
   return Record(36, "SendEmail [%s] %s", Narrow(address).c_str(), Narrow(files).c_str());
@@ -136,8 +179,14 @@ int SendEmail(const char16_t* address, const char16_t* files) {
 
 int ZvOCRSDK_Init() { return Record(41, "ZvOCRSDK_Init"); }
 int ZvOCRSDK_UnInit() { return Record(42, "ZvOCRSDK_UnInit"); }
-int ZvOCRSDK_GetLanguageCount(int* count) { *count = 2; return Record(43, "ZvOCRSDK_GetLanguageCount"); }
-int ZvOCRSDK_GetLanguageName(int index, char16_t* name) { WriteWide(name, "English"); return Record(44, "ZvOCRSDK_GetLanguageName %d", index); }
+int ZvOCRSDK_GetLanguageCount(int* count) {
+  *count = 2;
+  return Record(43, "ZvOCRSDK_GetLanguageCount");
+}
+int ZvOCRSDK_GetLanguageName(int index, char16_t* name) {
+  WriteWide(name, "English");
+  return Record(44, "ZvOCRSDK_GetLanguageName %d", index);
+}
 int ZvOCRSDK_AddFileToRecognizeList(const char* path) { return Record(45, "ZvOCRSDK_AddFileToRecognizeList %s", path); }
 int ZvOCRSDK_GetRecognizeListCount() { return Record(46, "ZvOCRSDK_GetRecognizeListCount"); }
 int ZvOCRSDK_RegProgressBarCallBack(OCRProgressCallback callback) {
@@ -152,6 +201,8 @@ int ZvOCRSDK_ConvertToFile(const char* outputPath, const char* language) {
 }
 
 int AddFileToPDFList(const char* imagePath) { return Record(61, "AddFileToPDFList %s", imagePath); }
-int ConvertToPDF(const char* outputPath, int jpegQuality) { return Record(62, "ConvertToPDF %s %d", outputPath, jpegQuality); }
+int ConvertToPDF(const char* outputPath, int jpegQuality) {
+  return Record(62, "ConvertToPDF %s %d", outputPath, jpegQuality);
+}
 
 }  // extern "C"
