@@ -228,7 +228,8 @@ void TestOCRStatus::screenshots() {
   QVERIFY(cfg.GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
   QCOMPARE(cfg.LoadUITextTable(languageId), 0);
   SetUiTextLookup([](int slot) { return std::u16string(cfg.GetUIText(slot)); });
-  const QString folder = QStringLiteral(QUILLON_BUILD_DIR "/screenshots/") + language;
+  // A folder of their own beside the shared windows' pictures.
+  const QString folder = QStringLiteral(QUILLON_BUILD_DIR "/screenshots/") + language + "/ocr";
   QVERIFY(QDir().mkpath(folder));
 
   QVERIFY2(QueuePages(3), "the installed OCR engine did not load");
