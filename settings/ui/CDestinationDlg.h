@@ -73,7 +73,7 @@ class CDestinationDlg : public CSettingPage {
   void OnBnClickedPrinterProperties();
 
   // Posts WM_CLOSE to the open template dialog or picker, which then end as Cancel.
-  void CloseSubDialogs();
+  void CloseSubDialogs() override;
   // The same for every destination page (the host's device-removal step).
   static void CloseAllSubDialogs();
 

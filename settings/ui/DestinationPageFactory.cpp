@@ -1,27 +1,17 @@
 #include "DestinationPageFactory.h"
 
-#include <QLabel>
+#include "CDestinationDlg.h"
+#include "CHLDObject.h"
+#include "COcrLanguages.h"
+#include "CQtPrinterPort.h"
+#include "CSettingDlg.h"
 
-#include "CSettingPage.h"
-
-namespace {
-
-// PLACEHOLDER until the destination page exists: it shows one line and edits nothing.
-class PlaceholderDestinationPage : public CSettingPage {
- public:
-  PlaceholderDestinationPage(ButtonCfg& record, QWidget* view) : CSettingPage(record, view) {
-    setObjectName(QStringLiteral("199"));
-    hide();
-    resize(612, 392);
-    auto* note = new QLabel(QStringLiteral("(destination page placeholder)"), this);
-    note->setGeometry(30, 30, 400, 24);
-  }
-  void LoadFromRecord() override {}
-  void SaveToRecord() override {}
-};
-
-}  // namespace
-
-CSettingPage* CreateDestinationPage(CSettingDlg& /*window*/, ButtonCfg& record, QWidget* view) {
-  return new PlaceholderDestinationPage(record, view);
+CSettingPage* CreateDestinationPage(CSettingDlg& window, ButtonCfg& record, QWidget* view) {
+  auto* page = new CDestinationDlg(record, *CHLDObject::GetInstance(), ProgramOcrLanguages(), ProgramPrinters(), view);
+  page->setObjectName(QStringLiteral("199"));
+  page->hide();
+  page->resize(612, 392);
+  page->m_getOCRMode = [&window] { return window.m_bOCRMode; };
+  page->m_setOCRMode = [&window](bool bOCRMode) { window.SetOCRMode(bOCRMode); };
+  return page;
 }

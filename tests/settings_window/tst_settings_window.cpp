@@ -45,6 +45,22 @@ struct Shown {
 
 }  // namespace
 
+namespace {
+
+// Showing the destination page fills the texts it shows a choice for (an empty save folder
+// becomes the Pictures folder it selects, an empty OCR language the first one offered): the
+// saved file holds what the page showed.
+void ExpectDestinationPageTexts(JobFile& expected, int destination, const ButtonCfg& record) {
+  const std::pair<const char*, const char16_t*> texts[] = {
+      {"szSaveFolder", record.szSaveFolder},   {"szFileNameTemplate", record.szFileNameTemplate},
+      {"szFileFormat", record.szFileFormat},   {"szCompressionOption", record.szCompressionOption},
+      {"szOCRLanguage", record.szOCRLanguage}, {"szApplication", record.szApplication},
+      {"szPrinterName", record.szPrinterName}};
+  for (const auto& [name, text] : texts) expected.Set(destination, name, QString::fromUtf16(text));
+}
+
+}  // namespace
+
 class SettingsWindowTest : public QObject {
   Q_OBJECT
 
@@ -85,6 +101,7 @@ class SettingsWindowTest : public QObject {
     expected[1].Set(active, "szJobName", shown.ScanTo()->itemText(shown.ScanTo()->findData(active)));
     // Showing the scan settings replaces the stored data-size text with a fresh estimate.
     expected[1].Set(active, "nDataSize", QString::fromUtf16(shown.window->Record().nDataSize));
+    ExpectDestinationPageTexts(expected[1], active, shown.window->Record());
     for (int i = 0; i < 4; ++i) {
       const JobFile actual = ReadJobFile(shown.fixture.JobPath(i));
       QVERIFY2(actual == expected[i],
@@ -220,6 +237,7 @@ class SettingsWindowTest : public QObject {
     expected[0].Set(active, "nBrightness", "33");
     expected[0].Set(active, "szJobName", shown.ScanTo()->itemText(first));
     expected[0].Set(active, "nDataSize", QString::fromUtf16(shown.window->Record().nDataSize));
+    ExpectDestinationPageTexts(expected[0], active, shown.window->Record());
     expected[2].Set(expected[2].scanTo, "nFileNameSN", "777");
     for (int i = 0; i < 4; ++i) {
       const JobFile actual = ReadJobFile(shown.fixture.JobPath(i));
