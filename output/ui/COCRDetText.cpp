@@ -9,6 +9,7 @@
 
 #include "COCRStatusDlg.h"
 #include "app/controls/UiEnv.h"
+#include "StatusEdit.h"
 #include "WindowMessages.h"
 
 COCRDetText* g_pOCRDetText = nullptr;
@@ -22,12 +23,7 @@ COCRDetText::COCRDetText()
   m_edit->setObjectName("1019");
   m_progress->setObjectName("1070");
   m_btnCancel->setObjectName("IDCANCEL");
-  m_edit->setReadOnly(true);
-  QFont small = m_edit->font();
-  small.setPixelSize(10);
-  m_edit->setFont(small);
-  m_edit->document()->setDocumentMargin(1);
-  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StyleStatusEdit(*m_edit);
   setFixedSize(kWidth, kHeight);
   m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);
   // A marquee: no range, the bar runs by itself. Its rectangle (100, 200)-(250, 230) lies below

@@ -8,6 +8,7 @@
 #include "app/controls/CTextProgressCtrl.h"
 #include "OCREngineStartup.h"
 #include "app/controls/UiEnv.h"
+#include "StatusEdit.h"
 #include "WindowMessages.h"
 #include "ZvOCRHelper.h"
 
@@ -36,13 +37,7 @@ COCRStatusDlg::COCRStatusDlg()
   m_edit->setObjectName("1019");
   m_progress->setObjectName("1070");
   m_btnCancel->setObjectName("IDCANCEL");
-  m_edit->setReadOnly(true);
-  // The status lines fit the edit's 46 pixels in every language, as in the scanner status window.
-  QFont small = m_edit->font();
-  small.setPixelSize(10);
-  m_edit->setFont(small);
-  m_edit->document()->setDocumentMargin(1);
-  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StyleStatusEdit(*m_edit);
   m_edit->setPlainText(QStringLiteral("1\n1\n1\n1"));
   setFixedSize(kWidth, kHeight);
   m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);

@@ -18,6 +18,7 @@
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "app/controls/UiEnv.h"
+#include "StatusEdit.h"
 #include "WindowMessages.h"
 
 CScannerStatusDlg* g_pScannerStatusDlg = nullptr;
@@ -45,13 +46,7 @@ CScannerStatusDlg::CScannerStatusDlg()
   m_edit->setObjectName("1019");
   m_progress->setObjectName("1070");
   m_btnCancel->setObjectName("IDCANCEL");
-  m_edit->setReadOnly(true);
-  // Three status lines fit the edit's 46 pixels in every language.
-  QFont small = m_edit->font();
-  small.setPixelSize(10);
-  m_edit->setFont(small);
-  m_edit->document()->setDocumentMargin(1);
-  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StyleStatusEdit(*m_edit);
   m_edit->setPlainText(QStringLiteral("1\n1\n1\n1"));
   setFixedSize(kWidth, kHeight);
   m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);
