@@ -9,8 +9,10 @@ namespace fenrowe {
 
 namespace {
 constexpr double kPointsPerInch = 72;
-// Every band renders the page's content again: bands are kept large within a small budget.
-constexpr std::size_t kBandBytes = 8u << 20;
+// Every band renders the page's content again, and poppler draws a page's images whole for each
+// band: a page that fits this is rendered at once, larger pages in bands of the second size.
+constexpr std::size_t kWholePageBytes = 80u << 20;
+constexpr std::size_t kBandBytes = 16u << 20;
 
 // The size poppler gives a page rendered whole: its crop box, turned by the page's rotation,
 // rounded to whole pixels.
@@ -44,7 +46,9 @@ std::unique_ptr<PdfRowReader> PdfRowReader::Open(const std::string& path, int pa
   reader->m_pageIndex = pageIndex;
   reader->m_size = {static_cast<int>(width), static_cast<int>(height), static_cast<double>(dpi),
                     static_cast<double>(dpi)};
-  reader->m_bandRows = static_cast<int>(std::clamp<long long>(kBandBytes / (width * 4), 1, height));
+  const bool whole = static_cast<std::size_t>(width * height * 4) <= kWholePageBytes;
+  reader->m_bandRows = whole ? static_cast<int>(height)
+                             : static_cast<int>(std::clamp<long long>(kBandBytes / (width * 4), 1, height));
   poppler::page_renderer& renderer = reader->m_renderer;
   renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
   renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);

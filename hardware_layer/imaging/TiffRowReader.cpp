@@ -70,6 +70,16 @@ bool TiffRowReader::Begin(int page, std::string& error) {
   }
   const uint64_t units = std::max<uint64_t>(1, kBandBytes / (rowBytes * unitRows));
   m_bandRows = static_cast<int>(std::min<uint64_t>(height, units * unitRows));
+  // A page stored from another corner turns only when it is read whole.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation != ORIENTATION_TOPLEFT) {
+    if (rowBytes * height > ImageReader::kMaxDecoderBytes) {
+      error = "TIFF " + m_path + " is stored from another corner and too large to turn";
+      return false;
+    }
+    m_bandRows = static_cast<int>(height);
+  }
   m_stripBytes = static_cast<std::size_t>(unitBytes);
   char message[1024] = {};
   if (!TIFFRGBAImageOK(m_tiff, message) || !TIFFRGBAImageBegin(&m_image, m_tiff, 0, message)) {
