@@ -71,12 +71,13 @@ void PageRenderer::MapGeometry(const ImageSize& source) {
   m_sourceY.resize(static_cast<std::size_t>(m_pageHeight));
   // The source image lies at the scanner's origin; the paper rectangle is cut from it.
   for (int px = 0; px < m_pageWidth; ++px) {
-    const auto sx = static_cast<int>(std::floor((x1 + (px + 0.5) / dpi) * sourceDpiX));
-    m_sourceX[px] = (sx >= 0 && sx < source.width) ? sx : -1;
+    // In floating point until it is known to be a column: a file may state any resolution.
+    const double sx = std::floor((x1 + (px + 0.5) / dpi) * sourceDpiX);
+    m_sourceX[px] = (sx >= 0 && sx < source.width) ? static_cast<int>(sx) : -1;
   }
   for (int py = 0; py < m_pageHeight; ++py) {
-    const auto sy = static_cast<int>(std::floor((y1 + (py + 0.5) / dpi) * sourceDpiY));
-    m_sourceY[py] = (sy >= 0 && sy < source.height) ? sy : -1;
+    const double sy = std::floor((y1 + (py + 0.5) / dpi) * sourceDpiY);
+    m_sourceY[py] = (sy >= 0 && sy < source.height) ? static_cast<int>(sy) : -1;
   }
   // Where page columns follow source columns one to one (the source at the scan resolution) a
   // row is copied, not gathered.

@@ -61,6 +61,8 @@ TEST(PageRenderer, EveryPathGivesThePixelsOfThePlainRender) {
       {"finer than the source", 20, 33, [](ScanOptions&) {}},
       {"coarser than the source", 40, 15, [](ScanOptions&) {}},
       {"source without a resolution", 0, 20, [](ScanOptions&) {}},
+      {"a stated resolution beyond any scanner", 2e9, 20, [](ScanOptions&) {}},
+      {"a page its own size at a resolution beyond any scanner", 2e9, 20, [](ScanOptions& o) { o.autoSize = true; }},
       {"page off the origin", 20, 20, [](ScanOptions& o) { o.x1 = 0.4, o.y1 = 0.7; }},
       {"page its own size", 20, 20, [](ScanOptions& o) { o.autoSize = true; }},
       {"tone and invert", 20, 20, [](ScanOptions& o) { o.brightness = 30, o.contrast = 40, o.invert = true; }},

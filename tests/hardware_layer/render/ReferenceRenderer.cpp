@@ -42,13 +42,13 @@ ReferencePage ReferenceRender(const fenrowe::Raster& source, const fenrowe::Scan
   const int pw = std::max(1, static_cast<int>(std::lround((x2 - x1) * dpi)));
   const int ph = std::max(1, static_cast<int>(std::lround((y2 - y1) * dpi)));
   auto sourceAt = [&](int px, int py, std::uint8_t* rgb) {
-    const int sx = static_cast<int>(std::floor((x1 + (px + 0.5) / dpi) * sdx));
-    const int sy = static_cast<int>(std::floor((y1 + (py + 0.5) / dpi) * sdy));
-    if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) {
+    const double sx = std::floor((x1 + (px + 0.5) / dpi) * sdx);
+    const double sy = std::floor((y1 + (py + 0.5) / dpi) * sdy);
+    if (!(sx >= 0 && sy >= 0 && sx < source.width && sy < source.height)) {
       rgb[0] = rgb[1] = rgb[2] = 255;
       return;
     }
-    const std::uint8_t* p = source.Row(sy) + static_cast<std::size_t>(sx) * 3;
+    const std::uint8_t* p = source.Row(static_cast<int>(sy)) + static_cast<std::size_t>(sx) * 3;
     rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
   };
   std::array<std::uint8_t, 256> tone{};
