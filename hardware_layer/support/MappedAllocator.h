@@ -18,7 +18,12 @@
 
 namespace fenrowe {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's heap keeps its overflow checks on every buffer and has no such arenas.
+inline constexpr std::size_t kMappedBytes = static_cast<std::size_t>(-1);
+#else
 inline constexpr std::size_t kMappedBytes = 1 << 20;
+#endif
 
 template <class T>
 struct MappedAllocator {
