@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/RowReader.h"
+#include "support/MappedAllocator.h"
 
 namespace fenrowe {
 
@@ -24,7 +25,7 @@ class PngRowReader : public RowReader {
   bool Decode();
 
   std::string m_path;
-  std::vector<std::uint8_t> m_pixels;
+  std::vector<std::uint8_t, MappedAllocator<std::uint8_t>> m_pixels;
   int m_next = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <tiffio.h>
 
 #include "imaging/RowReader.h"
+#include "support/MappedAllocator.h"
 
 namespace fenrowe {
 
@@ -37,7 +38,7 @@ class TiffRowReader : public RowReader {
   int m_bandStart = 0;  // first row of the band held
   int m_bandHeight = 0;
   int m_next = 0;
-  std::vector<uint32_t> m_band;
+  std::vector<uint32_t, MappedAllocator<uint32_t>> m_band;
 };
 
 }  // namespace fenrowe
