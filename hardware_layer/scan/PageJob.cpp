@@ -7,18 +7,28 @@
 #include "imaging/ImageReader.h"
 #include "imaging/PageRenderer.h"
 #include "imaging/Raster.h"
+#include "imaging/RasterRowReader.h"
 #include "scan/SamplePages.h"
+#include "support/LayerLog.h"
 
 namespace fenrowe {
 
 namespace {
 constexpr int kRowsBetweenChecks = 32;
 constexpr double kBlankDpi = 10;
+constexpr std::size_t kBytesPerMegabyte = 1u << 20;
 }  // namespace
 
 PageJob::PageJob(PageOrigin origin, const ScanOptions& options, std::mutex& mutex, std::condition_variable& changed,
-                 const std::atomic<bool>& stop)
-    : m_origin(std::move(origin)), m_options(options), m_mutex(mutex), m_changed(changed), m_stop(stop) {}
+                 const std::atomic<bool>& stop, MemoryBudget& budget, int index, bool analyse)
+    : m_origin(std::move(origin)),
+      m_options(options),
+      m_mutex(mutex),
+      m_changed(changed),
+      m_stop(stop),
+      m_budget(budget),
+      m_index(index),
+      m_analyse(analyse) {}
 
 PageJob::~PageJob() { Join(); }
 
@@ -45,13 +55,20 @@ void PageJob::SetState(State state) {
   m_changed.notify_all();
 }
 
-bool PageJob::Prepare(std::optional<Raster>& raster, std::optional<PageRenderer>& renderer) {
-  std::string error;
+bool PageJob::Fail(Failure failure, const std::string& error) {
+  std::lock_guard lock(m_mutex);
+  m_error = error;
+  m_failure = failure;
+  if (failure == Failure::Unreadable && m_state == State::Preparing) PublishPaper(nullptr);
+  return false;
+}
+
+std::unique_ptr<RowReader> PageJob::OpenSource(std::string& error) {
+  std::optional<Raster> raster;
   switch (m_origin.kind) {
     case PageOrigin::Kind::FeederPage:
-      raster = ImageReader::Read(m_origin.page.path, m_origin.page.page,
-                                 std::min(m_options.resolution, ImageReader::kMaxPdfDpi), error);
-      break;
+      return ImageReader::Open(m_origin.page.path, m_origin.page.page,
+                               std::min(m_options.resolution, ImageReader::kMaxPdfDpi), error);
     case PageOrigin::Kind::SamplePage:
       raster = SamplePages::Render(m_origin.sampleIndex, m_options.resolution, error);
       break;
@@ -67,21 +84,57 @@ bool PageJob::Prepare(std::optional<Raster>& raster, std::optional<PageRenderer>
       raster->dpiX = raster->dpiY = kBlankDpi;
       break;
   }
-  if (!raster) {
-    std::lock_guard lock(m_mutex);
-    m_error = error;
-    m_failure = Failure::Unreadable;
-    PublishPaper(nullptr);
-    return false;
+  if (!raster) return nullptr;
+  return std::make_unique<RasterRowReader>(std::move(*raster));
+}
+
+bool PageJob::TakeMemory(const RowReader* source, const PageRenderer* renderer, std::string& error) {
+  // Every page takes its turn, also one that could not be opened, or the pages after it would wait.
+  const std::size_t bytes = source ? source->HeldBytes() + renderer->HeldBytes() : 0;
+  std::unique_lock lock(m_mutex);
+  if (m_budget.Take(lock, m_changed, m_index, bytes, m_stop)) {
+    m_heldBytes = bytes;
+    return true;
   }
-  renderer.emplace(*raster, m_options);
+  if (m_stop.load()) {
+    error = "stopped";
+  } else {
+    error = "the page would take " + std::to_string(bytes / kBytesPerMegabyte) + " MB, more than the " +
+            std::to_string(m_budget.Total() / kBytesPerMegabyte) + " MB pages may take";
+  }
+  return false;
+}
+
+void PageJob::GiveMemory() {
+  std::lock_guard lock(m_mutex);
+  m_budget.Give(m_changed, m_heldBytes);
+  m_heldBytes = 0;
+}
+
+bool PageJob::Prepare(std::unique_ptr<RowReader>& source, std::optional<PageRenderer>& renderer) {
+  std::string error;
+  source = OpenSource(error);
+  if (source) renderer.emplace(source->Size(), m_options, m_analyse);
+  const bool taken = TakeMemory(source.get(), renderer ? &*renderer : nullptr, error);
+  if (!source || !taken) return Fail(Failure::Unreadable, error);
+  if (renderer->NeedsFirstPass() && !renderer->FirstPass(*source, m_stop, error)) return Fail(Failure::Unreadable, error);
   return true;
 }
 
-bool PageJob::Write(const PageRenderer& renderer, const std::string& path) {
+bool PageJob::Write(PageRenderer& renderer, std::unique_ptr<RowReader>& source, const std::string& path) {
+  std::string error;
+  if (renderer.NeedsFirstPass() && renderer.NeedsSecondPass() && !source->Rewind()) {
+    const ImageSize first = source->Size();
+    source.reset();
+    source = OpenSource(error);
+    if (!source) return Fail(Failure::Unreadable, error);
+    if (source->Size().width != first.width || source->Size().height != first.height)
+      return Fail(Failure::Unreadable, "the page file changed while it was scanned");
+  }
+  renderer.BeginRows(renderer.NeedsSecondPass() ? source.get() : nullptr);
   auto writer = ImageWriter::ForPath(path);
   const PageFormat format = renderer.Format();
-  std::string error;
+  Failure failure = Failure::NotWritten;
   if (!writer) {
     error = "no image format for the file name " + path;
   } else if (writer->Begin(path, format)) {
@@ -92,20 +145,20 @@ bool PageJob::Write(const PageRenderer& renderer, const std::string& path) {
         if (m_stop.load()) break;
         m_percent = static_cast<int>(100LL * y / format.height);
       }
-      renderer.RenderRow(y, row.data());
+      if (!renderer.NextRow(row.data(), error)) {
+        failure = Failure::Unreadable;
+        break;
+      }
       if (!writer->WriteRow(row.data())) break;
     }
     if (y == format.height && writer->Finish()) return true;
-    error = m_stop.load() ? std::string("stopped") : writer->Error();
+    if (failure != Failure::Unreadable) error = m_stop.load() ? std::string("stopped") : writer->Error();
   } else {
     error = writer->Error();
   }
   writer.reset();
   std::remove(path.c_str());
-  std::lock_guard lock(m_mutex);
-  m_error = error;
-  m_failure = Failure::NotWritten;
-  return false;
+  return Fail(failure, error);
 }
 
 bool PageJob::TakeFrontPaper() {
@@ -132,9 +185,12 @@ void PageJob::PublishPaper(const PageRenderer* renderer) {
 }
 
 void PageJob::Run() {
-  std::optional<Raster> raster;
+  std::unique_ptr<RowReader> source;
   std::optional<PageRenderer> renderer;
-  if (!Prepare(raster, renderer)) return SetState(State::Failed);
+  if (!Prepare(source, renderer)) {
+    GiveMemory();
+    return SetState(State::Failed);
+  }
   std::string path;
   {
     std::unique_lock lock(m_mutex);
@@ -146,11 +202,18 @@ void PageJob::Run() {
     if (m_state != State::Writing) {
       m_state = State::Skipped;
       m_changed.notify_all();
+      lock.unlock();
+      GiveMemory();
       return;
     }
     path = m_path;
   }
-  const bool written = Write(*renderer, path);
+  const bool written = Write(*renderer, source, path);
+  // A decoder that read past damage says so; the page is kept as it came out.
+  if (source && !source->Warning().empty())
+    LayerLog::Printf(LOG_WARN, "Scan: page file %s: %s", m_origin.page.path.c_str(), source->Warning().c_str());
+  source.reset();
+  GiveMemory();
   m_percent = 100;
   SetState(written ? State::Written : State::Failed);
 }

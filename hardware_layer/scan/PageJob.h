@@ -1,6 +1,7 @@
 // One page of a batch, prepared and written on a thread of its own so that several pages are
 // in the works at once. The batch hands it a file name only after the page was analysed
 // (so a blank page that is dropped takes no name); all state is guarded by the batch's mutex.
+// What a page holds in memory beyond a few rows is taken from the batch's budget, in page order.
 #pragma once
 
 #include <atomic>
@@ -11,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "imaging/RowReader.h"
 #include "scan/Feeder.h"
+#include "scan/MemoryBudget.h"
 #include "scan/ScanOptions.h"
 
 namespace fenrowe {
@@ -38,8 +41,10 @@ class PageJob {
   // Why a page failed: it could not be read, or its file could not be written.
   enum class Failure { None, Unreadable, NotWritten };
 
+  // `index` is the page's place in the batch (0, 1, ...), its turn at the budget; `analyse`
+  // asks for IsBlank() to be known.
   PageJob(PageOrigin origin, const ScanOptions& options, std::mutex& mutex, std::condition_variable& changed,
-          const std::atomic<bool>& stop);
+          const std::atomic<bool>& stop, MemoryBudget& budget, int index, bool analyse);
   ~PageJob();
   PageJob(const PageJob&) = delete;
   PageJob& operator=(const PageJob&) = delete;
@@ -59,8 +64,12 @@ class PageJob {
 
  private:
   void Run();
-  bool Prepare(std::optional<class Raster>& raster, std::optional<class PageRenderer>& renderer);
-  bool Write(const PageRenderer& renderer, const std::string& path);
+  std::unique_ptr<RowReader> OpenSource(std::string& error);
+  bool Prepare(std::unique_ptr<RowReader>& source, std::optional<class PageRenderer>& renderer);
+  bool TakeMemory(const RowReader* source, const PageRenderer* renderer, std::string& error);
+  void GiveMemory();
+  bool Write(PageRenderer& renderer, std::unique_ptr<RowReader>& source, const std::string& path);
+  bool Fail(Failure failure, const std::string& error);  // false
   // Takes on the front page's paper; false when the batch stops first.
   bool TakeFrontPaper();
   void PublishPaper(const PageRenderer* renderer);  // with m_mutex held
@@ -71,6 +80,10 @@ class PageJob {
   std::mutex& m_mutex;
   std::condition_variable& m_changed;
   const std::atomic<bool>& m_stop;
+  MemoryBudget& m_budget;
+  int m_index;
+  bool m_analyse;
+  std::size_t m_heldBytes = 0;
   State m_state = State::Preparing;
   bool m_blank = false;
   std::string m_path;

@@ -22,7 +22,8 @@ void ScanBatch::Bar(int type, int a, int c) const {
 }
 
 void ScanBatch::AddJob(PageOrigin origin) {
-  auto job = std::make_unique<PageJob>(std::move(origin), m_plan.options, m_mutex, m_changed, m_halt);
+  auto job = std::make_unique<PageJob>(std::move(origin), m_plan.options, m_mutex, m_changed, m_halt, m_budget,
+                                       m_jobsAdded++, m_plan.dropBlankPages);
   PageJob* started = job.get();
   {
     std::lock_guard lock(m_mutex);

@@ -13,6 +13,7 @@
 
 #include "device/ScanCallbacks.h"
 #include "scan/Feeder.h"
+#include "scan/MemoryBudget.h"
 #include "scan/PageJob.h"
 #include "scan/ScanOptions.h"
 
@@ -49,7 +50,9 @@ class ScanBatch {
   std::atomic<bool> m_halt{false};  // tells the page jobs to stop, for a stop or a failure
   std::mutex m_mutex;
   std::condition_variable m_changed;
+  MemoryBudget m_budget;
   std::deque<std::unique_ptr<PageJob>> m_jobs;
+  int m_jobsAdded = 0;
   std::set<std::string> m_taken;
   int m_nextSample = 0;
   int m_pagesDone = 0;

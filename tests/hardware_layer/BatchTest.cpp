@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "FenroweLibrary.h"
+#include "HostileFiles.h"
 #include "ImageFiles.h"
 
 namespace fs = std::filesystem;
@@ -361,6 +362,54 @@ TEST_F(BatchTest, AFailedPageIsReportedWithItsReasonBeforeTheEnd) {
     EXPECT_EQ(reason.b, c.page);
     EXPECT_EQ(CallbackLog::Instance().Events("bar0").size(), 1u);
   }
+}
+
+TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory) {
+  Start("DS-360");
+  struct Case {
+    const char* what;
+    void (*write)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"progressive JPEG of 20000 x 12000", [](const std::string& p) { WriteJpegDeclaring(p, 20000, 12000, true); }},
+      {"JPEG of 60000 x 60000", [](const std::string& p) { WriteJpegDeclaring(p, 60000, 60000, true); }},
+      {"PDF page of 5000 points", [](const std::string& p) { WritePdfDeclaring(p, 5000); }},
+      {"LZW TIFF of 25000 x 10000", [](const std::string& p) { WriteTiffDeclaring(p, 25000, 10000, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
+    FillFeeder({128});
+    c.write(m_feeder + "/sheet02");
+    ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
+    EXPECT_LT(PeakMegabytes(), 300);
+    EXPECT_EQ(Files().size(), 1u);
+    const auto reasons = CallbackLog::Instance().Events("bar0");
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].a, -21);
+    EXPECT_EQ(reasons[0].b, 2);
+    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+  }
+}
+
+TEST_F(BatchTest, AJpegCutShortIsScannedWithAWarningInTheLog) {
+  Start("DS-360");
+  const std::string whole = m_folder + "/whole.jpg";
+  // Busy content, so that most of the file is image data and the cut falls in it; a dark corner.
+  WriteJpeg(whole, kA5Columns, kA5Rows, 100, [](int y, std::uint8_t* row) {
+    for (int i = 0; i < kA5Columns * 3; ++i)
+      row[i] = (y < 50 && i < 150) ? 0 : static_cast<std::uint8_t>(150 + (i * 37 + y * 91) % 100);
+  });
+  WriteCutShort(whole, m_feeder + "/sheet01.jpg", 0.5);
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png");
+  EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 1);
+  ASSERT_EQ(Files().size(), 1u);
+  const DecodedImage image = Decode(Files()[0]);
+  EXPECT_EQ(image.height, kA5Rows);
+  EXPECT_LT(image.At(10, 10), 30);
+  std::ifstream log(m_folder + "/log/Fenrowe.log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("sheet01.jpg: Premature end of JPEG file"), std::string::npos) << text;
 }
 
 TEST_F(BatchTest, FourColourJpegsAreReadInTheirColours) {

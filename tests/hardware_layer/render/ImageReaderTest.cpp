@@ -1,0 +1,132 @@
+// The page readers: sizes checked from the header before anything is decoded, bounded memory
+// for pages that declare huge sizes, and a file cut short read with a warning.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "HostileFiles.h"
+#include "ImageFiles.h"
+#include "imaging/ImageReader.h"
+#include "scan/MemoryBudget.h"
+
+using namespace fenrowe;
+namespace fs = std::filesystem;
+
+namespace {
+class ImageReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fenrowe-reader-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_folder = pattern;
+  }
+  void TearDown() override { fs::remove_all(m_folder); }
+  std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+
+  std::string m_folder;
+};
+
+// Reads up to `rows` rows; false when a row could not be read.
+bool ReadRows(RowReader& reader, int rows) {
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.Size().width) * 3);
+  for (int y = 0; y < rows && y < reader.Size().height; ++y) {
+    if (!reader.ReadRow(row.data())) return false;
+  }
+  return true;
+}
+}  // namespace
+
+TEST_F(ImageReaderTest, HugeDeclaredSizesAreRefusedOrReadInBoundedMemory) {
+  struct Case {
+    const char* what;
+    void (*write)(const std::string& path);
+    int pdfDpi;
+    bool opens;     // the header passes the size checks
+    bool fitsPage;  // what the reader holds fits the pages' memory budget
+  };
+  const Case cases[] = {
+      {"progressive JPEG of 20000 x 12000", [](const std::string& p) { WriteJpegDeclaring(p, 20000, 12000, true); },
+       300, true, false},
+      {"baseline JPEG of 60000 x 60000", [](const std::string& p) { WriteJpegDeclaring(p, 60000, 60000, false); },
+       300, false, false},
+      {"baseline JPEG of 20000 x 12000", [](const std::string& p) { WriteJpegDeclaring(p, 20000, 12000, false); },
+       300, true, true},
+      {"PDF page of 5000 points at 600 dpi", [](const std::string& p) { WritePdfDeclaring(p, 5000); }, 600, false,
+       false},
+      {"PDF page of 3000 points at 300 dpi", [](const std::string& p) { WritePdfDeclaring(p, 3000); }, 300, true, true},
+      {"LZW TIFF of 25000 x 10000 in one strip",
+       [](const std::string& p) { WriteTiffDeclaring(p, 25000, 10000, true); }, 300, false, false},
+      {"plain TIFF of 25000 x 10000 in one strip",
+       [](const std::string& p) { WriteTiffDeclaring(p, 25000, 10000, false); }, 300, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("page");
+    c.write(path);
+    const long before = PeakMegabytes();
+    std::string error;
+    auto reader = ImageReader::Open(path, 0, c.pdfDpi, error);
+    ASSERT_EQ(reader != nullptr, c.opens) << error;
+    if (reader) {
+      EXPECT_EQ(reader->HeldBytes() <= MemoryBudget::kDefaultBytes, c.fitsPage) << reader->HeldBytes();
+      // What does not fit is never asked for by a batch; its decoder still refuses it alone.
+      const bool read = ReadRows(*reader, 300);
+      if (!c.fitsPage) {
+        EXPECT_FALSE(read);
+      }
+    }
+    EXPECT_LT(PeakMegabytes() - before, 100) << "megabytes taken";
+  }
+}
+
+TEST_F(ImageReaderTest, AJpegCutShortIsReadToItsEndWithAWarning) {
+  // Busy content, so that most of the file is image data and the cut falls in it.
+  WriteJpeg(Path("whole.jpg"), 120, 90, 300, [](int y, std::uint8_t* row) {
+    for (int i = 0; i < 120 * 3; ++i) row[i] = static_cast<std::uint8_t>((i * 37 + y * 91) % 251);
+  });
+  WriteCutShort(Path("whole.jpg"), Path("cut.jpg"), 0.6);
+  struct Case {
+    const char* file;
+    bool warned;
+  };
+  for (const Case& c : {Case{"whole.jpg", false}, Case{"cut.jpg", true}}) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    auto reader = ImageReader::Open(Path(c.file), 0, 300, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Size().width, 120);
+    EXPECT_EQ(reader->Size().dpiX, 300);
+    EXPECT_TRUE(ReadRows(*reader, 90)) << reader->Error();
+    EXPECT_EQ(!reader->Warning().empty(), c.warned) << reader->Warning();
+  }
+}
+
+TEST_F(ImageReaderTest, EveryFormatGivesItsRowsTopDownAndRefusesReadingPastTheEnd) {
+  const std::vector<Square> mark = {{0, 0, 8, 0, 0, 0}};
+  WritePng(Path("page.png"), 40, 30, 220, mark);
+  WriteTiffPages(Path("page.tif"), 40, 30, {220, 90}, 150, mark);
+  WriteJpeg(Path("page.jpg"), 40, 30, 220, 150, mark);
+  struct Case {
+    const char* file;
+    int page;
+    std::uint8_t level;
+  };
+  for (const Case& c : {Case{"page.png", 0, 220}, Case{"page.tif", 1, 90}, Case{"page.jpg", 0, 220}}) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    auto reader = ImageReader::Open(Path(c.file), c.page, 300, error);
+    ASSERT_NE(reader, nullptr) << error;
+    ASSERT_EQ(reader->Size().width, 40);
+    ASSERT_EQ(reader->Size().height, 30);
+    std::vector<std::uint8_t> row(40 * 3);
+    for (int y = 0; y < 30; ++y) {
+      ASSERT_TRUE(reader->ReadRow(row.data())) << reader->Error();
+      const bool marked = y < 8;
+      EXPECT_NEAR(row[0], marked ? 0 : c.level, 6) << "row " << y;
+      EXPECT_NEAR(row[39 * 3], c.level, 6) << "row " << y;
+    }
+    EXPECT_FALSE(reader->ReadRow(row.data()));
+  }
+}
