@@ -6,11 +6,10 @@
 #include <algorithm>
 
 #include "app/controls/CTextProgressCtrl.h"
-#include "OCREngineStartup.h"
+#include "COCRObject.h"
 #include "app/controls/UiEnv.h"
 #include "StatusEdit.h"
 #include "WindowMessages.h"
-#include "ZvOCRHelper.h"
 
 COCRStatusDlg* g_pOCRStatusDlg = nullptr;
 COCRProgressCounter COCRStatusDlg::s_counter;
@@ -56,7 +55,7 @@ COCRStatusDlg::~COCRStatusDlg() {
 }
 
 void COCRStatusDlg::BeginOCR(int nPage) {
-  s_counter.Begin(GetOCREngine().GetRecognizeListCount());
+  s_counter.Begin(COCRObject::GetInstance()->GetRecognizeListCount());
   m_nPage = nPage;
 }
 
@@ -100,7 +99,7 @@ LResult COCRStatusDlg::OnUpdateStatus(WParam code, LParam value) {
   return 0;
 }
 
-void COCRStatusDlg::OnBnClickedCancel() { GetOCREngine().CancelProcess(); }
+void COCRStatusDlg::OnBnClickedCancel() { COCRObject::GetInstance()->CancelProcess(); }
 
 bool COCRStatusDlg::OCRProgressCallback(int percent, int pageId, int, int slot) {
   const WndHandle window{s_window.load()};

@@ -14,7 +14,7 @@
 #include "COCRDetText.h"
 #include "COCRIdleProgress.h"
 #include "COCRStatusDlg.h"
-#include "OCREngineStartup.h"
+#include "COCRObject.h"
 #include "app/controls/UiEnv.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
@@ -24,6 +24,7 @@ class TestOCRStatus : public QObject {
   Q_OBJECT
 
  private slots:
+  void cleanupTestCase();
   void init();
   void cleanup();
   void layoutMatchesTheStatusWindows();
@@ -48,7 +49,7 @@ class TestOCRStatus : public QObject {
 };
 
 bool TestOCRStatus::QueuePages(int count) {
-  ZvOCRHelper& engine = GetOCREngine();
+  ZvOCRHelper& engine = *COCRObject::GetInstance();
   if (!engine.GetDllLoader().IsLoaded()) {
     const std::string path = QUILLON_DIST_DIR "/OCR Engine/ZvOCRSDK_Core.so";
     if (!engine.LoadDll(path.c_str()) || engine.Init() != 0) return false;
@@ -59,8 +60,10 @@ bool TestOCRStatus::QueuePages(int count) {
 
 void TestOCRStatus::EmptyRecognizeList() {
   // A conversion in no language empties the list and reads nothing.
-  GetOCREngine().ConvertToFile(u"/nonexistent/out.txt", "no language");
+  COCRObject::GetInstance()->ConvertToFile(u"/nonexistent/out.txt", "no language");
 }
+
+void TestOCRStatus::cleanupTestCase() { COCRObject::DeleteInstance(); }
 
 void TestOCRStatus::init() {
   UseSlotNumberTexts();
