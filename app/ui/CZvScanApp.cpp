@@ -23,6 +23,8 @@
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
+#include "COCRDetText.h"
+#include "COCRStatusDlg.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
@@ -116,6 +118,10 @@ void CZvScanApp::ConnectWindowLayer() {
 
 void CZvScanApp::CreateWindows() {
   m_pStatusDlg = std::make_unique<CScannerStatusDlg>();
+  m_pOCRStatusDlg = std::make_unique<COCRStatusDlg>();
+  m_pOCRStatusPort = std::make_unique<COCRStatusPort>(*m_pOCRStatusDlg);
+  m_pOCRDetText = std::make_unique<COCRDetText>();
+  SetOcrStatus(m_pOCRStatusPort.get());
   m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels);
   m_pHost->CreatePanels();
   m_pBridge = std::make_unique<CScanUiBridge>(m_pStatusDlg->Handle(), m_pHost->m_pScanDlg->Handle(), *m_pHost);
@@ -146,7 +152,11 @@ void CZvScanApp::FinishScanning() {
 
 void CZvScanApp::DestroyWindows() {
   SetScanUiPort(nullptr);
+  SetOcrStatus(nullptr);
   m_pHost.reset();
+  m_pOCRDetText.reset();
+  m_pOCRStatusPort.reset();
+  m_pOCRStatusDlg.reset();
   m_pStatusDlg.reset();
   m_pBridge.reset();
 }

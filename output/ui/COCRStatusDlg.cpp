@@ -54,8 +54,10 @@ COCRStatusDlg::~COCRStatusDlg() {
   if (g_pOCRStatusDlg == this) g_pOCRStatusDlg = nullptr;
 }
 
-void COCRStatusDlg::BeginOCR(int nPage) {
-  s_counter.Begin(COCRObject::GetInstance()->GetRecognizeListCount());
+void COCRStatusDlg::BeginOCR(int nPage) { BeginOCR(nPage, COCRObject::GetInstance()->GetRecognizeListCount()); }
+
+void COCRStatusDlg::BeginOCR(int nPage, int total) {
+  BeginCounting(total);
   m_nPage = nPage;
 }
 
@@ -134,3 +136,16 @@ void COCRStatusDlg::SetStatusText(const QString& text) { m_edit->setPlainText(te
 QString COCRStatusDlg::StatusText() const { return m_edit->toPlainText(); }
 
 int COCRStatusDlg::ProgressPos() const { return m_progress->GetPos(); }
+
+// The counters start at once, since the engine reports as soon as the conversion starts; the
+// window's own part waits its turn on the UI thread, ahead of the show that follows.
+void COCRStatusPort::Begin(int nType, int nPage, int total) {
+  COCRStatusDlg::BeginCounting(total);
+  PostTask(m_hDlg, [nType, nPage] {
+    if (g_pOCRStatusDlg == nullptr) return;
+    g_pOCRStatusDlg->SetOCRType(nType);
+    g_pOCRStatusDlg->SetPageNumber(nPage);
+  });
+}
+
+void COCRStatusPort::Post(int code, long long value) { PostMessage(m_hDlg, WM_UI_NOTIFY, code, value); }
