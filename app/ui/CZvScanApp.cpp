@@ -24,6 +24,7 @@
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
 #include "COCRDetText.h"
+#include "DeferredOcrThread.h"
 #include "COCRStatusDlg.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
@@ -147,6 +148,8 @@ void CZvScanApp::FinishScanning() {
   // A job left open between batches still becomes its output.
   if (g_bScanSession && !ScanWorkOutstanding()) FinishScanJob(false);
   GetScanThreads().JoinAll();
+  // A kept job's OCR run finishes its output before the engine goes.
+  GetDeferredOcrThread().Join();
   g_pHLDObject->ShutDown();
 }
 

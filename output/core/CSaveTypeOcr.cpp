@@ -6,6 +6,7 @@
 #include "output/core/CFileNamer.h"
 #include "CSaveType.h"
 #include "DeferredOutFiles.h"
+#include "OcrConversion.h"
 #include "ResultCodes.h"
 #include "TextConvert.h"
 #include "WindowMessages.h"
@@ -55,6 +56,7 @@ int CSaveType::SaveSearchablePDF() { return SaveOcrOutputs(kOcrTypePdf); }
 
 int CSaveType::SaveOcrOutputs(int nType) {
   const std::string language = OcrLanguage();
+  const auto engineLock = LockOcrEngine();
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   if (m_context.job.bContinuousScan == 0) {
@@ -91,6 +93,7 @@ int CSaveType::SaveMultiPageSearchablePDF() {
     HoldOcrBack(kOcrTypeMultiPdf, output);
     return 1;
   }
+  const auto engineLock = LockOcrEngine();
   for (const std::u16string& page : m_vecScanFiles) OcrEngine().AddFileToRecognizeList(page.c_str());
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
@@ -104,24 +107,10 @@ int CSaveType::SaveMultiPageSearchablePDF() {
 }
 
 bool CSaveType::OCRConvertToFile(int nType, const std::u16string& path, const std::string& language, int nPage) {
-  IOcrEngine& engine = OcrEngine();
-  IOcrStatus* status = m_context.ocrStatus;
   // The scanner status window makes room for the OCR status window (no page is counted).
   if (m_context.postStatus) m_context.postStatus(UPDATE_PAGE_DONE, 0);
-  if (status != nullptr) status->Begin(nType, nPage, engine.GetRecognizeListCount());
-  engine.RegProgressBarCallBack(status != nullptr ? status->ProgressCallback() : nullptr);
-  if (status != nullptr) status->Post(OCR_UPDATE_SHOW, 0);
-  engine.SetPreprocessingParameters(1, 1, 0, 1, 0, 1);
-  engine.SetPdfParameter(4, 6, 5);
-  const int result = engine.ConvertToFile(path.c_str(), language.c_str());
-  if (status != nullptr) status->Post(OCR_UPDATE_FINISH, 0);
-  if (result != 0) {
-    LogLine(LOG_ERROR, "CSaveType::OCRConvertToFile(nType=%d), ConvertToFile failed, result=%d, %s", nType, result,
-            Utf8(path).c_str());
-    return false;
-  }
-  LogLine(LOG_INFO, "CSaveType::OCRConvertToFile(nType=%d), ConvertToFile succeed,%s", nType, Utf8(path).c_str());
-  return true;
+  return RunOcrConversion(OcrEngine(), m_context.ocrStatus, nType, path, language, nPage,
+                          "CSaveType::OCRConvertToFile") == 0;
 }
 
 IOcrEngine& CSaveType::OcrEngine() const {

@@ -10,6 +10,7 @@
 
 #include "CFileNamer.h"
 #include "CSaveType.h"
+#include "DeferredOcrThread.h"
 #include "DeferredOutFiles.h"
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
@@ -273,4 +274,33 @@ TEST_F(OcrSavers, TheOcrDestinationMakesTextSearchablePdfs) {
   ProcessScannedFiles(pages, context);
   ASSERT_EQ(engine.conversions.size(), 1u);
   EXPECT_EQ(SavedFiles(), Paths{Saved("doc.pdf")});
+}
+
+// The kept job's run converts what its saver held back, on its own thread, and the program
+// joins it: a written output takes its pages and opens when asked; a failed one keeps them.
+TEST_F(OcrSavers, TheDeferredRunConvertsWhatWasHeldBack) {
+  struct Case {
+    bool fails;
+    bool openAfter;
+  };
+  for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.fails ? "failing" : "writing") + (c.openAfter ? ", opened" : ""));
+    engine.conversions.clear();
+    engine.failAt = c.fails ? std::vector<int>{1} : std::vector<int>{};
+    shell.opened.clear();
+    status.begun.clear();
+    const Paths pages = Pages(2);
+    const std::u16string out = Saved("kept.rtf");
+    fs::create_directories(save);
+    GetDeferredOcrThread().Start({kOcrTypeRtf, out, "German", pages, c.openAfter}, engine, &status, shell);
+    GetDeferredOcrThread().Join();
+    ASSERT_EQ(engine.conversions.size(), 1u);
+    EXPECT_EQ(engine.conversions[0].pages, pages);
+    EXPECT_EQ(engine.conversions[0].language, "German");
+    EXPECT_EQ(status.begun, (std::vector<RecordingOcrStatus::Begun>{{kOcrTypeRtf, 2, 2}}));
+    EXPECT_EQ(Exists(out), !c.fails);
+    EXPECT_EQ(AllExist(pages), c.fails);
+    EXPECT_EQ(shell.opened, (c.openAfter && !c.fails) ? Paths{out} : Paths{});
+    fs::remove(U8(out));
+  }
 }
