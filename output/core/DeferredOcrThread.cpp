@@ -11,15 +11,24 @@ DeferredOcrThread::~DeferredOcrThread() { Join(); }
 
 void DeferredOcrThread::Start(DeferredOcrRun run, IOcrEngine& engine, IOcrStatus* status, IDesktopShell& shell) {
   std::lock_guard lock(m_lock);
-  if (m_thread.joinable()) m_thread.join();
-  m_thread = std::thread([run = std::move(run), &engine, status, &shell] {
-    DeferredOCRThreadProc(run, engine, status, shell);
+  // Ended runs are joined here so that their threads do not pile up; they return at once.
+  std::erase_if(m_runs, [](Run& earlier) {
+    if (!earlier.ended->load()) return false;
+    earlier.thread.join();
+    return true;
   });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([run = std::move(run), &engine, status, &shell, ended] {
+    DeferredOCRThreadProc(run, engine, status, shell);
+    *ended = true;
+  });
+  m_runs.push_back({std::move(thread), std::move(ended)});
 }
 
 void DeferredOcrThread::Join() {
   std::lock_guard lock(m_lock);
-  if (m_thread.joinable()) m_thread.join();
+  for (Run& run : m_runs) run.thread.join();
+  m_runs.clear();
 }
 
 bool DeferredOCRThreadProc(const DeferredOcrRun& run, IOcrEngine& engine, IOcrStatus* status, IDesktopShell& shell) {

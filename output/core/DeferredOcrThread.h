@@ -6,8 +6,11 @@
 // converts them under the engine's lock, and reaches the OCR status window by posts.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "output/core/DeferredOutFiles.h"
 #include "output/core/IDesktopShell.h"
@@ -22,15 +25,21 @@ class DeferredOcrThread {
   // Joins a run still going.
   ~DeferredOcrThread();
 
-  // Starts run on a new thread, after an earlier run has ended. The engine, the status window
-  // port (may be null) and the shell must outlive Join.
+  // Starts run on a new thread and returns at once; a run still going keeps the engine until
+  // it ends, then this one converts. The engine, the status window port (may be null) and the
+  // shell must outlive Join.
   void Start(DeferredOcrRun run, IOcrEngine& engine, IOcrStatus* status, IDesktopShell& shell);
-  // Waits for the run, if any.
+  // Waits for every run.
   void Join();
 
  private:
+  struct Run {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+
   std::mutex m_lock;
-  std::thread m_thread;
+  std::vector<Run> m_runs;
 };
 
 // What one run does, on the calling thread: the output is written and its pages deleted, or

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -303,4 +305,44 @@ TEST_F(OcrSavers, TheDeferredRunConvertsWhatWasHeldBack) {
     EXPECT_EQ(shell.opened, (c.openAfter && !c.fails) ? Paths{out} : Paths{});
     fs::remove(U8(out));
   }
+}
+
+// A second kept job while the first one's run still converts does not wait for it: both runs
+// convert, one after the other, each into its own output.
+TEST_F(OcrSavers, ASecondDeferredRunStartsWhileTheFirstConverts) {
+  class GatedEngine : public FakeOcrEngine {
+   public:
+    int ConvertToFile(const char16_t* outputPath, const char* language) override {
+      {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+      }
+      return FakeOcrEngine::ConvertToFile(outputPath, language);
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = false;
+  } gated;
+  fs::create_directories(save);
+  const Paths first = Pages(1);
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("first.txt"), "English", first, false}, gated, nullptr, shell);
+  {
+    std::unique_lock lock(gated.mutex);
+    gated.changed.wait(lock, [&] { return gated.entered == 1; });
+  }
+  fs::create_directory(folder.Path() / "second");
+  const Paths second = {U16(CopyFixture("rgb.jpg", folder.Path() / "second", "QL9.jpg"))};
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("second.txt"), "English", second, false}, gated, nullptr, shell);
+  {
+    std::lock_guard lock(gated.mutex);
+    gated.open = true;
+  }
+  gated.changed.notify_all();
+  GetDeferredOcrThread().Join();
+  EXPECT_EQ(SavedFiles(), (Paths{Saved("first.txt"), Saved("second.txt")}));
+  ASSERT_EQ(gated.conversions.size(), 2u);
+  EXPECT_EQ(gated.conversions[1].pages, second);
 }
