@@ -12,6 +12,7 @@
 #include "CScanJob.h"
 #include "HandleStatusCode.h"
 #include "ProcessScannedFiles.h"
+#include "COCRObject.h"
 #include "ResultCodes.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
@@ -144,6 +145,8 @@ void FinishScanJob(bool bOpenFolder) {
     return ui != nullptr ? ui->AskDeleteAfterPrint() : IDCANCEL;
   };
   context.reportStatus = HandleStatusCode;
+  context.ocr = COCRObject::GetInstance();
+  context.ocrStatus = GetOcrStatus();
   ProcessScannedFiles(pages, context);
   cfg->SetButtonCfg(job);
   if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(options.saveFolder);

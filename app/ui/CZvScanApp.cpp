@@ -23,6 +23,9 @@
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
+#include "COCRDetText.h"
+#include "DeferredOcrThread.h"
+#include "COCRStatusDlg.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
@@ -116,6 +119,10 @@ void CZvScanApp::ConnectWindowLayer() {
 
 void CZvScanApp::CreateWindows() {
   m_pStatusDlg = std::make_unique<CScannerStatusDlg>();
+  m_pOCRStatusDlg = std::make_unique<COCRStatusDlg>();
+  m_pOCRStatusPort = std::make_unique<COCRStatusPort>(*m_pOCRStatusDlg);
+  m_pOCRDetText = std::make_unique<COCRDetText>();
+  SetOcrStatus(m_pOCRStatusPort.get());
   m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels);
   m_pHost->CreatePanels();
   m_pBridge = std::make_unique<CScanUiBridge>(m_pStatusDlg->Handle(), m_pHost->m_pScanDlg->Handle(), *m_pHost);
@@ -141,12 +148,18 @@ void CZvScanApp::FinishScanning() {
   // A job left open between batches still becomes its output.
   if (g_bScanSession && !ScanWorkOutstanding()) FinishScanJob(false);
   GetScanThreads().JoinAll();
+  // A kept job's OCR run finishes its output before the engine goes.
+  GetDeferredOcrThread().Join();
   g_pHLDObject->ShutDown();
 }
 
 void CZvScanApp::DestroyWindows() {
   SetScanUiPort(nullptr);
+  SetOcrStatus(nullptr);
   m_pHost.reset();
+  m_pOCRDetText.reset();
+  m_pOCRStatusPort.reset();
+  m_pOCRStatusDlg.reset();
   m_pStatusDlg.reset();
   m_pBridge.reset();
 }

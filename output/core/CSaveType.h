@@ -38,6 +38,19 @@ class CSaveType {
   int SaveMultiPageTIFF();
   int SavePDF(bool IsMultiPage);
 
+  // The OCR savers: one output per page, or one per job for a continuous job (always one for
+  // the multi-page PDF). While the cancel flow is pending a continuous job's conversion is held
+  // back for the deferred OCR run. A failed or cancelled conversion lists nothing, opens
+  // nothing and keeps its pages. 1 when every conversion wrote its output, else 0.
+  int SaveRTF();
+  int SaveXLSX();
+  int SaveTXT();
+  int SaveSearchablePDF();
+  int SaveMultiPageSearchablePDF();
+  // Converts the engine's recognize list into path with the status window showing nPage until
+  // progress arrives; true when the engine's conversion gave 0.
+  bool OCRConvertToFile(int nType, const std::u16string& path, const std::string& language, int nPage);
+
   // On entry the job's pages in arrival order; after a TIFF or PDF saver its outputs.
   std::vector<std::u16string> m_vecScanFiles;
   // Outputs of the JPEG and PDF savers.
@@ -52,12 +65,20 @@ class CSaveType {
   bool ChooseCompression(Compression& compression) const;
   bool CancelPending() const;
   void OpenUnlessCancelPending(const std::u16string& path);
-  void LeaveFormatUnconverted(const char* format);
   // Deletes the pages whose content is in a written output; m_vecScanFiles becomes the
   // outputs followed by the pages that were kept.
   void FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,
                         const char* saver);
   bool WriteSinglePageTiff(const std::u16string& page, const std::u16string& output, const Compression& compression);
+
+  int SaveOcrOutputs(int nType);
+  IOcrEngine& OcrEngine() const;
+  std::u16string MakeOcrOutputName(int nType);
+  std::string OcrLanguage() const;
+  void HoldOcrBack(int nType, const std::u16string& output);
+  // Lists, opens and hands on the outputs that were written; a page goes once it is in one.
+  int FinishOcr(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput, int conversions,
+                const char* saver);
 
   OutputContext& m_context;
 };

@@ -108,6 +108,14 @@ class Program:
             destination.find(key).text = str(value)
         tree.write(path, encoding="UTF-8", xml_declaration=True)
 
+    def set_destination(self, button, destination):
+        """Makes destination (0 Folder ... 4 OCR, 5 Application) the active one of a button's job."""
+        self.edit_job(button)
+        path = self.job_file(button)
+        tree = ET.parse(path)
+        tree.getroot().set("m_nScanTo", str(destination))
+        tree.write(path, encoding="UTF-8", xml_declaration=True)
+
     @staticmethod
     def active_destination(root):
         return list(root)[int(root.get("m_nScanTo"))]
@@ -208,10 +216,10 @@ class QuillonTest(unittest.TestCase):
     def expected_page_size(self):
         return tuple(round(inches * JOB_DPI) for inches in SHEET_INCHES)
 
-    def wait_for_job_end(self, button, serial_after):
+    def wait_for_job_end(self, button, serial_after, timeout=30.0):
         """The job has ended when its settings were saved with the serial the names used up."""
         wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
-                   what=f"button {button}'s job to be saved")
+                   timeout=timeout, what=f"button {button}'s job to be saved")
 
     def assert_pdf_pages(self, path, pages):
         info = pdf_info(path)
@@ -278,6 +286,39 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(p.outputs("jpg"), [])
         self.assertEqual(p.leftover_pages(), [])
         wait_until(lambda: p.opened_paths(), what="the PDF to be opened")
+
+    def test_ocr_jobs_make_text_files_and_a_searchable_pdf_of_the_sheets(self):
+        p = self.program
+        for button, settings in ((1, dict(szFileFormat="TXT", bContinuousScan=0)),
+                                 (2, dict(szFileFormat="Multi-page PDF", bContinuousScan=0))):
+            p.set_destination(button, 4)
+            p.edit_job(button, szOCRLanguage="English", bOpenImage=1, **settings)
+        p.start()
+        p.ctl("load", *p.make_sheets(2, "text"))
+        p.ctl("press", 1)
+        # Recognition takes its time on a loaded machine.
+        self.wait_for_job_end(1, 3, timeout=300)
+        texts = p.outputs("txt")
+        self.assertEqual(len(texts), 2, "one text file a page")
+        for number, text in enumerate(texts, start=1):
+            self.assertRegex(text.name, r"^\d{14}_\d{4}\.txt$")
+            self.assertIn(f"Sheet {number}", text.read_text(encoding="utf-8"))
+        self.assertEqual(p.leftover_pages(), [], "each page went once its text was written")
+        p.ctl("load", *p.make_sheets(2, "pdf"))
+        p.ctl("press", 2)
+        self.wait_for_job_end(2, 2, timeout=300)
+        pdfs = p.outputs("pdf")
+        self.assertEqual(len(pdfs), 1)
+        self.assert_pdf_pages(pdfs[0], 2)
+        for page in (1, 2):
+            words = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), str(pdfs[0]), "-"],
+                                   check=True, capture_output=True, text=True).stdout
+            # The invisible layer's word spacing is the reader's guess: compare without it.
+            self.assertIn(f"Sheet{page}", re.sub(r"\s+", "", words))
+        self.assertEqual(p.leftover_pages(), [])
+        wait_until(lambda: len(p.opened_paths()) == 3, what="the three outputs to be opened")
+        opened = sorted(Path(path.replace("file://", "")).name for path in p.opened_paths())
+        self.assertEqual(opened, sorted(path.name for path in texts + pdfs))
 
     def test_continuous_job_of_two_batches_confirmed_by_the_button(self):
         p = self.program

@@ -106,8 +106,8 @@ TEST_F(OutputStep, TheHandOffEmptiesTheListAndMarksOcrJobs) {
   ProcessScannedFiles(pages, context);
   EXPECT_TRUE(pages.empty());
   EXPECT_EQ(job.bOCRText, 1);
-  EXPECT_TRUE(AllExist(copy)) << "OCR formats leave the pages as they are";
-  EXPECT_TRUE(log.Contains("RTF output is not available"));
+  EXPECT_TRUE(AllExist(copy)) << "without an OCR engine the pages stay as they are";
+  EXPECT_TRUE(log.Contains("ConvertToFile failed, result=-95"));
 }
 
 TEST_F(OutputStep, JpegPagesAreTheirOwnOutputsOpenedTogetherAtTheEnd) {
