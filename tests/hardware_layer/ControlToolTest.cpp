@@ -61,7 +61,14 @@ TEST_F(ControlToolTest, AButtonPressIsReportedOnce) {
     ASSERT_EQ(api.GetButtonStatus(&status), 0);
     EXPECT_EQ(status, HLD_BUTTON_NONE);
   }
-  Tool({"press", "5"}, 1);
+  // Only the whole argument as a number of a button counts.
+  for (const char* refused : {"5", "0", "-1", "+1", "1abc", " 1", "1 ", "", "0x1", "4294967297"}) {
+    SCOPED_TRACE(std::string("press '") + refused + "'");
+    Tool({"press", refused}, 1);
+    int status = -1;
+    ASSERT_EQ(api.GetButtonStatus(&status), 0);
+    EXPECT_EQ(status, HLD_BUTTON_NONE);
+  }
   Tool({"press"}, 1);
   Tool({"jump"}, 1);
 }
