@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -54,8 +55,10 @@ class BatchTest : public FenroweTest {
     }
   }
 
-  void ScanAndWait(const ScanParam& param, const std::string& extension) {
+  // `hook` runs in the file callback of every page.
+  void ScanAndWait(const ScanParam& param, const std::string& extension, void (*hook)() = nullptr) {
     CallbackLog::Instance().Reset(m_output, extension);
+    CallbackLog::Instance().SetFileHook(hook);
     ScanParam copy = param;
     ASSERT_EQ(api.SetImageParam(&copy, 1), 0);
     ASSERT_EQ(api.Scan(), 0);
@@ -427,7 +430,8 @@ TEST_F(BatchTest, EveryPageOfAMultiPageTiffIsASheet) {
   int status = 0;
   RunTool({"load", tiff}, status);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(FeederFiles().size(), 3u);
+  // One copy of the file, which stands for its three pages.
+  ASSERT_EQ(FeederFiles(), std::vector<std::string>{"000001.p0-2.tif"});
   ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png");
   EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
   const auto files = Files();
@@ -438,6 +442,60 @@ TEST_F(BatchTest, EveryPageOfAMultiPageTiffIsASheet) {
     EXPECT_EQ(image.width, 200);
     EXPECT_NEAR(image.At(100, 50), levels[i], 3) << files[i];
   }
+  EXPECT_TRUE(FeederFiles().empty());
+}
+
+namespace {
+std::atomic<int> g_filesBeforeStop{0};
+std::string g_lateSheet;
+
+// Stops the batch from its own file callback once the given number of pages is through.
+void StopAfterSomeFiles() {
+  if (--g_filesBeforeStop == 0) g_api->CancelScan();
+}
+
+// Puts one more sheet into the feeder while the batch runs.
+void PutInALateSheet() {
+  if (!g_lateSheet.empty()) WritePng(g_lateSheet, kA5Columns, kA5Rows, 222);
+  g_lateSheet.clear();
+}
+}  // namespace
+
+TEST_F(BatchTest, AStoppedMultiPageFileGoesOnWhereItStoppedInTheNextBatch) {
+  Start("DS-360");
+  const std::string tiff = m_folder + "/five pages.tif";
+  const std::vector<std::uint8_t> levels{20, 60, 100, 140, 180};
+  WriteTiffPages(tiff, 200, 100, levels, 100);
+  int status = 0;
+  RunTool({"load", tiff}, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(FeederFiles(), std::vector<std::string>{"000001.p0-4.tif"});
+  EXPECT_EQ(fs::file_size(m_feeder + "/000001.p0-4.tif"), fs::file_size(tiff));
+  g_filesBeforeStop = 2;
+  ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png", StopAfterSomeFiles);
+  EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 0);
+  const std::size_t first = Files().size();
+  ASSERT_GE(first, 2u);
+  ASSERT_LT(first, levels.size());
+  EXPECT_EQ(api.HavePaper(), 0);
+  ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png");
+  EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
+  const auto rest = Files();
+  ASSERT_EQ(rest.size(), levels.size() - first);
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    EXPECT_NEAR(Decode(rest[i]).At(100, 50), levels[first + i], 3) << "page " << first + i;
+  EXPECT_TRUE(FeederFiles().empty());
+}
+
+TEST_F(BatchTest, ASheetPutInWhileTheBatchRunsIsScannedToo) {
+  Start("DS-360");
+  // More sheets than pages in flight, so that the feeder is not yet all taken at the first page.
+  FillFeeder({10, 20, 30, 40, 50, 60, 70, 80});
+  g_lateSheet = m_feeder + "/sheet99.png";
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png", PutInALateSheet);
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 9u);
+  EXPECT_NEAR(Decode(files[8]).At(kA5Columns / 2, kA5Rows / 2), 222, 3);
   EXPECT_TRUE(FeederFiles().empty());
 }
 

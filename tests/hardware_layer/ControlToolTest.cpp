@@ -111,7 +111,7 @@ TEST_F(ControlToolTest, EachPageOfAPdfBecomesASheet) {
       "/usr/bin/img2pdf " + m_folder + "/one.png " + m_folder + "/two.png -o " + m_folder + "/two-pages.pdf";
   ASSERT_EQ(std::system(command.c_str()), 0);
   Tool({"load", m_folder + "/two-pages.pdf"}, 0);
-  EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"000001.p0.pdf", "000002.p1.pdf"}));
+  EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"000001.p0-1.pdf"}));
 }
 
 TEST_F(ControlToolTest, UnplugDuringABatchEndsItAndPlugBringsTheScannerBack) {
