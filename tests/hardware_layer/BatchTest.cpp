@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <atomic>
@@ -329,6 +331,72 @@ TEST_F(BatchTest, AnUnreadablePageEndsTheBatchWithFalseAndStaysInTheFeeder) {
   EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
   EXPECT_EQ(Files().size(), 1u);
   EXPECT_EQ(FeederFiles(), std::vector<std::string>{"sheet02.jpg"});
+}
+
+namespace {
+std::string BigEndian(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+// A PNG whose header declares `side` by `side` pixels and that holds no picture at all.
+std::string PngDeclaring(std::uint32_t side) {
+  std::string ihdr = "IHDR" + BigEndian(side) + BigEndian(side) + std::string("\x08\x02\x00\x00\x00", 5);
+  const auto crc = [](const std::string& chunk) {
+    return BigEndian(static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<unsigned>(chunk.size()))));
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + ihdr + crc(ihdr) + BigEndian(0) + "IEND" +
+         crc("IEND");
+}
+}  // namespace
+
+TEST_F(BatchTest, AnUnreadableFirstSheetIsReportedAtEveryScanUntilItIsTakenOut) {
+  Start("DS-360");
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string content;
+    bool unreadableLink;
+  };
+  const Case cases[] = {
+      {"an empty file", "sheet00.jpg", "", false},
+      {"a JPEG of its header alone", "sheet00.jpg",
+       std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22), false},
+      {"a PNG declaring 100000 by 100000 pixels", "sheet00.png", PngDeclaring(100000), false},
+      {"a link to a file the user cannot read", "sheet00.jpg", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The superuser reads every file.
+    if (c.unreadableLink && geteuid() == 0) continue;
+    const std::string bad = m_feeder + "/" + c.name;
+    if (c.unreadableLink) {
+      WriteJpeg(m_folder + "/locked.jpg", 100, 100, 128, 100);
+      fs::permissions(m_folder + "/locked.jpg", fs::perms::none);
+      fs::create_symlink(m_folder + "/locked.jpg", bad);
+    } else {
+      std::ofstream(bad, std::ios::binary) << c.content;
+    }
+    FillFeeder({128});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE("scan " + std::to_string(attempt));
+      ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+      const auto reasons = CallbackLog::Instance().Events("bar0");
+      ASSERT_EQ(reasons.size(), 1u);
+      EXPECT_EQ(reasons[0].a, -21);
+      EXPECT_EQ(reasons[0].b, 1);
+      EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+      EXPECT_TRUE(Files().empty());
+      EXPECT_EQ(FeederFiles(), (std::vector<std::string>{c.name, "sheet01.png"}));
+    }
+    fs::remove(bad);
+    ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 1);
+    ASSERT_EQ(Files().size(), 1u);
+    EXPECT_NEAR(Decode(Files()[0]).At(kA5Columns / 2, kA5Rows / 2), 128, 3);
+    EXPECT_TRUE(FeederFiles().empty());
+  }
 }
 
 TEST_F(BatchTest, AFailedPageIsReportedWithItsReasonBeforeTheEnd) {
