@@ -127,8 +127,7 @@ void OnScanEndCallback(bool bOK) {
   const EndStepMark mark;
   const int error = g_nBatchError.exchange(0);
   const int failedPage = g_nBatchErrorPage.exchange(0);
-  if (!bOK && !g_pHLDObject->BatchCancelled())
-    ReportBatchEndedEarly(error, failedPage, g_pScanJob->GetFiles().size());
+  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, g_pScanJob->GetFiles().size());
   const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
   const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
   if (goOn) FinishScanJob(true);

@@ -132,7 +132,8 @@ void ControlServer::Channel::Receive(Client& client) {
   const bool whole = control_protocol::RequestComplete(client.received);
   if (!whole && !ended && client.received.size() < control_protocol::kMaxMessageBytes) return;
   control_protocol::Request request;
-  if (!whole || !control_protocol::Decode(client.received, request)) return Answer(client, {false, "malformed request\n"});
+  if (!whole || !control_protocol::Decode(client.received, request))
+    return Answer(client, {false, "malformed request\n"});
   Answer(client, handler(request));
 }
 
@@ -140,13 +141,20 @@ void ControlServer::Channel::DropExpired() {
   const auto now = Clock::now();
   for (auto& client : clients) {
     if (client.fd < 0 || now < client.deadline) continue;
+    if (!client.answering) {
+      // What came while a handler ran on this thread came in time.
+      Receive(client);
+      if (client.answering || client.fd < 0) continue;
+    }
     if (client.answering) {
       close(client.fd);
       client.fd = -1;
     } else {
       LayerLog::Printf(LOG_WARN, "Control channel: a client did not send its request in time");
+      // Told once, as far as the socket takes it at once: a client this slow is not waited for.
       Answer(client, {false, "the request did not come in time\n"});
-      if (client.fd >= 0) close(client.fd), client.fd = -1;
+      if (client.fd >= 0) close(client.fd);
+      client.fd = -1;
     }
   }
 }
@@ -162,10 +170,14 @@ int ControlServer::Channel::PollTimeout() const {
 void ControlServer::Channel::Serve() {
   std::vector<pollfd> watched;
   while (!stopping.load()) {
-    watched.assign({{wake[0], POLLIN, 0}, {listening, static_cast<short>(clients.size() < kMaxClients ? POLLIN : 0), 0}});
+    watched.assign(
+        {{wake[0], POLLIN, 0}, {listening, static_cast<short>(clients.size() < kMaxClients ? POLLIN : 0), 0}});
     for (const auto& client : clients)
       watched.push_back({client.fd, static_cast<short>(client.answering ? POLLOUT : POLLIN), 0});
-    if (poll(watched.data(), watched.size(), PollTimeout()) < 0 && errno != EINTR) break;
+    if (poll(watched.data(), watched.size(), PollTimeout()) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     if (watched[0].revents) break;
     for (std::size_t i = 0; i < clients.size() && !stopping.load(); ++i) {
       if (!watched[i + 2].revents) continue;
