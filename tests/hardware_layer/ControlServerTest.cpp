@@ -128,9 +128,10 @@ TEST_F(ControlServerTest, AClientWithoutAWholeRequestInTimeIsLetGo) {
   Serve(300ms);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The deadline runs from the server's accept, which comes after the connect.
+    const auto start = std::chrono::steady_clock::now();
     const int fd = Connect();
     Send(fd, "press\n");
-    const auto start = std::chrono::steady_clock::now();
     bool closed = false;
     const std::string answer = AnswerOf(fd, closed, [&] {
       if (c.trickles) send(fd, "1", 1, MSG_NOSIGNAL);
