@@ -8,12 +8,14 @@ import pwd
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ET
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
@@ -443,7 +445,8 @@ class QuillonTest(unittest.TestCase):
         p.ctl("press", 2)
         self.wait_for_job_end(2, 2)
         notice = wait_until(lambda: re.search(r"notice: (The scan failed|A page could not be read)[^\n]*\n"
-                                              r"Pages saved: (\d+)", p.log()),
+                                              r"Page \d+ of this scan could not be read\.\nPages saved: (\d+)",
+                                              p.log()),
                             what="the scan's failure to be told")
         saved = int(notice.group(2))
         self.assertIn(saved, (2, 3), "the pages read before the bad sheet, and one rendered beside it")
@@ -452,6 +455,47 @@ class QuillonTest(unittest.TestCase):
         self.assert_pdf_pages(pdfs[0], saved)
         self.assertIn(f"{pdfs[0]}, {saved} pages", p.log())
         self.assertIn("Pages saved:", p.printed(), "headless, the notice is printed")
+
+    def test_an_unreadable_first_sheet_is_named_and_the_next_press_works_once_it_is_out(self):
+        p = self.program
+        p.start()
+        feeder = Path(p.state()["feeder"].split(" pages in ", 1)[1])
+        feeder.mkdir(parents=True, exist_ok=True)
+        header = bytes.fromhex("ffd8ffe000104a46494600010100000100010000")
+        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 2, 0, 0, 0)
+        bomb = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + ihdr + struct.pack(">I", zlib.crc32(ihdr)) +
+                struct.pack(">I", 0) + b"IEND" + struct.pack(">I", zlib.crc32(b"IEND")))
+        unreadable = p.root / "locked.jpg"
+        unreadable.write_bytes(p.make_sheets(1, name="locked")[0].read_bytes())
+        unreadable.chmod(0)
+        kinds = {"an empty file": (".jpg", b""), "a JPEG of its header alone": (".jpg", header + b"\xff\xd9"),
+                 "a picture declaring 100000 by 100000 pixels": (".png", bomb)}
+        if os.geteuid() != 0:  # the superuser reads every file
+            kinds["a link to a file the user cannot read"] = (".jpg", None)
+        pages = 0
+        for what, (suffix, content) in kinds.items():
+            with self.subTest(what):
+                bad = feeder / f"000000{suffix}"
+                if content is None:
+                    bad.symlink_to(unreadable)
+                else:
+                    bad.write_bytes(content)
+                p.ctl("load", *p.make_sheets(1))
+                # Every press is taken and told of the sheet, for as long as it stays in the feeder.
+                for told in (1, 2):
+                    notices_before = p.log().count("Page 1 of this scan could not be read.")
+                    p.ctl("press", 1)
+                    wait_until(lambda: p.log().count("Page 1 of this scan could not be read.") > notices_before
+                               and p.idle(), what=f"notice {told} naming the unreadable page")
+                    self.assertRegex(p.log(), r"notice: A page could not be read[^\n]*\n"
+                                              r"Page 1 of this scan could not be read\.\nPages saved: 0")
+                    self.assertEqual(len(p.outputs("jpg")), pages)
+                bad.unlink()
+                p.ctl("press", 1)
+                pages += 1
+                wait_until(lambda: len(p.outputs("jpg")) == pages and p.idle(), what="the next job")
+                self.assertEqual(p.state()["feeder"].split(" ")[0], "0")
+        self.assertIsNone(p.process.poll())
 
     def test_a_question_is_printed_and_answered_on_the_terminal(self):
         # Each case: the job's button, what makes it ask, the answer typed, and the output.
