@@ -1,7 +1,4 @@
 // Where CSaveType's outputs go, and what happens to the pages when an output cannot be written.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,15 +20,6 @@ std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
 std::u16string WithoutSlash(std::u16string folder) {
   while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
   return folder;
-}
-
-// 0 when files can be made in folder (created when missing), else the errno that says why not.
-int FolderError(const std::u16string& folder) {
-  if (folder.empty()) return ENOENT;
-  const std::u16string bare = WithoutSlash(folder);
-  errno = 0;
-  if (!CreateFolderTree(bare)) return errno != 0 ? errno : ENOENT;
-  return ::access(Ansi(bare).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 bool SameFolder(const std::u16string& a, const std::u16string& b) { return WithoutSlash(a) == WithoutSlash(b); }
@@ -72,11 +60,11 @@ bool MoveFile(const std::string& from, const std::string& to) {
 void CSaveType::ChooseOutputFolder() {
   const JobOptions& options = m_context.options;
   m_folder = options.saveFolder;
-  const int error = FolderError(options.saveFolder);
+  const int error = FolderWriteError(options.saveFolder);
   if (error == 0) return;
   NoteWriteFailure(options.saveFolder, error);
   if (!options.fallbackFolder.empty() && !SameFolder(options.fallbackFolder, options.saveFolder) &&
-      FolderError(options.fallbackFolder) == 0)
+      FolderWriteError(options.fallbackFolder) == 0)
     m_folder = options.fallbackFolder;
 }
 
@@ -110,10 +98,10 @@ void CSaveType::ReportWriteFailure() {
   if (!m_failure) return;
   const JobOptions& options = m_context.options;
   std::u16string rescue;
-  if (!m_folder.empty() && !SameFolder(m_folder, m_failure->folder) && FolderError(m_folder) == 0) {
+  if (!m_folder.empty() && !SameFolder(m_folder, m_failure->folder) && FolderWriteError(m_folder) == 0) {
     rescue = m_folder;
   } else if (!options.fallbackFolder.empty() && !SameFolder(options.fallbackFolder, m_failure->folder) &&
-             FolderError(options.fallbackFolder) == 0) {
+             FolderWriteError(options.fallbackFolder) == 0) {
     rescue = options.fallbackFolder;
   }
   const std::u16string privateFolder = AnsiToWString(temp_files::PrivateTempFolder());

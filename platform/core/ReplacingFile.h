@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class ReplacingFile {
  public:
@@ -48,10 +49,12 @@ class ReplacingFile {
   // Whether name (no folder) is a temporary name of this class with suffix: anything, "." and
   // six digits, suffix.
   static bool IsTemporaryName(const std::string& name, const std::string& suffix);
-  // Removes the regular files of folder whose names are temporary names with suffix, left by a
-  // process that ended before its commit; symlinks, folders and every other name stay. Returns
-  // how many were removed.
-  static int RemoveLeftovers(const std::string& folder, const std::string& suffix);
+  // Removes the regular files of folder whose names are temporary names with suffix of a
+  // target whose name ends with one of targetEndings (any, when empty), left by a process that
+  // ended before its commit; symlinks, folders and every other name stay. Returns how many were
+  // removed.
+  static int RemoveLeftovers(const std::string& folder, const std::string& suffix,
+                             const std::vector<std::string>& targetEndings = {});
 
  private:
   void Discard();
