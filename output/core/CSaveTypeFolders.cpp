@@ -84,7 +84,8 @@ void CSaveType::NoteWriteFailure(const std::u16string& folder, int error) {
 }
 
 std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16string& folder) {
-  const std::u16string target = GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, folder, ExtensionOf(page));
+  const std::u16string target =
+      GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, folder, ExtensionOf(page));
   if (!target.empty() && MoveFile(Ansi(page), Ansi(target))) {
     LogLine(LOG_WARN, "CSaveType, page kept as %s", Utf8(target).c_str());
     return target;

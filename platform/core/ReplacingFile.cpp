@@ -147,8 +147,9 @@ int ReplacingFile::RemoveLeftovers(const std::string& folder, const std::string&
   const auto ofATarget = [&](const std::string& name) {
     if (targetEndings.empty()) return true;
     const std::string target = name.substr(0, name.size() - suffix.size() - kDigits - 1);
-    return std::any_of(targetEndings.begin(), targetEndings.end(),
-                       [&](const std::string& ending) { return target.size() > ending.size() && target.ends_with(ending); });
+    return std::any_of(targetEndings.begin(), targetEndings.end(), [&](const std::string& ending) {
+      return target.size() > ending.size() && target.ends_with(ending);
+    });
   };
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return 0;
@@ -156,8 +157,8 @@ int ReplacingFile::RemoveLeftovers(const std::string& folder, const std::string&
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     struct stat st {};
-    if (!IsTemporaryName(name, suffix) || !ofATarget(name) || ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (!IsTemporaryName(name, suffix) || !ofATarget(name) ||
+        ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
       continue;
     if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
   }

@@ -275,7 +275,8 @@ TEST_P(FullDisk, FailsWithTheDisksErrorAndLeavesTheOldFile) {
   EXPECT_EQ(error, ENOSPC);
   EXPECT_EQ(ReadWholeFile(target), "old");
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(small.Folder())) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(small.Folder()))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"filler", "out"}));
 }
@@ -299,7 +300,8 @@ TEST(TiffWriting, KeepingExistingFilesFailsOnATakenNameAndReplacesOnlyWhenAsked)
   }
   EXPECT_FALSE(std::filesystem::is_symlink(link));
   EXPECT_EQ(DecodeAll(link).info.width, 37u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+            2);
 }
 
 }  // namespace

@@ -392,9 +392,8 @@ TEST_P(FullSaveFolder, KeepsEveryPageInTheFallbackAndSaysSo) {
   std::vector<std::string> contents;
   for (const auto& page : pages) contents.push_back(ReadWholeFile(U8(page)));
 
-  CSaveType& out =
-      Run(JobBuilder().Folder(scans + "/").Template(u"doc").Format(GetParam().format).Compression(u"None").Build(),
-          pages);
+  CSaveType& out = Run(
+      JobBuilder().Folder(scans + "/").Template(u"doc").Format(GetParam().format).Compression(u"None").Build(), pages);
 
   EXPECT_TRUE(FilesIn(scans).empty());
   EXPECT_TRUE(NoneExist(pages)) << "no page stays only in the private temporary folder";
@@ -489,7 +488,9 @@ TEST_F(OutputStep, OverwritingReplacesALinkAtTheOutputNameNeverItsTarget) {
   const std::string outside = folder.File("outside.txt");
   for (const char16_t* format : {u"JPG", u"TIFF", u"Multi-page TIFF", u"PDF"}) {
     { std::ofstream(outside) << "keep"; }
-    const std::string extension = std::u16string(format) == u"JPG" ? "jpg" : std::u16string(format) == u"PDF" ? "pdf" : "tif";
+    const std::string extension = std::u16string(format) == u"JPG"   ? "jpg"
+                                  : std::u16string(format) == u"PDF" ? "pdf"
+                                                                     : "tif";
     const std::string link = save + "/doc." + extension;
     fs::remove(link);
     ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);

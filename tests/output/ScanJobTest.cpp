@@ -183,8 +183,9 @@ TEST(LeftoverOutputs, OnlyTheProgramsOwnUnfinishedFilesGo) {
   TestFolder folder;
   const std::vector<std::string> gone = {"doc.pdf.123456.part", "doc.tiff.000001.part", "scan.jpg.654321.part.jpg",
                                          "scan.png.111111.part.png"};
-  const std::vector<std::string> kept = {"doc.pdf",          "notes.txt.123456.part", "scan.png.111111.part.jpg",
-                                         "doc.pdf.12345.part", "movie.part",          "doc.pdf.123456.partial"};
+  const std::vector<std::string> kept = {
+      "doc.pdf",    "notes.txt.123456.part", "scan.png.111111.part.jpg", "doc.pdf.12345.part",
+      "movie.part", "doc.pdf.123456.partial"};
   for (const auto& name : gone) std::ofstream(folder.File(name)) << "half";
   for (const auto& name : kept) std::ofstream(folder.File(name)) << "mine";
   EXPECT_EQ(RemoveLeftoverOutputs({folder.File(""), folder.File("missing")}), static_cast<int>(gone.size()));
@@ -230,8 +231,7 @@ TEST(LeftoverOutputs, AWriterKilledMidwayLeavesNoFinalNameAndTheNextStartClearsU
   std::ofstream(save + "/earlier.jpg") << "finished";
   std::vector<std::string> left = Names(save);
   EXPECT_EQ(left.size(), 3u);
-  for (const auto& name : left)
-    EXPECT_TRUE(name == "earlier.jpg" || name.find(".part") != std::string::npos) << name;
+  for (const auto& name : left) EXPECT_TRUE(name == "earlier.jpg" || name.find(".part") != std::string::npos) << name;
   EXPECT_EQ(RemoveLeftoverOutputs({save}), 2);
   EXPECT_EQ(Names(save), std::vector<std::string>{"earlier.jpg"});
 }

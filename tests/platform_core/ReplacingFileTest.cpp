@@ -168,9 +168,9 @@ TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
   TempDir dir;
   for (const char* name : {"scan.pdf.123456.part", "scan_002.tif.000001.part", "a.b.999999.part"})
     dir.Write(name, "half");
-  const std::set<std::string> kept = {"scan.pdf",         "scan.pdf.12345.part", "scan.pdf.1234567.part",
-                                      "scan.pdf.12a456.part", ".123456.part",    "notes.123456.parts",
-                                      "scan.jpg.123456.part.jpg", "link.123456.part", "dir.123456.part"};
+  const std::set<std::string> kept = {
+      "scan.pdf",           "scan.pdf.12345.part",      "scan.pdf.1234567.part", "scan.pdf.12a456.part", ".123456.part",
+      "notes.123456.parts", "scan.jpg.123456.part.jpg", "link.123456.part",      "dir.123456.part"};
   for (const std::string& name : kept)
     if (name != "link.123456.part" && name != "dir.123456.part") dir.Write(name, "mine");
   const std::string outside = dir.Write("outside.txt", "keep");
