@@ -93,6 +93,9 @@ int OnGetFileNameCallback(char16_t* path) {
   int result = 1;
   // The namer advances the job's serial number and may fill in its save folder.
   CCfgObject::GetInstance()->UpdateButtonCfg([&](ButtonCfg& job) { result = g_pScanJob->GetNextFileName(job, path); });
+  // Told outside the settings' lock: the status code reads the settings too.
+  if (const std::u16string notice = g_pScanJob->TakeFolderNotice(); !notice.empty())
+    HandleStatusCode(STATUS_OUTPUT_FAILED, notice);
   return result;
 }
 

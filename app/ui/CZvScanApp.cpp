@@ -20,6 +20,7 @@
 #include "ConsoleQuestions.h"
 #include "ExitSignals.h"
 #include "HandleStatusCode.h"
+#include "LeftoverOutputs.h"
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
@@ -178,12 +179,15 @@ void CZvScanApp::ReportSecondInstance() {
   LogLine(LOG_WARN, "Quillon is already running (runtime folder %s); this start ends", folder.c_str());
 }
 
-// Page folders of runs that ended without clearing theirs go first; this run's own goes at its
-// end, unless it holds pages that no output took in.
+// Page folders of runs that ended without clearing theirs go first, with the unfinished
+// outputs such a run left in the save folders; this run's own goes at its end, unless it holds
+// pages that no output took in.
 void CZvScanApp::RemoveTempFolders(bool atStart) {
   if (atStart) {
     if (const int removed = temp_files::RemoveStaleTempFolders(); removed > 0)
       LogLine(LOG_INFO, "CZvScanApp: %d temporary folders of earlier runs removed", removed);
+    if (const int removed = RemoveLeftoverOutputs(KnownSaveFolders()); removed > 0)
+      LogLine(LOG_INFO, "CZvScanApp: %d unfinished outputs of earlier runs removed", removed);
     return;
   }
   std::string kept;

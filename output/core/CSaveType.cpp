@@ -15,6 +15,7 @@ std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); 
 void CSaveType::Save() {
   if (m_vecScanFiles.empty()) return;
   ConvertByFileFormat();
+  ReportWriteFailure();
   switch (m_context.job.m_nScanTo) {
     case kDestEmail: SendToEmail(); break;
     case kDestPrint: Print(); break;

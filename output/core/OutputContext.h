@@ -26,9 +26,10 @@ struct OutputContext {
   // After printing: whether to delete the printed files, 1 (OK) deletes them; may be empty, and
   // then nothing is asked or deleted. Called on the output step's thread.
   std::function<int()> askDeleteAfterPrint;
-  // A status code for the program to answer with its status messages (206: printing failed);
-  // may be empty.
-  std::function<void(int code)> reportStatus;
+  // A status code for the program to answer with its status messages (206: printing failed,
+  // or an output not written), with a text that follows the code's message (which folder
+  // failed, where the files are), often empty; may be empty.
+  std::function<void(int code, const std::u16string& detail)> reportStatus;
   // The OCR engine of the OCR outputs; null when there is none, and then no OCR output is made.
   IOcrEngine* ocr = nullptr;
   // Where an OCR conversion shows its progress; may be null.

@@ -1,6 +1,9 @@
 #include "output/image/TiffWriter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -14,13 +17,31 @@ uint32_t StripRows(const ImageInfo& info) {
 
 }  // namespace
 
-std::unique_ptr<TiffWriter> TiffWriter::Create(const std::string& path, TiffCompression compression, int jpegQuality) {
-  TIFF* tiff = OpenQuietTiff(path, "w");
-  if (!tiff) return nullptr;
-  return std::unique_ptr<TiffWriter>(new TiffWriter(tiff, compression, std::clamp(jpegQuality, 1, 100)));
+std::unique_ptr<TiffWriter> TiffWriter::Create(const std::string& path, TiffCompression compression, int jpegQuality,
+                                               ReplacingFile::Existing existing) {
+  auto file = std::make_unique<ReplacingFile>(path, ".part", existing);
+  if (!file->Open(0666)) {
+    errno = file->Error();
+    return nullptr;
+  }
+  // libtiff closes the descriptor it is given; the file's own one stays for the sync at Close.
+  errno = 0;
+  const int fd = ::dup(file->Descriptor());
+  TIFF* tiff = fd >= 0 ? OpenQuietTiff(fd, path, "w") : nullptr;
+  if (!tiff) {
+    // libtiff writes the header at once: a full disk fails here already.
+    const int error = errno != 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  return std::unique_ptr<TiffWriter>(
+      new TiffWriter(std::move(file), tiff, compression, std::clamp(jpegQuality, 1, 100)));
 }
 
-TiffWriter::~TiffWriter() { Close(); }
+TiffWriter::~TiffWriter() {
+  if (m_tiff) TIFFClose(m_tiff);
+}
 
 bool TiffWriter::BeginPage(const ImageInfo& info) {
   if (!m_tiff || m_inPage || (info.channels != 1 && info.channels != 3) || info.width == 0 || info.height == 0)
@@ -76,9 +97,17 @@ bool TiffWriter::EndPage() {
 
 bool TiffWriter::Close() {
   if (!m_tiff) return !m_failed;
-  if (m_inPage) m_failed = true;
-  if (!TIFFFlush(m_tiff)) m_failed = true;
+  if (m_inPage || m_pages == 0) m_failed = true;
+  if (!TIFFFlush(m_tiff)) {
+    m_failed = true;
+    m_error = errno;
+  }
   TIFFClose(m_tiff);
   m_tiff = nullptr;
+  if (!m_failed && !m_file->Commit()) {
+    m_failed = true;
+    m_error = m_file->Error();
+  }
+  m_file.reset();
   return !m_failed;
 }
