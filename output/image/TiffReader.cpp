@@ -7,6 +7,8 @@ namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
 constexpr uint32_t kMinBandRows = 16;
+// Beside libtiff's own buffer of a strip or tile, so that both stay within a page's cap.
+constexpr std::size_t kMaxBandBytes = kMaxPageBufferBytes / 8;
 
 double ToDpi(float resolution, uint16_t unit) {
   if (unit == RESUNIT_CENTIMETER) return resolution * kCentimetresPerInch;
@@ -48,8 +50,12 @@ bool TiffReader::ReadHeader(const std::string& path, uint16_t page) {
   m_layout = ChooseLayout();
   m_info.channels = (m_layout == Layout::Grey8 || m_layout == Layout::Bilevel) ? 1 : 3;
   if (m_layout == Layout::Rgba) return StartRgba();
-  m_scanline.resize(static_cast<std::size_t>(TIFFScanlineSize(m_tiff)));
-  return !m_scanline.empty();
+  const tmsize_t scanline = TIFFScanlineSize(m_tiff);
+  if (scanline <= 0 || static_cast<std::size_t>(scanline) > kMaxPageBufferBytes ||
+      m_info.RowBytes() > kMaxPageBufferBytes)
+    return false;
+  m_scanline.resize(static_cast<std::size_t>(scanline));
+  return true;
 }
 
 TiffReader::Layout TiffReader::ChooseLayout() {
@@ -87,7 +93,10 @@ bool TiffReader::StartRgba() {
   } else {
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ROWSPERSTRIP, &unitRows);
   }
-  m_bandRows = std::clamp(unitRows, kMinBandRows, m_info.height);
+  const std::size_t pixelRowBytes = std::size_t{m_info.width} * sizeof(uint32_t);
+  if (pixelRowBytes > kMaxBandBytes) return false;
+  const auto fitting = static_cast<uint32_t>(std::min<std::size_t>(kMaxBandBytes / pixelRowBytes, m_info.height));
+  m_bandRows = std::min(std::clamp(unitRows, kMinBandRows, m_info.height), fitting);
   m_band.resize(std::size_t{m_info.width} * m_bandRows);
   return true;
 }

@@ -1,12 +1,16 @@
 // A TIFF file of one or more pages written row by row through libtiff. Strips of about
-// 256 KB keep memory flat whatever the page size.
+// 256 KB keep memory flat whatever the page size. LZW strips are compressed on worker threads
+// while the caller reads the page's next rows (a few strips in flight); the file itself is only
+// touched from the caller's thread.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "output/image/ImageInfo.h"
 #include "output/image/TiffCodec.h"
+#include "output/image/TiffStripEncoder.h"
 
 // The values are the TIFF compression codes.
 enum class TiffCompression { None = COMPRESSION_NONE, Lzw = COMPRESSION_LZW, Jpeg = COMPRESSION_JPEG };
@@ -29,8 +33,11 @@ class TiffWriter {
   int Pages() const { return m_pages; }
 
  private:
-  TiffWriter(TIFF* tiff, TiffCompression compression, int jpegQuality)
-      : m_tiff(tiff), m_compression(compression), m_jpegQuality(jpegQuality) {}
+  TiffWriter(TIFF* tiff, TiffCompression compression, int jpegQuality);
+  bool WriteScanline(const uint8_t* row);
+  bool QueueRow(const uint8_t* row);
+  bool WriteOldestStrip();
+  bool WriteQueuedStrips();
 
   TIFF* m_tiff;
   TiffCompression m_compression;
@@ -40,4 +47,11 @@ class TiffWriter {
   bool m_inPage = false;
   bool m_failed = false;
   int m_pages = 0;
+
+  std::unique_ptr<TiffStripEncoder> m_encoder;  // LZW only
+  std::vector<uint8_t> m_strip;                 // the rows of the strip being filled
+  std::vector<uint8_t> m_compressed;
+  std::size_t m_rowBytes = 0;
+  std::size_t m_stripBytes = 0;
+  uint32_t m_nextStrip = 0;
 };
