@@ -12,7 +12,7 @@
 #include "output/image/ImageReader.h"
 
 inline void ReadPageRows(ImageReader& reader) {
-  constexpr std::size_t kDecodedBudget = 16u << 20;
+  constexpr std::size_t kDecodedBudget = 4u << 20;
   const ImageInfo& info = reader.Info();
   if (info.RowBytes() == 0) std::abort();  // an open reader always has a size
   std::vector<uint8_t> row(info.RowBytes());

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr long kPeakLimitKb = 300 * 1024;
+// What one page may add to the process's peak, measured from the test's start so that a
+// sanitizer's own memory does not count.
+constexpr long kPageLimitKb = 300 * 1024;
 
 long PeakResidentKb() {
   rusage usage{};
@@ -32,6 +34,7 @@ class HostilePage : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostilePage, IsRefusedWithinThePageMemoryCap) {
   const HostileCase& c = GetParam();
+  const long peakBefore = PeakResidentKb();
   auto reader = OpenImageReader(Fixture(c.file));
   if (c.headerRefused) {
     EXPECT_FALSE(reader) << c.declares;
@@ -40,7 +43,7 @@ TEST_P(HostilePage, IsRefusedWithinThePageMemoryCap) {
     std::vector<uint8_t> row(reader->Info().RowBytes());
     EXPECT_FALSE(reader->ReadRow(row.data())) << c.declares;
   }
-  EXPECT_LT(PeakResidentKb(), kPeakLimitKb) << c.declares;
+  EXPECT_LT(PeakResidentKb() - peakBefore, kPageLimitKb) << c.declares;
 }
 
 INSTANTIATE_TEST_SUITE_P(

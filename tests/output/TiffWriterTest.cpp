@@ -114,9 +114,15 @@ bool WritePages(TiffWriter& writer, const std::vector<Page>& pages) {
   return true;
 }
 
+struct PageShape {
+  uint32_t width, height;
+  int channels;
+  double dpi;
+};
+
 struct PagesCase {
   const char* name;
-  std::vector<Page> pages;
+  std::vector<PageShape> shapes;
 };
 
 void PrintTo(const PagesCase& c, std::ostream* os) { *os << c.name; }
@@ -124,20 +130,22 @@ void PrintTo(const PagesCase& c, std::ostream* os) { *os << c.name; }
 class LzwPages : public testing::TestWithParam<PagesCase> {};
 
 TEST_P(LzwPages, MatchLibtiffsOwnStripsTagsAndPixels) {
-  const PagesCase& c = GetParam();
+  std::vector<Page> pages;
+  for (const PageShape& shape : GetParam().shapes)
+    pages.push_back(MakePage(shape.width, shape.height, shape.channels, shape.dpi, static_cast<uint32_t>(pages.size())));
   TestFolder folder;
   auto writer = TiffWriter::Create(folder.File("ours.tif"), TiffCompression::Lzw, 80);
   ASSERT_TRUE(writer);
-  ASSERT_TRUE(WritePages(*writer, c.pages));
+  ASSERT_TRUE(WritePages(*writer, pages));
   ASSERT_TRUE(writer->Close());
-  EXPECT_EQ(writer->Pages(), static_cast<int>(c.pages.size()));
+  EXPECT_EQ(writer->Pages(), static_cast<int>(pages.size()));
 
   const std::vector<Directory> ours = ReadAll(folder.File("ours.tif"));
-  ASSERT_EQ(ours.size(), c.pages.size());
+  ASSERT_EQ(ours.size(), pages.size());
   // The reference takes each page's strip height from the file just written.
   std::vector<uint32_t> stripRows;
   for (const Directory& d : ours) stripRows.push_back(d.rowsPerStrip);
-  WriteReference(folder.File("reference.tif"), c.pages, stripRows);
+  WriteReference(folder.File("reference.tif"), pages, stripRows);
   const std::vector<Directory> reference = ReadAll(folder.File("reference.tif"));
   ASSERT_EQ(reference.size(), ours.size());
 
@@ -145,8 +153,8 @@ TEST_P(LzwPages, MatchLibtiffsOwnStripsTagsAndPixels) {
     const Directory& a = ours[i];
     const Directory& b = reference[i];
     SCOPED_TRACE("page " + std::to_string(i));
-    EXPECT_EQ(a.width, c.pages[i].info.width);
-    EXPECT_EQ(a.height, c.pages[i].info.height);
+    EXPECT_EQ(a.width, pages[i].info.width);
+    EXPECT_EQ(a.height, pages[i].info.height);
     EXPECT_EQ(a.rowsPerStrip, b.rowsPerStrip);
     EXPECT_EQ(a.bits, b.bits);
     EXPECT_EQ(a.samples, b.samples);
@@ -158,16 +166,15 @@ TEST_P(LzwPages, MatchLibtiffsOwnStripsTagsAndPixels) {
     EXPECT_FLOAT_EQ(a.xRes, b.xRes);
     EXPECT_FLOAT_EQ(a.yRes, b.yRes);
     EXPECT_TRUE(a.rawStrips == b.rawStrips) << "compressed strips differ";
-    EXPECT_TRUE(a.pixels == c.pages[i].pixels) << "pixels differ";
+    EXPECT_TRUE(a.pixels == pages[i].pixels) << "pixels differ";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, LzwPages,
-    testing::Values(PagesCase{"rgb_grey_rgb", {MakePage(1000, 700, 3, 300, 1), MakePage(1237, 911, 1, 200, 2),
-                                                MakePage(640, 2000, 3, 600, 3)}},
-                    PagesCase{"one_row_wide_pages", {MakePage(100000, 40, 3, 300, 4), MakePage(90001, 17, 1, 300, 5)}},
-                    PagesCase{"one_strip_then_many", {MakePage(31, 5, 1, 72, 6), MakePage(800, 3000, 1, 150, 7)}}));
+    testing::Values(PagesCase{"rgb_grey_rgb", {{1000, 700, 3, 300}, {1237, 911, 1, 200}, {640, 2000, 3, 600}}},
+                    PagesCase{"one_row_wide_pages", {{100000, 40, 3, 300}, {90001, 17, 1, 300}}},
+                    PagesCase{"one_strip_then_many", {{31, 5, 1, 72}, {800, 3000, 1, 150}}}));
 
 struct BrokenCase {
   TiffCompression compression;
