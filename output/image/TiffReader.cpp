@@ -86,6 +86,10 @@ bool TiffReader::StartRgba() {
   char message[1024];
   if (!TIFFRGBAImageOK(m_tiff, message) || !TIFFRGBAImageBegin(&m_rgba, m_tiff, 0, message)) return false;
   m_rgbaStarted = true;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &orientation);
+  m_bottomUp = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT ||
+               orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
   m_rgba.req_orientation = ORIENTATION_TOPLEFT;
   uint32_t unitRows = 0;
   if (TIFFIsTiled(m_tiff)) {
@@ -138,7 +142,9 @@ bool TiffReader::ReadRgbaRow(uint8_t* row) {
   if (m_nextRow >= m_bandStart + m_bandFilled) {
     m_bandStart = m_nextRow;
     m_bandFilled = std::min(m_bandRows, m_info.height - m_bandStart);
-    m_rgba.row_offset = static_cast<int>(m_bandStart);
+    // libtiff turns only the rows of the band it is asked for: a bottom-up page's top band is
+    // the file's last rows.
+    m_rgba.row_offset = static_cast<int>(m_bottomUp ? m_info.height - m_bandStart - m_bandFilled : m_bandStart);
     m_rgba.col_offset = 0;
     if (!TIFFRGBAImageGet(&m_rgba, m_band.data(), m_info.width, m_bandFilled)) return false;
   }
