@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "output/image/ImageInfo.h"
+
 namespace {
 
 int Swallow(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -13,6 +15,8 @@ QuietOptions MakeQuietOptions() {
   if (!options) return options;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Swallow, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Swallow, nullptr);
+  // A strip or tile declared larger than a reader may hold fails instead of being allocated.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxPageBufferBytes));
   return options;
 }
 

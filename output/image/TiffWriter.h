@@ -1,15 +1,19 @@
 // A TIFF file of one or more pages written row by row through libtiff. Strips of about
-// 256 KB keep memory flat whatever the page size. The file is written under a temporary name
-// beside its path and takes the path only when Close finds every page written and on the disk:
-// a full disk, a crash or a kill never leave a part of it under the path, and a symlink at the
-// path is replaced, never written through.
+// 256 KB keep memory flat whatever the page size. LZW strips are compressed on worker threads
+// while the caller reads the page's next rows (a few strips in flight); the file itself is only
+// touched from the caller's thread. The file is written under a temporary name beside its path
+// and takes the path only when Close finds every page written and on the disk: a full disk, a
+// crash or a kill never leave a part of it under the path, and a symlink at the path is replaced,
+// never written through.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "output/image/ImageInfo.h"
 #include "output/image/TiffCodec.h"
+#include "output/image/TiffStripEncoder.h"
 #include "platform/core/ReplacingFile.h"
 
 // The values are the TIFF compression codes.
@@ -41,8 +45,11 @@ class TiffWriter {
   int Error() const { return m_error; }
 
  private:
-  TiffWriter(std::unique_ptr<ReplacingFile> file, TIFF* tiff, TiffCompression compression, int jpegQuality)
-      : m_file(std::move(file)), m_tiff(tiff), m_compression(compression), m_jpegQuality(jpegQuality) {}
+  TiffWriter(std::unique_ptr<ReplacingFile> file, TIFF* tiff, TiffCompression compression, int jpegQuality);
+  bool WriteScanline(const uint8_t* row);
+  bool QueueRow(const uint8_t* row);
+  bool WriteOldestStrip();
+  bool WriteQueuedStrips();
 
   std::unique_ptr<ReplacingFile> m_file;
   TIFF* m_tiff;
@@ -54,4 +61,11 @@ class TiffWriter {
   bool m_failed = false;
   int m_pages = 0;
   int m_error = 0;
+
+  std::unique_ptr<TiffStripEncoder> m_encoder;  // LZW only
+  std::vector<uint8_t> m_strip;                 // the rows of the strip being filled
+  std::vector<uint8_t> m_compressed;
+  std::size_t m_rowBytes = 0;
+  std::size_t m_stripBytes = 0;
+  uint32_t m_nextStrip = 0;
 };
