@@ -206,7 +206,7 @@ std::optional<Raster> ImageReader::ReadTiff(const std::string& path, int page, s
     error = "cannot read TIFF " + path;
     return std::nullopt;
   }
-  std::vector<uint32_t> rgba(static_cast<std::size_t>(width) * height);
+  std::vector<uint32_t, MappedAllocator<uint32_t>> rgba(static_cast<std::size_t>(width) * height);
   if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
     error = "cannot decode TIFF " + path;
     return std::nullopt;

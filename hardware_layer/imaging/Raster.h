@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/MappedAllocator.h"
+
 namespace fenrowe {
 
 struct Raster {
@@ -12,7 +14,7 @@ struct Raster {
   int height = 0;
   double dpiX = 0;  // 0 = not known
   double dpiY = 0;
-  std::vector<std::uint8_t> pixels;  // width * height * 3
+  std::vector<std::uint8_t, MappedAllocator<std::uint8_t>> pixels;  // width * height * 3
 
   void Allocate(int w, int h, std::uint8_t fill) {
     width = w;

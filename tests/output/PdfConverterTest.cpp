@@ -5,10 +5,15 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include "output/image/ImageReader.h"
+#include "output/image/JpegWriter.h"
 #include "SmallFileSystem.h"
 #include "TestFolder.h"
 
@@ -61,6 +66,31 @@ std::pair<std::string, int> RunCommand(const std::string& command) {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// A JPEG file of noise, larger than a megabyte: more than one piece for any copy buffer.
+void WriteNoisyJpeg(const std::string& path) {
+  ImageInfo info;
+  info.width = 1200;
+  info.height = 1000;
+  info.channels = 3;
+  info.xDpi = info.yDpi = 100;
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  ASSERT_TRUE(file);
+  FileSink sink(file.get());
+  auto writer = JpegWriter::Start(sink, info, 100);
+  ASSERT_TRUE(writer);
+  std::vector<uint8_t> row(info.RowBytes());
+  uint32_t state = 7;
+  for (uint32_t y = 0; y < info.height; ++y) {
+    for (uint8_t& value : row) value = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    ASSERT_TRUE(writer->WriteRow(row.data()));
+  }
+  ASSERT_TRUE(writer->Finish());
+}
+
+std::string Text(const std::shared_ptr<Buffer>& data) {
+  return {reinterpret_cast<const char*>(data->getBuffer()), data->getSize()};
+}
+
 class PdfConverter : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(converter.Loaded()) << "ReRuvevur2.so not installed in " << QUILLON_DIST_DIR; }
@@ -105,6 +135,58 @@ TEST_F(PdfConverter, EmbedsJpegPagesByteForByteAndConvertsOthers) {
   const std::string converted = folder.File("img-003.jpg");
   ASSERT_EQ(DetectImageFormat(converted), ImageFormat::Jpeg) << "the PNG page is not JPEG data";
   EXPECT_EQ(OpenImageReader(converted)->Info().width, 37u);
+}
+
+// Read back object by object: each page draws its image over the whole page, and the image of a
+// JPEG page is the file's bytes, also for a file larger than one piece of the copy.
+TEST_F(PdfConverter, EachPageIsItsImageFileAndOneDrawingOfIt) {
+  const std::string big = folder.File("big.jpg");
+  WriteNoisyJpeg(big);
+  ASSERT_GT(std::filesystem::file_size(big), 2u << 20);
+  struct Page {
+    std::string path;
+    const char* colourSpace;
+    bool inverted;
+  };
+  const Page pages[] = {{Fixture("rgb.jpg"), "/DeviceRGB", false},
+                        {big, "/DeviceRGB", false},
+                        {Fixture("cmyk.jpg"), "/DeviceCMYK", true},
+                        {Fixture("grey.jpg"), "/DeviceGray", false},
+                        {Fixture("rgb.png"), "/DeviceRGB", false}};
+  std::vector<std::string> paths;
+  for (const Page& page : pages) paths.push_back(page.path);
+  const std::string pdf = folder.File("streams.pdf");
+  ASSERT_EQ(converter.Make(paths, pdf), 0);
+
+  QPDF document;
+  document.setAttemptRecovery(false);
+  document.processFile(pdf.c_str());
+  const auto read = QPDFPageDocumentHelper(document).getAllPages();
+  ASSERT_EQ(read.size(), std::size(pages));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    QPDFObjectHandle page = read[i].getObjectHandle();
+    QPDFObjectHandle image = page.getKey("/Resources").getKey("/XObject").getKey("/Im0");
+    const auto info = OpenImageReader(pages[i].path)->Info();
+    EXPECT_EQ(image.getDict().getKey("/Width").getIntValue(), info.width);
+    EXPECT_EQ(image.getDict().getKey("/Height").getIntValue(), info.height);
+    EXPECT_EQ(image.getDict().getKey("/ColorSpace").getName(), pages[i].colourSpace);
+    EXPECT_EQ(image.getDict().hasKey("/Decode"), pages[i].inverted);
+    EXPECT_EQ(image.getDict().getKey("/Filter").getName(), "/DCTDecode");
+    const std::string data = Text(image.getRawStreamData());
+    if (DetectImageFormat(pages[i].path) == ImageFormat::Jpeg) {
+      EXPECT_TRUE(data == ReadWholeFile(pages[i].path)) << "the image is not the file's bytes";
+    } else {
+      const std::string written = folder.File("page.jpg");
+      std::ofstream(written, std::ios::binary) << data;
+      EXPECT_EQ(OpenImageReader(written)->Info().width, info.width) << "not JPEG data of the page";
+    }
+    const auto box = page.getKey("/MediaBox").getArrayAsRectangle();
+    char drawing[128];
+    std::snprintf(drawing, sizeof drawing, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q", box.urx, box.ury);
+    EXPECT_EQ(Text(page.getKey("/Contents").getStreamData(qpdf_dl_all)), drawing);
+  }
+  EXPECT_FALSE(document.anyWarnings());
 }
 
 TEST_F(PdfConverter, SizesEachPageFromPixelsAndResolution) {
