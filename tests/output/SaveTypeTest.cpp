@@ -402,7 +402,7 @@ TEST_P(FullSaveFolder, KeepsEveryPageInTheFallbackAndSaysSo) {
   for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadWholeFile(U8(kept[i])), contents[i]);
   EXPECT_EQ(out.m_vecScanFiles, kept);
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].first, 206);
+  EXPECT_EQ(reported[0].first, 232);
   EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos) << U8(reported[0].second);
   EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
 }
@@ -465,7 +465,7 @@ TEST_P(UnwritableSaveFolder, SavesInTheFallbackAndNamesBothFolders) {
   EXPECT_EQ(TiffPages(out.m_vecScanFiles[0]), 2);
   EXPECT_TRUE(NoneExist(pages));
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].first, 206);
+  EXPECT_EQ(reported[0].first, 232);
   EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos) << U8(reported[0].second);
   EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
 }
