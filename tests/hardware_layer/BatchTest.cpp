@@ -453,7 +453,9 @@ TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory)
     FillFeeder({128});
     c.write(m_feeder + "/sheet02");
     ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
-    EXPECT_LT(PeakMegabytes(), 300);
+    if (kResidentMemoryIsMeasured) {
+      EXPECT_LT(PeakMegabytes(), 300);
+    }
     EXPECT_EQ(Files().size(), 1u);
     const auto reasons = CallbackLog::Instance().Events("bar0");
     ASSERT_EQ(reasons.size(), 1u);

@@ -1,7 +1,5 @@
 #include "HostileFiles.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -89,8 +87,4 @@ void WriteCutShort(const std::string& from, const std::string& to, double share)
   std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-long PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
+long PeakMegabytes() { return PeakResidentKb() / 1024; }

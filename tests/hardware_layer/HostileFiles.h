@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tests/support/ResidentMemory.h"
+
 // A JPEG of a few bytes whose header declares `width` x `height`: progressive (the decoder
 // must buffer the whole image) or baseline.
 void WriteJpegDeclaring(const std::string& path, int width, int height, bool progressive);

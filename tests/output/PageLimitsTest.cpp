@@ -2,25 +2,18 @@
 // header or at the first row) without taking the memory they declare.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <ostream>
 #include <vector>
 
 #include "TestFolder.h"
 #include "output/image/ImageReader.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
 
 // What one page may add to the process's peak, measured from the test's start so that a
 // sanitizer's own memory does not count.
 constexpr long kPageLimitKb = 300 * 1024;
-
-long PeakResidentKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 struct HostileCase {
   const char* file;
@@ -43,7 +36,9 @@ TEST_P(HostilePage, IsRefusedWithinThePageMemoryCap) {
     std::vector<uint8_t> row(reader->Info().RowBytes());
     EXPECT_FALSE(reader->ReadRow(row.data())) << c.declares;
   }
-  EXPECT_LT(PeakResidentKb() - peakBefore, kPageLimitKb) << c.declares;
+  if (kResidentMemoryIsMeasured) {
+    EXPECT_LT(PeakResidentKb() - peakBefore, kPageLimitKb) << c.declares;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

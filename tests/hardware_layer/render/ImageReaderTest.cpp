@@ -77,7 +77,9 @@ TEST_F(ImageReaderTest, HugeDeclaredSizesAreRefusedOrReadInBoundedMemory) {
         EXPECT_FALSE(read);
       }
     }
-    EXPECT_LT(PeakMegabytes() - before, 100) << "megabytes taken";
+    if (kResidentMemoryIsMeasured) {
+      EXPECT_LT(PeakMegabytes() - before, 100) << "megabytes taken";
+    }
   }
 }
 
