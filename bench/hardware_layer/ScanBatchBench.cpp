@@ -231,18 +231,27 @@ static void BM_ThreeA3ColourPagesAt600DpiPeakMemory(benchmark::State& state) {
   auto scan = library.Get<decltype(&Scan)>("Scan");
 
   double peak = 0;
+  int pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::copy_file(sheet, feeder + (pdf ? "/a3.pdf" : "/a3.tif"), fs::copy_options::overwrite_existing);
     g_done = false;
     ResetPeakMemory();
     state.ResumeTiming();
+    const int pagesBefore = g_page;
     if (scan() != 0) throw std::runtime_error("Scan failed");
     std::unique_lock lock(g_mutex);
     g_ended.wait(lock, [] { return g_done; });
     peak = std::max(peak, PeakMegabytes());
+    // A job that refuses its pages is quick and small, and measures nothing.
+    pages = g_page - pagesBefore;
+    if (pages == 0) {
+      state.SkipWithError("the job delivered no page");
+      break;
+    }
   }
   state.counters["peak_mb"] = peak;
+  state.counters["pages"] = pages;
   library.Get<decltype(&UnInit)>("UnInit")();
   dlclose(library.handle);
   fs::remove_all(folder);
