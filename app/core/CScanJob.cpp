@@ -1,8 +1,13 @@
 #include "CScanJob.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
+
+#include "FolderTree.h"
+#include "ReplacingFile.h"
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
@@ -11,6 +16,8 @@
 void CScanJob::Begin(const JobOptions& options) {
   std::lock_guard lock(m_mutex);
   m_options = options;
+  m_folderFailed = false;
+  m_folderNotice.clear();
 }
 
 JobOptions CScanJob::Options() const {
@@ -18,13 +25,74 @@ JobOptions CScanJob::Options() const {
   return m_options;
 }
 
+const char* const CScanJob::kTemporaryPageSuffixes[3] = {".part.jpg", ".part.bmp", ".part.png"};
+
+namespace {
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+
+bool SameFolder(std::u16string a, std::u16string b) {
+  while (a.size() > 1 && a.back() == u'/') a.pop_back();
+  while (b.size() > 1 && b.back() == u'/') b.pop_back();
+  return a == b;
+}
+
+ReplacingFile::Existing ExistingFiles(bool overwrite) {
+  return overwrite ? ReplacingFile::Existing::kReplace : ReplacingFile::Existing::kKeep;
+}
+
+constexpr int kOtherNameAttempts = 100;
+
+}  // namespace
+
+std::u16string CScanJob::FinalPageName(ButtonCfg& job, const JobOptions& options, const char16_t* extension) {
+  std::u16string folder = options.saveFolder;
+  const int error = FolderWriteError(folder);
+  if (error != 0 && !options.fallbackFolder.empty() && !SameFolder(folder, options.fallbackFolder) &&
+      FolderWriteError(options.fallbackFolder) == 0) {
+    folder = options.fallbackFolder;
+    std::lock_guard lock(m_mutex);
+    if (!m_folderFailed) {
+      m_folderFailed = true;
+      m_folderNotice = u"Not saved in \"" + options.saveFolder + u"\": " + AnsiToWString(std::strerror(error)) +
+                       u". The pages are saved in \"" + folder + u"\".";
+      LogLine(LOG_ERROR, "CScanJob, %s", Utf8(m_folderNotice).c_str());
+    }
+  }
+  return GetFileNamer()->MakeOutputFileName(job, m_hld, folder, extension);
+}
+
+std::u16string CScanJob::TemporaryPageName(const std::u16string& final, bool overwrite) {
+  const std::size_t dot = final.rfind(u'.');
+  const std::string suffix = ".part" + WStringToAnsi(final.substr(dot));
+  ReplacingFile page(WStringToAnsi(final), suffix, ExistingFiles(overwrite));
+  if (!page.Open(0666)) {
+    LogLine(LOG_ERROR, "CScanJob::GetNextFileName, no page can be made beside %s: %s", Utf8(final).c_str(),
+            std::strerror(page.Error()));
+    return {};
+  }
+  const std::u16string temporary = AnsiToWString(page.Detach());
+  std::lock_guard lock(m_mutex);
+  m_pending[temporary] = Pending{final, overwrite};
+  return temporary;
+}
+
 int CScanJob::GetNextFileName(ButtonCfg& job, char16_t* buffer) {
   const JobOptions options = Options();
   const char16_t* extension = FinalPageExtension(options.format);
-  const std::u16string path = extension ? GetFileNamer()->MakeOutputFileName(job, m_hld, options.saveFolder, extension)
-                                        : GetFileNamer()->MakeTempImageName();
+  std::u16string path;
+  if (extension != nullptr) {
+    const std::u16string final = FinalPageName(job, options, extension);
+    if (!final.empty()) path = TemporaryPageName(final, job.bOverWrite != 0);
+    if (path.empty()) GetFileNamer()->ReleaseName(final);
+  } else {
+    path = GetFileNamer()->MakeTempImageName();
+  }
   if (path.size() >= HLD_PATH_CHARS) {
-    LogLine(LOG_ERROR, "CScanJob::GetNextFileName, path too long: %s", WideToUtf8(path.c_str()).c_str());
+    LogLine(LOG_ERROR, "CScanJob::GetNextFileName, path too long: %s", Utf8(path).c_str());
+    std::remove(WStringToAnsi(path).c_str());
+    std::lock_guard lock(m_mutex);
+    m_pending.erase(path);
     buffer[0] = u'\0';
     return 1;
   }
@@ -32,11 +100,56 @@ int CScanJob::GetNextFileName(ButtonCfg& job, char16_t* buffer) {
   return 1;
 }
 
+std::u16string CScanJob::MoveIntoPlace(const std::u16string& temporary) {
+  Pending pending;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_pending.find(temporary);
+    if (it == m_pending.end()) return temporary;
+    pending = it->second;
+    m_pending.erase(it);
+  }
+  const std::string from = WStringToAnsi(temporary);
+  std::string to = WStringToAnsi(pending.final);
+  // Another program may have taken the name meanwhile: without overwriting, its file stays and
+  // the page takes the next free name.
+  const std::size_t dot = to.rfind('.');
+  int error = ReplacingFile::MoveIntoPlace(from, to, ExistingFiles(pending.overwrite));
+  for (int n = 1; error == EEXIST && n <= kOtherNameAttempts; ++n) {
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "_%03d", n);
+    to = WStringToAnsi(pending.final).substr(0, dot) + counter + WStringToAnsi(pending.final).substr(dot);
+    error = ReplacingFile::MoveIntoPlace(from, to, ReplacingFile::Existing::kKeep);
+  }
+  if (error == 0) return AnsiToWString(to);
+  // The page is still listed under its temporary name, so the output step hands it on.
+  LogLine(LOG_ERROR, "CScanJob::AddFile, %s cannot take its name: %s", from.c_str(), std::strerror(error));
+  return temporary;
+}
+
 int CScanJob::AddFile(const char16_t* path) {
   if (path == nullptr) return 1;
+  const std::u16string page = MoveIntoPlace(path);
   std::lock_guard lock(m_mutex);
-  m_vecFiles.emplace_back(path);
+  m_vecFiles.push_back(page);
   return 1;
+}
+
+std::u16string CScanJob::TakeFolderNotice() {
+  std::lock_guard lock(m_mutex);
+  return std::exchange(m_folderNotice, {});
+}
+
+void CScanJob::RemoveUnfinished() {
+  std::map<std::u16string, Pending> unfinished;
+  {
+    std::lock_guard lock(m_mutex);
+    unfinished = std::exchange(m_pending, {});
+  }
+  for (const auto& [temporary, pending] : unfinished) {
+    std::remove(WStringToAnsi(temporary).c_str());
+    GetFileNamer()->ReleaseName(pending.final);
+  }
 }
 
 std::vector<std::u16string> CScanJob::GetFiles() const {
@@ -45,6 +158,7 @@ std::vector<std::u16string> CScanJob::GetFiles() const {
 }
 
 std::vector<std::u16string> CScanJob::TakeFiles() {
+  RemoveUnfinished();
   std::lock_guard lock(m_mutex);
   return std::exchange(m_vecFiles, {});
 }

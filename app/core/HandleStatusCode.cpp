@@ -4,7 +4,7 @@
 #include "CHLDObject.h"
 #include "ScanUiPort.h"
 
-void HandleStatusCode(int nCode) {
+void HandleStatusCode(int nCode, const std::u16string& detail) {
   CCfgObject* cfg = CCfgObject::GetInstance();
   ErrorInfo table[ERRORINFO_COUNT];
   cfg->CopyErrorInfo(table);
@@ -14,7 +14,7 @@ void HandleStatusCode(int nCode) {
   context.bEnableDirectScan = cfg->GetPreference().bEnableDirectScan != 0;
   context.pCancelScan = g_pHLDObject != nullptr ? &g_pHLDObject->m_bCancelScan : nullptr;
   context.ui = GetScanUiPort();
-  HandleStatusCodeIn(context, nCode);
+  HandleStatusCodeIn(context, nCode, detail);
 }
 
 std::u16string StatusMessage(int nCode) {

@@ -14,6 +14,7 @@ enum StatusCode : int {
   STATUS_SCANNER_SCAN = 113,
   STATUS_SCANNER_CANCEL = 114,
   STATUS_PRINT_FAILED = 206,
+  STATUS_OUTPUT_FAILED = 206,  // an output or a page could not be written where the job said
   STATUS_SECOND_INSTANCE = 214,
   STATUS_ASK_CANCEL = 227,
   STATUS_NO_OCR_LANGUAGE = 229,
@@ -31,12 +32,13 @@ struct StatusCodeContext {
 };
 
 // Every enabled entry with the code reacts once, in table order; a code without an enabled
-// entry does nothing.
-void HandleStatusCodeIn(const StatusCodeContext& context, int nCode);
+// entry does nothing. A detail that is not empty follows the entry's message on a line of its
+// own wherever the message is shown.
+void HandleStatusCodeIn(const StatusCodeContext& context, int nCode, const std::u16string& detail = {});
 
 // The same on the configuration object's table, preferences and the installed window port.
 // Runs on the caller's thread.
-void HandleStatusCode(int nCode);
+void HandleStatusCode(int nCode, const std::u16string& detail = {});
 
 // The message of the first enabled entry with the code in the configuration object's table;
 // empty when the code has none (the message is switched off).

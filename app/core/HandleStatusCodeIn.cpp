@@ -42,10 +42,12 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
 
 }  // namespace
 
-void HandleStatusCodeIn(const StatusCodeContext& context, int nCode) {
+void HandleStatusCodeIn(const StatusCodeContext& context, int nCode, const std::u16string& detail) {
   if (context.table == nullptr) return;
   for (int i = 0; i < context.count; ++i) {
     const ErrorInfo& entry = context.table[i];
-    if (entry.nErrorCode == nCode && entry.bShow != 0) React(context, nCode, MessageOf(entry));
+    if (entry.nErrorCode != nCode || entry.bShow == 0) continue;
+    const std::u16string message = MessageOf(entry);
+    React(context, nCode, detail.empty() ? message : message + u"\n" + detail);
   }
 }

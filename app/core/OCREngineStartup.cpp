@@ -6,11 +6,10 @@
 #include <system_error>
 
 #include "AppFolders.h"
+#include "COCRObject.h"
 #include "platform/core/ProgramLog.h"
 
 namespace {
-
-std::atomic<bool> g_bOCRInitOK{false};
 
 class CurrentFolderSwitch {
  public:
@@ -32,28 +31,17 @@ class CurrentFolderSwitch {
 
 }  // namespace
 
-ZvOCRHelper& GetOCREngine() {
-  static ZvOCRHelper engine;
-  return engine;
-}
-
-bool IsOCREngineReady() { return g_bOCRInitOK.load(); }
-
 void InitOCREngine() {
   const std::string path = GetOCREngineLibraryPathA();
   CurrentFolderSwitch folder(GetOCREngineFolderA());
-  ZvOCRHelper& engine = GetOCREngine();
-  if (!engine.LoadDll(path.c_str())) {
+  COCRObject* ocr = COCRObject::GetInstance();
+  if (!ocr->LoadDll(path.c_str())) {
     LogLine(LOG_FATAL, "Load OCR DLL failed. GetLastError()=%d, %s", errno, path.c_str());
     return;
   }
-  const int result = engine.Init();
-  g_bOCRInitOK = result == 0;
+  const int result = ocr->Init();
+  ocr->m_bInitOK = result == 0;
   LogLine(LOG_INFO, "OCR Init result=%d, %s", result, path.c_str());
 }
 
-void ShutDownOCREngine() {
-  ZvOCRHelper& engine = GetOCREngine();
-  if (g_bOCRInitOK.exchange(false)) engine.UnInit();
-  engine.GetDllLoader().Unload();
-}
+void ShutDownOCREngine() { COCRObject::DeleteInstance(); }

@@ -1,16 +1,10 @@
-// The OCR engine as start-up loads it: its binding, its ready flag and its one place in the
-// program folder, used by start-up and by the event panel's retry alike.
+// How start-up and the event panel's settings button bring up the OCR object's engine from its
+// one place in the program folder.
 #pragma once
 
-#include <atomic>
-
-#include "ZvOCRHelper.h"
-
-ZvOCRHelper& GetOCREngine();
-// The engine loaded and initialised.
-bool IsOCREngineReady();
 // Loads and initialises the engine from "OCR Engine/" (or the builder's folder) with that
-// folder as the current directory meanwhile. A failure is only logged.
+// folder as the current directory meanwhile, and sets COCRObject::m_bInitOK exactly when the
+// engine's Init gave 0. A failure is only logged.
 void InitOCREngine();
-// Shuts the engine down and unloads it.
+// Shuts the engine down and unloads it: the OCR object goes.
 void ShutDownOCREngine();

@@ -12,6 +12,7 @@
 #include "CScanJob.h"
 #include "HandleStatusCode.h"
 #include "ProcessScannedFiles.h"
+#include "COCRObject.h"
 #include "ResultCodes.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
@@ -21,8 +22,10 @@
 namespace {
 
 std::atomic<uint64_t> g_nBatchEnds{0};
-// Why the running batch failed, as the hardware layer said just before its end; 0: no word.
+// Why the running batch failed, as the hardware layer said just before its end (0: no word),
+// and the page of the batch it failed on (0: none named).
 std::atomic<int> g_nBatchError{0};
+std::atomic<int> g_nBatchErrorPage{0};
 std::atomic<int> g_nEndStepsRunning{0};
 
 class EndStepMark {
@@ -62,18 +65,26 @@ bool AskContinueAfterBatch() {
   return true;
 }
 
+// The line of a notice that names the page a batch failed on, when the hardware layer named it.
+std::string FailedPageLine(int code, int page) {
+  if (page <= 0) return std::string();
+  const char* what = code == result::kHldPageUnreadable ? "could not be read" : "could not be saved";
+  return "Page " + std::to_string(page) + " of this scan " + what + ".\n";
+}
+
 // A batch that the hardware layer ended early without a cancel: a page could not be read, or
 // the scanner went away. The user learns why, with the message of the hardware layer's code
-// (the general scan failure when it gave none), and how many pages the job's output holds.
-void ReportBatchEndedEarly(int code, std::size_t pages) {
-  LogLine(LOG_ERROR, "OnScanEndCallback: the batch ended early (%d); the job keeps %d pages", code,
+// (the general scan failure when it gave none), which page it was, and how many pages the
+// job's output holds.
+void ReportBatchEndedEarly(int code, int page, std::size_t pages) {
+  LogLine(LOG_ERROR, "OnScanEndCallback: the batch ended early (%d) at page %d; the job keeps %d pages", code, page,
           static_cast<int>(pages));
   std::u16string message = code != 0 ? StatusMessage(code) : std::u16string();
   if (message.empty()) message = StatusMessage(result::kHldScanFailed);
   ScanUiPort* ui = GetScanUiPort();
   if (message.empty() || ui == nullptr) return;
-  const std::string saved = "Pages saved: " + std::to_string(pages);
-  ui->ShowNotice(message + u"\n" + std::u16string(saved.begin(), saved.end()));
+  const std::string details = FailedPageLine(code, page) + "Pages saved: " + std::to_string(pages);
+  ui->ShowNotice(message + u"\n" + std::u16string(details.begin(), details.end()));
 }
 
 }  // namespace
@@ -82,6 +93,9 @@ int OnGetFileNameCallback(char16_t* path) {
   int result = 1;
   // The namer advances the job's serial number and may fill in its save folder.
   CCfgObject::GetInstance()->UpdateButtonCfg([&](ButtonCfg& job) { result = g_pScanJob->GetNextFileName(job, path); });
+  // Told outside the settings' lock: the status code reads the settings too.
+  if (const std::u16string notice = g_pScanJob->TakeFolderNotice(); !notice.empty())
+    HandleStatusCode(STATUS_OUTPUT_FAILED, notice);
   return result;
 }
 
@@ -90,12 +104,15 @@ int OnFileTransferredCallback(char16_t* path) {
   return 1;
 }
 
-int OnScanBarCallback(int nType, int a, int /*b*/, int c) {
+int OnScanBarCallback(int nType, int a, int b, int c) {
   ScanUiPort* ui = GetScanUiPort();
   switch (nType) {
     case kBarData:
-      // Data with a negative code: why the batch is about to end early.
-      if (a < 0) g_nBatchError = a;
+      // Data with a negative code: why the batch is about to end early, and on which page.
+      if (a < 0) {
+        g_nBatchErrorPage = b;
+        g_nBatchError = a;
+      }
       return 1;
     case kBarProgress:
       if (ui != nullptr) ui->PostStatusDialog(UPDATE_PROGRESS, c);
@@ -113,7 +130,8 @@ int OnScanBarCallback(int nType, int a, int /*b*/, int c) {
 void OnScanEndCallback(bool bOK) {
   const EndStepMark mark;
   const int error = g_nBatchError.exchange(0);
-  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, g_pScanJob->GetFiles().size());
+  const int failedPage = g_nBatchErrorPage.exchange(0);
+  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, g_pScanJob->GetFiles().size());
   const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
   const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
   if (goOn) FinishScanJob(true);
@@ -144,6 +162,8 @@ void FinishScanJob(bool bOpenFolder) {
     return ui != nullptr ? ui->AskDeleteAfterPrint() : IDCANCEL;
   };
   context.reportStatus = HandleStatusCode;
+  context.ocr = COCRObject::GetInstance();
+  context.ocrStatus = GetOcrStatus();
   ProcessScannedFiles(pages, context);
   cfg->SetButtonCfg(job);
   if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(options.saveFolder);

@@ -5,15 +5,17 @@
 // CancelProcess is the one call made while another thread is inside ConvertToFile.
 #pragma once
 
+#include "output/core/IOcrEngine.h"
 #include "platform/core/CDllLoader.h"
 #include "ZvOCRSDK.h"
 
 #include <atomic>
 #include <string>
 
-class ZvOCRHelper {
+class ZvOCRHelper : public IOcrEngine {
  public:
   ZvOCRHelper() = default;
+  ~ZvOCRHelper() override = default;
   ZvOCRHelper(const ZvOCRHelper&) = delete;
   ZvOCRHelper& operator=(const ZvOCRHelper&) = delete;
 
@@ -29,13 +31,13 @@ class ZvOCRHelper {
 
   int GetLanguageCount(int* count);
   int GetLanguageName(int index, char16_t* name);
-  int GetRecognizeListCount();
-  int CancelProcess();
-  int AddFileToRecognizeList(const char16_t* path);
-  int ConvertToFile(const char16_t* outputPath, const char* language);
-  int RegProgressBarCallBack(OCRProgressCallback callback);
-  int SetPreprocessingParameters(int a, int b, int c, int d, int e, int f);
-  int SetPdfParameter(int a, int b, int c);
+  int GetRecognizeListCount() override;
+  int CancelProcess() override;
+  int AddFileToRecognizeList(const char16_t* path) override;
+  int ConvertToFile(const char16_t* outputPath, const char* language) override;
+  int RegProgressBarCallBack(OCRProgressCallback callback) override;
+  int SetPreprocessingParameters(int a, int b, int c, int d, int e, int f) override;
+  int SetPdfParameter(int a, int b, int c) override;
 
  private:
   std::string ConvertPath(const char16_t* path) const;

@@ -20,9 +20,13 @@
 #include "ConsoleQuestions.h"
 #include "ExitSignals.h"
 #include "HandleStatusCode.h"
+#include "LeftoverOutputs.h"
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
+#include "COCRDetText.h"
+#include "DeferredOcrThread.h"
+#include "COCRStatusDlg.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "ScanWorker.h"
@@ -116,6 +120,10 @@ void CZvScanApp::ConnectWindowLayer() {
 
 void CZvScanApp::CreateWindows() {
   m_pStatusDlg = std::make_unique<CScannerStatusDlg>();
+  m_pOCRStatusDlg = std::make_unique<COCRStatusDlg>();
+  m_pOCRStatusPort = std::make_unique<COCRStatusPort>(*m_pOCRStatusDlg);
+  m_pOCRDetText = std::make_unique<COCRDetText>();
+  SetOcrStatus(m_pOCRStatusPort.get());
   m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels);
   m_pHost->CreatePanels();
   m_pBridge = std::make_unique<CScanUiBridge>(m_pStatusDlg->Handle(), m_pHost->m_pScanDlg->Handle(), *m_pHost);
@@ -141,12 +149,18 @@ void CZvScanApp::FinishScanning() {
   // A job left open between batches still becomes its output.
   if (g_bScanSession && !ScanWorkOutstanding()) FinishScanJob(false);
   GetScanThreads().JoinAll();
+  // A kept job's OCR run finishes its output before the engine goes.
+  GetDeferredOcrThread().Join();
   g_pHLDObject->ShutDown();
 }
 
 void CZvScanApp::DestroyWindows() {
   SetScanUiPort(nullptr);
+  SetOcrStatus(nullptr);
   m_pHost.reset();
+  m_pOCRDetText.reset();
+  m_pOCRStatusPort.reset();
+  m_pOCRStatusDlg.reset();
   m_pStatusDlg.reset();
   m_pBridge.reset();
 }
@@ -165,12 +179,15 @@ void CZvScanApp::ReportSecondInstance() {
   LogLine(LOG_WARN, "Quillon is already running (runtime folder %s); this start ends", folder.c_str());
 }
 
-// Page folders of runs that ended without clearing theirs go first; this run's own goes at its
-// end, unless it holds pages that no output took in.
+// Page folders of runs that ended without clearing theirs go first, with the unfinished
+// outputs such a run left in the save folders; this run's own goes at its end, unless it holds
+// pages that no output took in.
 void CZvScanApp::RemoveTempFolders(bool atStart) {
   if (atStart) {
     if (const int removed = temp_files::RemoveStaleTempFolders(); removed > 0)
       LogLine(LOG_INFO, "CZvScanApp: %d temporary folders of earlier runs removed", removed);
+    if (const int removed = RemoveLeftoverOutputs(KnownSaveFolders()); removed > 0)
+      LogLine(LOG_INFO, "CZvScanApp: %d unfinished outputs of earlier runs removed", removed);
     return;
   }
   std::string kept;

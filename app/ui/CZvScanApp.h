@@ -10,6 +10,9 @@
 class CBgrdlg;
 class CInstanceLock;
 class CScannerStatusDlg;
+class COCRStatusDlg;
+class COCRStatusPort;
+class COCRDetText;
 class CScanUiBridge;
 class CContinuePromptCloseFilter;
 
@@ -43,6 +46,9 @@ class CZvScanApp {
 
   std::unique_ptr<CInstanceLock> m_pInstanceLock;
   std::unique_ptr<CScannerStatusDlg> m_pStatusDlg;
+  std::unique_ptr<COCRStatusDlg> m_pOCRStatusDlg;
+  std::unique_ptr<COCRStatusPort> m_pOCRStatusPort;
+  std::unique_ptr<COCRDetText> m_pOCRDetText;
   std::unique_ptr<CBgrdlg> m_pHost;
   std::unique_ptr<CScanUiBridge> m_pBridge;
   CContinuePromptCloseFilter* m_pPromptFilter = nullptr;

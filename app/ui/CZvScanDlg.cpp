@@ -17,6 +17,7 @@
 #include "CScanThreads.h"
 #include "CSessionWatch.h"
 #include "app/controls/CShowPicDlg.h"
+#include "COCRObject.h"
 #include "OCREngineStartup.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanRequestRules.h"
@@ -274,7 +275,7 @@ void CZvScanDlg::OnBnClickedCancel() {
 
 void CZvScanDlg::OnBnClickedSettings() {
   HideHover();
-  if (!IsOCREngineReady()) InitOCREngine();
+  if (!COCRObject::GetInstance()->m_bInitOK) InitOCREngine();
   if (m_hostCalls.showSettings) m_hostCalls.showSettings();
   OnBnClickedCancel();
 }

@@ -1,6 +1,6 @@
 #include "control/ControlCommands.h"
 
-#include <cstdlib>
+#include <charconv>
 
 #include "device/ScannerDevice.h"
 
@@ -13,6 +13,13 @@ control_protocol::Reply Answer(const std::string& refusal, const std::string& do
 }
 
 bool NoArguments(const control_protocol::Request& request) { return request.arguments.empty(); }
+
+// The whole text must be the number: "1abc" or " 1" is not button 1.
+bool WholeNumber(const std::string& text, int& number) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  return error == std::errc() && stop == end;
+}
 }  // namespace
 
 ControlServer::Handler ControlCommands::Handler(ScannerDevice& device) {
@@ -22,7 +29,8 @@ ControlServer::Handler ControlCommands::Handler(ScannerDevice& device) {
 control_protocol::Reply ControlCommands::Run(ScannerDevice& device, const control_protocol::Request& request) {
   const std::string& command = request.command;
   if (command == "press" && request.arguments.size() == 1) {
-    const int button = std::atoi(request.arguments[0].c_str());
+    int button = 0;
+    if (!WholeNumber(request.arguments[0], button)) return Answer("not a button number: " + request.arguments[0], "");
     return Answer(device.PressButton(button), "button " + request.arguments[0] + " pressed");
   }
   if (command == "load" && !request.arguments.empty()) {

@@ -1,5 +1,7 @@
 #include "control/ControlServer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,13 +10,14 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include "support/LayerLog.h"
 
 namespace fenrowe {
 
 namespace {
-constexpr int kClientTimeoutSeconds = 5;
+using Clock = std::chrono::steady_clock;
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -38,19 +41,170 @@ bool SomeoneListens(const sockaddr_un& address) {
   if (probe >= 0) close(probe);
   return listening;
 }
+
+bool PeerIsUs(int client) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid()) return true;
+  LayerLog::Printf(LOG_WARN, "Control channel: refused a peer of another user (uid %u)", peer.uid);
+  return false;
+}
+
+// One connection: its request as far as it came, then its answer on the way out.
+struct Client {
+  int fd = -1;
+  Clock::time_point deadline;
+  std::string received;
+  std::string answer;
+  bool answering = false;
+};
 }  // namespace
+
+// What the serving thread works with. The thread holds it too, so that a Stop from within a
+// handler can return while the thread finishes its answer.
+struct ControlServer::Channel {
+  Handler handler;
+  std::chrono::milliseconds deadline;
+  int listening = -1;
+  int wake[2] = {-1, -1};
+  std::atomic<bool> stopping{false};
+  std::vector<Client> clients;
+
+  ~Channel();
+  void Serve();
+  void Accept();
+  void Receive(Client& client);
+  void Send(Client& client);
+  void Answer(Client& client, const control_protocol::Reply& reply);
+  void DropExpired();
+  int PollTimeout() const;
+};
+
+ControlServer::Channel::~Channel() {
+  for (auto& client : clients) close(client.fd);
+  for (int fd : {listening, wake[0], wake[1]}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void ControlServer::Channel::Answer(Client& client, const control_protocol::Reply& reply) {
+  client.answer = control_protocol::Encode(reply);
+  client.answering = true;
+  // The answer gets a deadline of its own: a client that does not read it is let go too.
+  client.deadline = Clock::now() + deadline;
+  Send(client);
+}
+
+void ControlServer::Channel::Send(Client& client) {
+  while (!client.answer.empty()) {
+    const ssize_t sent = send(client.fd, client.answer.data(), client.answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (sent <= 0) break;
+    client.answer.erase(0, static_cast<std::size_t>(sent));
+  }
+  client.answer.clear();
+  close(client.fd);
+  client.fd = -1;
+}
+
+void ControlServer::Channel::Accept() {
+  const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return;
+  clients.push_back({fd, Clock::now() + deadline, {}, {}, false});
+  if (!PeerIsUs(fd)) Answer(clients.back(), {false, "not your scanner\n"});
+}
+
+void ControlServer::Channel::Receive(Client& client) {
+  char buffer[4096];
+  bool ended = false;
+  while (true) {
+    const ssize_t got = read(client.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
+    client.received.append(buffer, static_cast<std::size_t>(got));
+    if (client.received.size() >= control_protocol::kMaxMessageBytes) break;
+  }
+  const bool whole = control_protocol::RequestComplete(client.received);
+  if (!whole && !ended && client.received.size() < control_protocol::kMaxMessageBytes) return;
+  control_protocol::Request request;
+  if (!whole || !control_protocol::Decode(client.received, request))
+    return Answer(client, {false, "malformed request\n"});
+  Answer(client, handler(request));
+}
+
+void ControlServer::Channel::DropExpired() {
+  const auto now = Clock::now();
+  for (auto& client : clients) {
+    if (client.fd < 0 || now < client.deadline) continue;
+    if (!client.answering) {
+      // What came while a handler ran on this thread came in time.
+      Receive(client);
+      if (client.answering || client.fd < 0) continue;
+    }
+    if (client.answering) {
+      close(client.fd);
+      client.fd = -1;
+    } else {
+      LayerLog::Printf(LOG_WARN, "Control channel: a client did not send its request in time");
+      // Told once, as far as the socket takes it at once: a client this slow is not waited for.
+      Answer(client, {false, "the request did not come in time\n"});
+      if (client.fd >= 0) close(client.fd);
+      client.fd = -1;
+    }
+  }
+}
+
+int ControlServer::Channel::PollTimeout() const {
+  if (clients.empty()) return -1;
+  Clock::time_point first = clients.front().deadline;
+  for (const auto& client : clients) first = std::min(first, client.deadline);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+  return static_cast<int>(std::max<decltype(left)>(left, 0));
+}
+
+void ControlServer::Channel::Serve() {
+  std::vector<pollfd> watched;
+  while (!stopping.load()) {
+    watched.assign(
+        {{wake[0], POLLIN, 0}, {listening, static_cast<short>(clients.size() < kMaxClients ? POLLIN : 0), 0}});
+    for (const auto& client : clients)
+      watched.push_back({client.fd, static_cast<short>(client.answering ? POLLOUT : POLLIN), 0});
+    if (poll(watched.data(), watched.size(), PollTimeout()) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[0].revents) break;
+    for (std::size_t i = 0; i < clients.size() && !stopping.load(); ++i) {
+      if (!watched[i + 2].revents) continue;
+      if (clients[i].answering) {
+        Send(clients[i]);
+      } else {
+        Receive(clients[i]);
+      }
+    }
+    if (stopping.load()) break;
+    DropExpired();
+    std::erase_if(clients, [](const Client& client) { return client.fd < 0; });
+    if (watched[1].revents & POLLIN) Accept();
+  }
+}
 
 ControlServer::~ControlServer() { Stop(); }
 
-bool ControlServer::Bind(std::string& error) {
+bool ControlServer::Bind(int& listening, std::string& error) {
   sockaddr_un address{};
   if (!FillAddress(m_path, address)) return (error = "socket path too long: " + m_path), false;
   if (!FolderIsPrivate(m_path)) return (error = "the runtime folder of " + m_path + " is not private"), false;
   if (SomeoneListens(address)) return (error = "another scanner already serves " + m_path), false;
   unlink(m_path.c_str());
-  m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_listen < 0 || bind(m_listen, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      chmod(m_path.c_str(), 0600) != 0 || listen(m_listen, 8) != 0) {
+  listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listening < 0 || bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      chmod(m_path.c_str(), 0600) != 0 || listen(listening, static_cast<int>(kMaxClients)) != 0) {
     error = "cannot listen on " + m_path + ": " + std::strerror(errno);
     return false;
   }
@@ -58,66 +212,36 @@ bool ControlServer::Bind(std::string& error) {
 }
 
 bool ControlServer::Start(std::string& error) {
+  auto channel = std::make_shared<Channel>();
+  channel->handler = m_handler;
+  channel->deadline = m_deadline;
   m_path = control_protocol::SocketPath(error);
-  if (m_path.empty() || !Bind(error) || pipe2(m_wake, O_CLOEXEC) != 0) {
-    if (m_listen >= 0) close(m_listen), unlink(m_path.c_str());
-    m_listen = -1;
+  if (m_path.empty()) return false;
+  const bool bound = Bind(channel->listening, error);
+  if (!bound || pipe2(channel->wake, O_CLOEXEC) != 0) {
+    if (channel->listening >= 0) unlink(m_path.c_str());
+    if (bound) error = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
     return false;
   }
-  m_thread = std::thread(&ControlServer::Serve, this);
+  m_channel = channel;
+  m_thread = std::thread([channel] { channel->Serve(); });
   LayerLog::Printf(LOG_INFO, "Control channel on %s", m_path.c_str());
   return true;
 }
 
 void ControlServer::Stop() {
   if (!m_thread.joinable()) return;
+  m_channel->stopping = true;
   const char wake = 1;
-  while (write(m_wake[1], &wake, 1) < 0 && errno == EINTR) {
+  while (write(m_channel->wake[1], &wake, 1) < 0 && errno == EINTR) {
   }
   if (m_thread.get_id() == std::this_thread::get_id()) {
     m_thread.detach();  // stopped from one of its own requests: it ends after the answer
   } else {
     m_thread.join();
   }
-  close(m_listen);
-  close(m_wake[0]);
-  close(m_wake[1]);
+  m_channel.reset();
   unlink(m_path.c_str());
-  m_listen = m_wake[0] = m_wake[1] = -1;
-}
-
-void ControlServer::Serve() {
-  pollfd watched[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-  while (true) {
-    if (poll(watched, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (watched[1].revents) break;
-    if (!(watched[0].revents & POLLIN)) continue;
-    const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    Answer(client);
-    close(client);
-  }
-}
-
-void ControlServer::Answer(int client) {
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
-    LayerLog::Printf(LOG_WARN, "Control channel: refused a peer of another user (uid %u)", peer.uid);
-    control_protocol::WriteAll(client, control_protocol::Encode(control_protocol::Reply{false, "not your scanner\n"}));
-    return;
-  }
-  // A client that sends nothing must not hold the channel.
-  timeval timeout{kClientTimeoutSeconds, 0};
-  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  control_protocol::Request request;
-  control_protocol::Reply reply{false, "malformed request\n"};
-  if (control_protocol::Decode(control_protocol::ReadMessage(client, control_protocol::RequestComplete), request))
-    reply = m_handler(request);
-  control_protocol::WriteAll(client, control_protocol::Encode(reply));
 }
 
 }  // namespace fenrowe

@@ -275,7 +275,7 @@ void ScannerDevice::SetEndCallback(ScanEndCallback callback) {
 int ScannerDevice::HavePaper() {
   std::lock_guard lock(m_mutex);
   if (!Ready()) return hld_error::kNotConnected;
-  const bool paper = FeederLocked().Count() > 0 || LayerConfig::Instance().SamplePagesWhenEmpty();
+  const bool paper = FeederLocked().HasPages() || LayerConfig::Instance().SamplePagesWhenEmpty();
   return paper ? 0 : hld_error::kNoPaper;
 }
 
@@ -297,7 +297,7 @@ int ScannerDevice::Scan() {
   LayerConfig& config = LayerConfig::Instance();
   BatchPlan plan{*options, m_callbacks};
   plan.duplex = m_model->sources[m_source].kind == SourceKind::FeederDuplex;
-  plan.samplePages = FeederLocked().Count() == 0;
+  plan.samplePages = !FeederLocked().HasPages();
   if (plan.samplePages && !config.SamplePagesWhenEmpty()) return hld_error::kNoPaper;
   plan.dropBlankPages = config.DropBlankPages();
   plan.pagesInFlight = config.PagesInFlight();

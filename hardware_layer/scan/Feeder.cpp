@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "config/LayerPaths.h"
 #include "imaging/ImageReader.h"
+#include "support/LayerLog.h"
 
 namespace fenrowe {
 
@@ -26,40 +29,112 @@ bool IsMultiPageExtension(const std::string& extension) {
   return lower == ".pdf" || lower == ".tif" || lower == ".tiff";
 }
 
-// "000012.p3.pdf" (or ".tif") stands for page 3 (0-based) of a multi-page file.
-int PageOf(const std::string& name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || !IsMultiPageExtension(name.substr(dot))) return 0;
-  const auto marker = name.rfind(".p", dot - 1);
-  if (marker == std::string::npos || marker + 2 == dot) return 0;
-  const std::string digits = name.substr(marker + 2, dot - marker - 2);
-  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return 0;
-  return std::atoi(digits.c_str());
+bool ParseNumber(std::string_view text, int& number) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
 }
 
-std::string Numbered(int number, int page, const std::string& extension) {
+struct PageRange {
+  int first = 0, last = 0;
+};
+
+// "000012.p3.pdf" (or ".tif") stands for page 3 (0-based) of a multi-page file,
+// "000012.p0-99.pdf" for its pages 0 to 99; any other name for its first page.
+PageRange RangeOf(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || !IsMultiPageExtension(name.substr(dot))) return {};
+  const auto marker = name.rfind(".p", dot - 1);
+  if (marker == std::string::npos) return {};
+  const std::string_view pages = std::string_view(name).substr(marker + 2, dot - marker - 2);
+  const auto dash = pages.find('-');
+  PageRange range;
+  if (dash == std::string_view::npos) {
+    if (!ParseNumber(pages, range.first)) return {};
+    range.last = range.first;
+  } else if (!ParseNumber(pages.substr(0, dash), range.first) || !ParseNumber(pages.substr(dash + 1), range.last) ||
+             range.last < range.first) {
+    return {};
+  }
+  return range;
+}
+
+std::string Numbered(int number, int pages, const std::string& extension) {
   char text[64];
-  if (page >= 0) {
-    std::snprintf(text, sizeof text, "%06d.p%d", number, page);
+  if (pages > 1) {
+    std::snprintf(text, sizeof text, "%06d.p0-%d", number, pages - 1);
   } else {
     std::snprintf(text, sizeof text, "%06d", number);
   }
   return text + extension;
 }
+
+// The note that holds the first page of `path` not yet scanned.
+std::string NoteOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".next";
+}
+
+bool WriteNote(const std::string& path, int next) {
+  const std::string note = NoteOf(path), writing = note + ".new";
+  {
+    std::ofstream out(writing, std::ios::trunc);
+    out << next << "\n";
+    if (!out.flush()) return false;
+  }
+  std::error_code error;
+  fs::rename(writing, note, error);
+  return !error;
+}
 }  // namespace
+
+int Feeder::FirstWaiting(const std::string& path, int first) const {
+  std::ifstream note(NoteOf(path));
+  int next = first;
+  if (note >> next) return std::max(next, first);
+  return first;
+}
+
+namespace {
+// Hidden names are copies still on their way in, and the notes of multi-page files.
+bool IsSheet(const fs::directory_entry& entry) {
+  const std::string name = entry.path().filename().string();
+  std::error_code error;
+  return !name.empty() && name[0] != '.' && entry.is_regular_file(error);
+}
+}  // namespace
+
+bool Feeder::HasPages() const {
+  std::lock_guard lock(m_mutex);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(m_folder, error)) {
+    if (IsSheet(entry)) return true;
+  }
+  return false;
+}
 
 std::vector<FeederPage> Feeder::Pages() const {
   std::lock_guard lock(m_mutex);
-  std::vector<FeederPage> pages;
+  std::vector<std::pair<std::string, PageRange>> files;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(m_folder, error)) {
-    const std::string name = entry.path().filename().string();
-    // Hidden names are copies still on their way in.
-    if (name.empty() || name[0] == '.' || !entry.is_regular_file(error)) continue;
-    pages.push_back({entry.path().string(), PageOf(name)});
+    if (IsSheet(entry)) files.emplace_back(entry.path().string(), RangeOf(entry.path().filename().string()));
   }
-  std::sort(pages.begin(), pages.end(), [](const FeederPage& a, const FeederPage& b) { return a.path < b.path; });
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FeederPage> pages;
+  for (const auto& [path, range] : files) {
+    const int first = range.last > range.first ? FirstWaiting(path, range.first) : range.first;
+    for (int page = first; page <= range.last; ++page) pages.push_back({path, page});
+  }
   return pages;
+}
+
+bool Feeder::Holds(const FeederPage& page) const {
+  std::lock_guard lock(m_mutex);
+  struct stat info {};
+  if (stat(page.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const PageRange range = RangeOf(fs::path(page.path).filename().string());
+  return range.last == range.first || page.page >= FirstWaiting(page.path, range.first);
 }
 
 int Feeder::NextNumber() const {
@@ -71,10 +146,12 @@ int Feeder::NextNumber() const {
 }
 
 bool Feeder::CopyInto(const std::string& from, const std::string& name, std::string& error) const {
-  const std::string hidden = m_folder + "/." + name;
+  const std::string hidden = m_folder + "/." + name, target = m_folder + "/" + name;
   std::error_code code;
   fs::copy_file(from, hidden, fs::copy_options::overwrite_existing, code);
-  if (!code) fs::rename(hidden, m_folder + "/" + name, code);
+  // A note left from a file of the same name that was taken out by hand must not skip pages.
+  if (!code) fs::remove(NoteOf(target), code);
+  if (!code) fs::rename(hidden, target, code);
   if (code) {
     fs::remove(hidden, code);
     error = "cannot copy " + from + " into the feeder";
@@ -103,14 +180,10 @@ bool Feeder::Load(const std::vector<std::string>& files, std::string& error) {
   std::lock_guard lock(m_mutex);
   int number = NextNumber();
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const bool pdf = ImageReader::IsPdf(files[i]);
-    // A copy per page: the page marker in its name tells which page the sheet is.
-    const bool split = pdf || pageCounts[i] > 1;
-    std::string extension = pdf ? ".pdf" : fs::path(files[i]).extension().string();
-    if (split && !IsMultiPageExtension(extension)) extension = ".tif";
-    for (int page = 0; page < pageCounts[i]; ++page) {
-      if (!CopyInto(files[i], Numbered(number++, split ? page : -1, extension), error)) return false;
-    }
+    std::string extension = ImageReader::IsPdf(files[i]) ? ".pdf" : fs::path(files[i]).extension().string();
+    // The page range in the name says which pages the file stands for.
+    if (pageCounts[i] > 1 && !IsMultiPageExtension(extension)) extension = ".tif";
+    if (!CopyInto(files[i], Numbered(number++, pageCounts[i], extension), error)) return false;
   }
   return true;
 }
@@ -119,13 +192,25 @@ int Feeder::Empty() {
   const auto pages = Pages();
   std::lock_guard lock(m_mutex);
   int removed = 0;
-  for (const auto& page : pages) removed += std::remove(page.path.c_str()) == 0 ? 1 : 0;
+  for (std::size_t i = 0, end = 0; i < pages.size(); i = end) {
+    while (end < pages.size() && pages[end].path == pages[i].path) ++end;
+    if (std::remove(pages[i].path.c_str()) == 0) removed += static_cast<int>(end - i);
+    std::remove(NoteOf(pages[i].path).c_str());
+  }
   return removed;
 }
 
 void Feeder::Remove(const FeederPage& page) {
   std::lock_guard lock(m_mutex);
+  const PageRange range = RangeOf(fs::path(page.path).filename().string());
+  if (page.page < range.last) {
+    // Without the note the file must stay: a page scanned twice beats the rest of it lost.
+    if (!WriteNote(page.path, page.page + 1))
+      LayerLog::Printf(LOG_ERROR, "Feeder: cannot note the next page of %s", page.path.c_str());
+    return;
+  }
   std::remove(page.path.c_str());
+  std::remove(NoteOf(page.path).c_str());
 }
 
 }  // namespace fenrowe

@@ -40,22 +40,33 @@ bool ScanBatch::TakeSheet() {
     if (m_plan.duplex) AddJob({PageOrigin::Kind::BlankBack, {}, 0, front});
     return true;
   }
-  std::vector<FeederPage> waiting;
-  for (auto& page : m_feeder.Pages()) {
-    if (!m_taken.count(page.path)) waiting.push_back(page);
-  }
-  if (waiting.empty()) return false;
-  m_taken.insert(waiting[0].path);
-  const bool blankBack = m_plan.duplex && waiting.size() == 1;
-  const auto front = blankBack ? std::make_shared<FrontPaper>() : nullptr;
-  AddJob({PageOrigin::Kind::FeederPage, waiting[0], 0, front});
+  FeederPage front;
+  if (!NextWaiting(front)) return false;
+  FeederPage back;
+  const bool blankBack = m_plan.duplex && !NextWaiting(back);
+  const auto paper = blankBack ? std::make_shared<FrontPaper>() : nullptr;
+  AddJob({PageOrigin::Kind::FeederPage, front, 0, paper});
   if (blankBack) {
-    AddJob({PageOrigin::Kind::BlankBack, {}, 0, front});
+    AddJob({PageOrigin::Kind::BlankBack, {}, 0, paper});
   } else if (m_plan.duplex) {
-    m_taken.insert(waiting[1].path);
-    AddJob({PageOrigin::Kind::FeederPage, waiting[1]});
+    AddJob({PageOrigin::Kind::FeederPage, back});
   }
   return true;
+}
+
+bool ScanBatch::NextWaiting(FeederPage& page) {
+  for (bool listed = false;; listed = true) {
+    while (!m_waiting.empty()) {
+      page = std::move(m_waiting.front());
+      m_waiting.pop_front();
+      // A sheet taken out by hand while the batch ran is not there to scan.
+      if (m_taken.insert({page.path, page.page}).second && m_feeder.Holds(page)) return true;
+    }
+    if (listed) return false;
+    for (auto& waiting : m_feeder.Pages()) {
+      if (!m_taken.count({waiting.path, waiting.page})) m_waiting.push_back(std::move(waiting));
+    }
+  }
 }
 
 bool ScanBatch::NameReadyPages(std::unique_lock<std::mutex>& lock) {

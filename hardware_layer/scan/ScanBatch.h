@@ -37,6 +37,8 @@ class ScanBatch {
 
  private:
   bool TakeSheet();
+  // The next feeder page not taken yet; false when the feeder holds none.
+  bool NextWaiting(FeederPage& page);
   void AddJob(PageOrigin origin);
   bool NameReadyPages(std::unique_lock<std::mutex>& lock);
   // Reports the front page when it is finished; false when it failed.
@@ -53,7 +55,10 @@ class ScanBatch {
   MemoryBudget m_budget;
   std::deque<std::unique_ptr<PageJob>> m_jobs;
   int m_jobsAdded = 0;
-  std::set<std::string> m_taken;
+  // The feeder's order, listed once and walked sheet by sheet; listed again only when it runs
+  // out, for sheets put in while the batch ran.
+  std::deque<FeederPage> m_waiting;
+  std::set<std::pair<std::string, int>> m_taken;
   int m_nextSample = 0;
   int m_pagesDone = 0;
   bool m_sheetsLeft = true;

@@ -15,6 +15,7 @@ std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); 
 void CSaveType::Save() {
   if (m_vecScanFiles.empty()) return;
   ConvertByFileFormat();
+  ReportWriteFailure();
   switch (m_context.job.m_nScanTo) {
     case kDestEmail: SendToEmail(); break;
     case kDestPrint: Print(); break;
@@ -31,18 +32,20 @@ void CSaveType::ConvertByFileFormat() {
   switch (format) {
     case OutputFormat::kPdf:
     case OutputFormat::kMultiPdf:
-      if (job.bOCRText) {
-        LeaveFormatUnconverted("text-searchable PDF");
-      } else {
+      if (!job.bOCRText) {
         SavePDF(format == OutputFormat::kMultiPdf);
+      } else if (format == OutputFormat::kMultiPdf) {
+        SaveMultiPageSearchablePDF();
+      } else {
+        SaveSearchablePDF();
       }
       break;
     case OutputFormat::kJpg: SaveJPEG(); break;
     case OutputFormat::kTiff: SaveTIFF(); break;
     case OutputFormat::kMultiTiff: SaveMultiPageTIFF(); break;
-    case OutputFormat::kXlsx: LeaveFormatUnconverted("XLSX"); break;
-    case OutputFormat::kRtf: LeaveFormatUnconverted("RTF"); break;
-    case OutputFormat::kTxt: LeaveFormatUnconverted("TXT"); break;
+    case OutputFormat::kXlsx: SaveXLSX(); break;
+    case OutputFormat::kRtf: SaveRTF(); break;
+    case OutputFormat::kTxt: SaveTXT(); break;
     case OutputFormat::kBmp:
     case OutputFormat::kPng:
       // The page files are the outputs.
@@ -89,11 +92,6 @@ bool CSaveType::CancelPending() const { return g_bCancelPending.load(); }
 
 void CSaveType::OpenUnlessCancelPending(const std::u16string& path) {
   if (!CancelPending() && m_context.job.bOpenImage) m_context.shell.OpenFile(path);
-}
-
-void CSaveType::LeaveFormatUnconverted(const char* format) {
-  LogLine(LOG_WARN, "CSaveType::ConvertByFileFormat, %s output is not available here; %d page files stay as they are",
-          format, static_cast<int>(m_vecScanFiles.size()));
 }
 
 void CSaveType::FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,

@@ -42,7 +42,7 @@ int CSaveType::PrintImages() {
   PrintSession session{question.get(), [](int level, const std::string& line) { LogLine(level, "%s", line.c_str()); }};
   const PrintResult result = PrintPages(request, session);
   if (result.status != 0) {
-    if (m_context.reportStatus) m_context.reportStatus(result.status);
+    if (m_context.reportStatus) m_context.reportStatus(result.status, {});
   } else if (result.asked) {
     m_vecOutFiles.clear();
     m_vecScanFiles.clear();

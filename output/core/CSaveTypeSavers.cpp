@@ -1,5 +1,6 @@
 // The savers of CSaveType: JPEG, single and multi-page TIFF through the image module, PDF
 // through the converter library.
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/core/ProgramLog.h"
@@ -14,6 +15,9 @@ namespace {
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
+
+// The converter's answer for a file that the disk did not take.
+constexpr int kConvertWriteFailed = -4;
 
 bool HasJpgExtension(const std::u16string& path) {
   const std::size_t dot = path.rfind(u'.');
@@ -31,10 +35,18 @@ int CSaveType::SaveJPEG() {
   for (const std::u16string& page : m_vecScanFiles) {
     std::u16string output = page;
     if (!HasJpgExtension(page)) {
-      output = GetFileNamer()->MakeOutputFileName(job, m_context.hld, m_context.options.saveFolder, u"jpg");
-      if (!ConvertPageToJpegFile(Ansi(page), Ansi(output), job.nCompressionOption)) {
+      output = OutputName(u"jpg");
+      int error = 0;
+      const PageFile written =
+          ConvertPageToJpegFile(Ansi(page), Ansi(output), job.nCompressionOption, ExistingOutputs(), &error);
+      if (written != PageFile::Written) {
         GetFileNamer()->ReleaseName(output);
-        LogLine(LOG_ERROR, "CSaveType::SaveJPEG, %s not written: the page cannot be read", Utf8(output).c_str());
+        if (written == PageFile::NotWritten) {
+          NoteWriteFailure(m_folder, error);
+          m_unsavedPages.insert(page);
+        } else {
+          LogLine(LOG_ERROR, "CSaveType::SaveJPEG, %s not written: the page cannot be read", Utf8(output).c_str());
+        }
         continue;
       }
     }
@@ -57,19 +69,24 @@ bool CSaveType::ChooseCompression(Compression& compression) const {
   return true;
 }
 
-bool CSaveType::WriteSinglePageTiff(const std::u16string& page, const std::u16string& output,
-                                    const Compression& compression) {
-  auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption);
+PageFile CSaveType::WriteSinglePageTiff(const std::u16string& page, const std::u16string& output,
+                                        const Compression& compression) {
+  auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption, ExistingOutputs());
   if (!tiff) {
-    LogLine(LOG_ERROR, "CSaveType::SaveTIFF, %s cannot be created", Utf8(output).c_str());
-    return false;
+    NoteWriteFailure(m_folder, errno);
+    return PageFile::NotWritten;
   }
   const PageCopy copy = AppendPageToTiff(*tiff, Ansi(page));
-  if (tiff->Close() && copy == PageCopy::Complete) return true;
-  std::remove(Ansi(output).c_str());
-  LogLine(LOG_ERROR, "CSaveType::SaveTIFF, %s not written: %s", Utf8(output).c_str(),
-          copy == PageCopy::Complete ? "the file cannot be written" : "the page cannot be read");
-  return false;
+  if (copy == PageCopy::Complete && tiff->Close()) return PageFile::Written;
+  // A page that broke off is dropped with its file unfinished; only the disk's failures count.
+  const int error = tiff->Error();
+  tiff.reset();
+  if (error != 0 || copy == PageCopy::Complete) {
+    NoteWriteFailure(m_folder, error);
+    return PageFile::NotWritten;
+  }
+  LogLine(LOG_ERROR, "CSaveType::SaveTIFF, %s not written: the page cannot be read", Utf8(output).c_str());
+  return PageFile::Unreadable;
 }
 
 int CSaveType::SaveTIFF() {
@@ -78,10 +95,11 @@ int CSaveType::SaveTIFF() {
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
-    const std::u16string output =
-        GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.options.saveFolder, u"tif");
-    if (!WriteSinglePageTiff(m_vecScanFiles[i], output, compression)) {
+    const std::u16string output = OutputName(u"tif");
+    const PageFile written = WriteSinglePageTiff(m_vecScanFiles[i], output, compression);
+    if (written != PageFile::Written) {
       GetFileNamer()->ReleaseName(output);
+      if (written == PageFile::NotWritten) m_unsavedPages.insert(m_vecScanFiles[i]);
       continue;
     }
     outputs.push_back(output);
@@ -95,13 +113,15 @@ int CSaveType::SaveTIFF() {
 int CSaveType::SaveMultiPageTIFF() {
   Compression compression{};
   if (!ChooseCompression(compression)) return 0;
-  const std::u16string output = GetFileNamer()->MakeOutputFileName(
-      m_context.job, m_context.hld, m_context.options.saveFolder, compression.multiPageExtension);
-  auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption);
-  if (!tiff) {
-    LogLine(LOG_ERROR, "CSaveType::SaveMultiPageTIFF, %s cannot be created; the pages stay", Utf8(output).c_str());
+  const std::u16string output = OutputName(compression.multiPageExtension);
+  const auto keepAll = [&](int error) {
+    GetFileNamer()->ReleaseName(output);
+    NoteWriteFailure(m_folder, error);
+    m_unsavedPages.insert(m_vecScanFiles.begin(), m_vecScanFiles.end());
     return 1;
-  }
+  };
+  auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption, ExistingOutputs());
+  if (!tiff) return keepAll(errno);
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
     const PageCopy copy = AppendPageToTiff(*tiff, Ansi(m_vecScanFiles[i]));
@@ -109,10 +129,11 @@ int CSaveType::SaveMultiPageTIFF() {
     if (copy == PageCopy::Unreadable)
       LogLine(LOG_WARN, "CSaveType::SaveMultiPageTIFF, page left out: %s", Utf8(m_vecScanFiles[i]).c_str());
   }
-  if (!tiff->Close() || tiff->Pages() == 0) {
-    std::remove(Ansi(output).c_str());
+  if (!tiff->Close()) {
+    if (tiff->Pages() > 0 || tiff->Error() != 0) return keepAll(tiff->Error());
     GetFileNamer()->ReleaseName(output);
-    LogLine(LOG_ERROR, "CSaveType::SaveMultiPageTIFF, %s not written; the pages stay", Utf8(output).c_str());
+    LogLine(LOG_ERROR, "CSaveType::SaveMultiPageTIFF, %s not written: no page can be read; the pages stay",
+            Utf8(output).c_str());
     return 1;
   }
   LogLine(LOG_INFO, "CSaveType::SaveMultiPageTIFF, %s written, %d pages", Utf8(output).c_str(),
@@ -132,8 +153,7 @@ int CSaveType::SavePDF(bool IsMultiPage) {
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t next = 0; next < m_vecScanFiles.size();) {
-    const std::u16string output =
-        GetFileNamer()->MakeOutputFileName(job, m_context.hld, m_context.options.saveFolder, u"pdf");
+    const std::u16string output = OutputName(u"pdf");
     converter.ClearConvert(1);
     const std::size_t first = next;
     do {
@@ -142,6 +162,11 @@ int CSaveType::SavePDF(bool IsMultiPage) {
     const int result = converter.ConvertToPDF(Utf8(output).c_str(), job.nCompressionOption);
     if (result != 0) {
       GetFileNamer()->ReleaseName(output);
+      if (result == kConvertWriteFailed) {
+        NoteWriteFailure(m_folder, 0);
+        m_unsavedPages.insert(m_vecScanFiles.begin() + static_cast<long>(first),
+                              m_vecScanFiles.begin() + static_cast<long>(next));
+      }
       LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF failed, result=%d", IsMultiPage ? 1 : 0,
               result);
       continue;

@@ -8,6 +8,7 @@ std::atomic<bool> g_bCancelPending{false};
 void DeferredOutFiles::Clear() {
   std::lock_guard lock(m_mutex);
   m_files.clear();
+  m_ocr.reset();
 }
 
 void DeferredOutFiles::Add(const std::u16string& path) {
@@ -23,4 +24,15 @@ std::vector<std::u16string> DeferredOutFiles::Copy() const {
 std::vector<std::u16string> DeferredOutFiles::Take() {
   std::lock_guard lock(m_mutex);
   return std::exchange(m_files, {});
+}
+
+void DeferredOutFiles::AddOcr(DeferredOcrRun run) {
+  std::lock_guard lock(m_mutex);
+  m_files.push_back(run.output);
+  m_ocr = std::move(run);
+}
+
+std::optional<DeferredOcrRun> DeferredOutFiles::TakeOcr() {
+  std::lock_guard lock(m_mutex);
+  return std::exchange(m_ocr, std::nullopt);
 }

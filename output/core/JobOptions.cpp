@@ -44,12 +44,11 @@ std::optional<TiffCompression> CompressionOf(const ButtonCfg& job, const CFormat
   }
 }
 
-std::u16string SaveFolderOf(const ButtonCfg& job, std::u16string pictures) {
-  if (job.szSaveFolder[0] != u'\0') return job.szSaveFolder;
-  if (pictures.empty()) return pictures;
-  while (pictures.size() > 1 && pictures.back() == u'/') pictures.pop_back();
-  if (pictures.back() != u'/') pictures += u'/';
-  return pictures;
+std::u16string WithSlash(std::u16string folder) {
+  if (folder.empty()) return folder;
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  if (folder.back() != u'/') folder += u'/';
+  return folder;
 }
 
 }  // namespace
@@ -59,7 +58,8 @@ JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions,
   JobOptions options;
   options.format = FormatOf(job, captions);
   options.compression = CompressionOf(job, captions);
-  options.saveFolder = SaveFolderOf(job, picturesFolder);
+  options.fallbackFolder = WithSlash(picturesFolder);
+  options.saveFolder = job.szSaveFolder[0] != u'\0' ? std::u16string(job.szSaveFolder) : options.fallbackFolder;
   options.resolution = maxResolution > 0 ? std::min(job.nScanResolution, maxResolution) : job.nScanResolution;
   return options;
 }

@@ -19,6 +19,9 @@ struct JobOptions {
   // The stored save folder as it stands, or the pictures folder with its trailing "/" when
   // none is stored; empty when neither is known.
   std::u16string saveFolder;
+  // Where outputs and pages go when the save folder cannot be written: the pictures folder
+  // with its trailing "/"; empty when it is not known.
+  std::u16string fallbackFolder;
   // The stored resolution, limited to the model's highest.
   int resolution = 0;
 };

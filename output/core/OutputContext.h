@@ -1,7 +1,7 @@
 // What the output step works with, handed in by the end of the scan job: the job's settings
 // (a copy that the caller stores back afterwards; the namer advances its serial number), the
 // options the job settled on at its start, the hardware layer, the desktop shell, where status
-// updates go and where the PDF converter is.
+// updates go, where the PDF converter is, and the OCR engine with its status window.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,8 @@
 #include "ButtonCfg.h"
 #include "output/core/IDesktopShell.h"
 #include "output/core/IHardwareLayer.h"
+#include "output/core/IOcrEngine.h"
+#include "output/core/IOcrStatus.h"
 #include "output/core/JobOptions.h"
 
 struct OutputContext {
@@ -24,7 +26,12 @@ struct OutputContext {
   // After printing: whether to delete the printed files, 1 (OK) deletes them; may be empty, and
   // then nothing is asked or deleted. Called on the output step's thread.
   std::function<int()> askDeleteAfterPrint;
-  // A status code for the program to answer with its status messages (206: printing failed);
-  // may be empty.
-  std::function<void(int code)> reportStatus;
+  // A status code for the program to answer with its status messages (206: printing failed,
+  // or an output not written), with a text that follows the code's message (which folder
+  // failed, where the files are), often empty; may be empty.
+  std::function<void(int code, const std::u16string& detail)> reportStatus;
+  // The OCR engine of the OCR outputs; null when there is none, and then no OCR output is made.
+  IOcrEngine* ocr = nullptr;
+  // Where an OCR conversion shows its progress; may be null.
+  IOcrStatus* ocrStatus = nullptr;
 };

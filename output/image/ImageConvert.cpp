@@ -1,5 +1,6 @@
 #include "output/image/ImageConvert.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,17 +36,27 @@ PageCopy EncodePageAsJpeg(ImageReader& page, ByteSink& sink, int quality) {
   return copy;
 }
 
-bool ConvertPageToJpegFile(const std::string& source, const std::string& target, int quality) {
+PageFile ConvertPageToJpegFile(const std::string& source, const std::string& target, int quality,
+                               ReplacingFile::Existing existing, int* error) {
   auto page = OpenImageReader(source);
-  if (!page) return false;
-  std::FILE* file = std::fopen(target.c_str(), "wb");
-  if (!file) return false;
-  FileSink sink(file);
-  const bool complete = EncodePageAsJpeg(*page, sink, quality) == PageCopy::Complete;
-  const bool closed = std::fclose(file) == 0;
-  if (complete && closed) return true;
-  std::remove(target.c_str());
-  return false;
+  if (!page) return PageFile::Unreadable;
+  ReplacingFile file(target, ".part", existing);
+  const auto notWritten = [&](int cause) {
+    if (error != nullptr) *error = cause;
+    return PageFile::NotWritten;
+  };
+  if (!file.Open(0666)) return notWritten(file.Error());
+  FileSink sink(file.Stream());
+  switch (EncodePageAsJpeg(*page, sink, quality)) {
+    case PageCopy::Complete: break;
+    case PageCopy::Unreadable: return PageFile::Unreadable;
+    case PageCopy::Damaged:
+      // A sink that refused bytes is the disk's failure; a page that broke off is the page's.
+      if (std::ferror(file.Stream()) != 0) return notWritten(errno != 0 ? errno : EIO);
+      return PageFile::Unreadable;
+  }
+  if (!file.Commit()) return notWritten(file.Error());
+  return PageFile::Written;
 }
 
 PageCopy AppendPageToTiff(TiffWriter& tiff, const std::string& source) {

@@ -16,9 +16,19 @@ enum class PageCopy {
 // Encodes the page as JPEG into sink.
 PageCopy EncodePageAsJpeg(ImageReader& page, ByteSink& sink, int quality);
 
-// Writes the page file as a JPEG file at target; a target that was not written completely is
-// removed. True when the whole page is in the new file.
-bool ConvertPageToJpegFile(const std::string& source, const std::string& target, int quality);
+// How a page file became a file of its own.
+enum class PageFile {
+  Written,     // the whole page is in the file at the target
+  Unreadable,  // the page could not be read; nothing was written
+  NotWritten,  // the disk did not take the file; the target is as it was
+};
+
+// Writes the page file as a JPEG file at target, under a temporary name beside it that takes
+// the target only once all of it is on the disk (see ReplacingFile). existing says whether a
+// file at target is replaced or makes the write fail. *error gets the errno of NotWritten.
+PageFile ConvertPageToJpegFile(const std::string& source, const std::string& target, int quality,
+                               ReplacingFile::Existing existing = ReplacingFile::Existing::kReplace,
+                               int* error = nullptr);
 
 // Appends the page file as the next page of the TIFF.
 PageCopy AppendPageToTiff(TiffWriter& tiff, const std::string& source);

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The most memory a reader holds for one page at a time (a row, a band of rows, a whole
+// interlaced image, libjpeg's buffers): a page whose header declares more is not opened.
+constexpr std::size_t kMaxPageBufferBytes = std::size_t{256} << 20;
+
 enum class ImageFormat { Unknown, Jpeg, Png, Bmp, Tiff };
 
 struct ImageInfo {

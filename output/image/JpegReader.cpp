@@ -28,6 +28,9 @@ bool JpegReader::ReadHeader(const std::string& path) {
   if (setjmp(m_trap.jump)) return false;
   jpeg_create_decompress(&m_cinfo);
   m_created = true;
+  // A progressive file holds its whole image as coefficients; past the cap libjpeg fails
+  // instead of allocating what the header declares.
+  m_cinfo.mem->max_memory_to_use = static_cast<long>(kMaxPageBufferBytes);
   jpeg_stdio_src(&m_cinfo, m_file);
   jpeg_read_header(&m_cinfo, TRUE);
 

@@ -47,8 +47,11 @@ bool PngReader::ReadHeader(const std::string& path) {
     m_info.xDpi = xPpu * kInchesPerMetre;
     m_info.yDpi = yPpu * kInchesPerMetre;
   }
-  m_decodedRow.resize(std::size_t{m_info.width} * m_decodedChannels);
-  return m_info.width > 0 && m_info.height > 0;
+  const std::size_t rowBytes = std::size_t{m_info.width} * m_decodedChannels;
+  if (m_info.width == 0 || m_info.height == 0 || (m_interlaced && rowBytes * m_info.height > kMaxPageBufferBytes))
+    return false;
+  m_decodedRow.resize(rowBytes);
+  return true;
 }
 
 bool PngReader::ReadDecodedRow(uint8_t* decoded) {

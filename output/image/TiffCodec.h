@@ -7,3 +7,5 @@
 #include <tiffio.h>
 
 TIFF* OpenQuietTiff(const std::string& path, const char* mode);
+// The same on a descriptor, which the TIFF then owns and closes; name is for libtiff's messages.
+TIFF* OpenQuietTiff(int fd, const std::string& name, const char* mode);

@@ -7,6 +7,8 @@ namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
 constexpr uint32_t kMinBandRows = 16;
+// Beside libtiff's own buffer of a strip or tile, so that both stay within a page's cap.
+constexpr std::size_t kMaxBandBytes = kMaxPageBufferBytes / 8;
 
 double ToDpi(float resolution, uint16_t unit) {
   if (unit == RESUNIT_CENTIMETER) return resolution * kCentimetresPerInch;
@@ -48,8 +50,12 @@ bool TiffReader::ReadHeader(const std::string& path, uint16_t page) {
   m_layout = ChooseLayout();
   m_info.channels = (m_layout == Layout::Grey8 || m_layout == Layout::Bilevel) ? 1 : 3;
   if (m_layout == Layout::Rgba) return StartRgba();
-  m_scanline.resize(static_cast<std::size_t>(TIFFScanlineSize(m_tiff)));
-  return !m_scanline.empty();
+  const tmsize_t scanline = TIFFScanlineSize(m_tiff);
+  if (scanline <= 0 || static_cast<std::size_t>(scanline) > kMaxPageBufferBytes ||
+      m_info.RowBytes() > kMaxPageBufferBytes)
+    return false;
+  m_scanline.resize(static_cast<std::size_t>(scanline));
+  return true;
 }
 
 TiffReader::Layout TiffReader::ChooseLayout() {
@@ -80,6 +86,10 @@ bool TiffReader::StartRgba() {
   char message[1024];
   if (!TIFFRGBAImageOK(m_tiff, message) || !TIFFRGBAImageBegin(&m_rgba, m_tiff, 0, message)) return false;
   m_rgbaStarted = true;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &orientation);
+  m_bottomUp = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT ||
+               orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
   m_rgba.req_orientation = ORIENTATION_TOPLEFT;
   uint32_t unitRows = 0;
   if (TIFFIsTiled(m_tiff)) {
@@ -87,7 +97,10 @@ bool TiffReader::StartRgba() {
   } else {
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ROWSPERSTRIP, &unitRows);
   }
-  m_bandRows = std::clamp(unitRows, kMinBandRows, m_info.height);
+  const std::size_t pixelRowBytes = std::size_t{m_info.width} * sizeof(uint32_t);
+  if (pixelRowBytes > kMaxBandBytes) return false;
+  const auto fitting = static_cast<uint32_t>(std::min<std::size_t>(kMaxBandBytes / pixelRowBytes, m_info.height));
+  m_bandRows = std::min(std::clamp(unitRows, kMinBandRows, m_info.height), fitting);
   m_band.resize(std::size_t{m_info.width} * m_bandRows);
   return true;
 }
@@ -129,7 +142,9 @@ bool TiffReader::ReadRgbaRow(uint8_t* row) {
   if (m_nextRow >= m_bandStart + m_bandFilled) {
     m_bandStart = m_nextRow;
     m_bandFilled = std::min(m_bandRows, m_info.height - m_bandStart);
-    m_rgba.row_offset = static_cast<int>(m_bandStart);
+    // libtiff turns only the rows of the band it is asked for: a bottom-up page's top band is
+    // the file's last rows.
+    m_rgba.row_offset = static_cast<int>(m_bottomUp ? m_info.height - m_bandStart - m_bandFilled : m_bandStart);
     m_rgba.col_offset = 0;
     if (!TIFFRGBAImageGet(&m_rgba, m_band.data(), m_info.width, m_bandFilled)) return false;
   }

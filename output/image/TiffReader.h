@@ -39,6 +39,7 @@ class TiffReader : public ImageReader {
 
   TIFFRGBAImage m_rgba{};
   bool m_rgbaStarted = false;
+  bool m_bottomUp = false;  // the file's first row is the page's last
   uint32_t m_bandRows = 0;
   uint32_t m_bandStart = 0;
   uint32_t m_bandFilled = 0;

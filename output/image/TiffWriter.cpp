@@ -1,26 +1,59 @@
 #include "output/image/TiffWriter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <thread>
 
 namespace {
 
 constexpr std::size_t kStripBytes = 256 * 1024;
 constexpr uint32_t kStripRowMultiple = 16;  // whole JPEG MCU rows for subsampled YCbCr
+// Three compress about as fast as one thread reads JPEG pages; the machine's other cores stay free.
+constexpr unsigned kMaxLzwWorkers = 3;
 
 uint32_t StripRows(const ImageInfo& info) {
   const std::size_t rows = std::max<std::size_t>(1, kStripBytes / std::max<std::size_t>(1, info.RowBytes()));
   return static_cast<uint32_t>(std::max<std::size_t>(kStripRowMultiple, rows / kStripRowMultiple * kStripRowMultiple));
 }
 
-}  // namespace
-
-std::unique_ptr<TiffWriter> TiffWriter::Create(const std::string& path, TiffCompression compression, int jpegQuality) {
-  TIFF* tiff = OpenQuietTiff(path, "w");
-  if (!tiff) return nullptr;
-  return std::unique_ptr<TiffWriter>(new TiffWriter(tiff, compression, std::clamp(jpegQuality, 1, 100)));
+unsigned LzwWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxLzwWorkers);
 }
 
-TiffWriter::~TiffWriter() { Close(); }
+}  // namespace
+
+TiffWriter::TiffWriter(std::unique_ptr<ReplacingFile> file, TIFF* tiff, TiffCompression compression, int jpegQuality)
+    : m_file(std::move(file)), m_tiff(tiff), m_compression(compression), m_jpegQuality(jpegQuality) {
+  if (compression == TiffCompression::Lzw) m_encoder = std::make_unique<TiffStripEncoder>(LzwWorkers());
+}
+
+std::unique_ptr<TiffWriter> TiffWriter::Create(const std::string& path, TiffCompression compression, int jpegQuality,
+                                               ReplacingFile::Existing existing) {
+  auto file = std::make_unique<ReplacingFile>(path, ".part", existing);
+  if (!file->Open(0666)) {
+    errno = file->Error();
+    return nullptr;
+  }
+  // libtiff closes the descriptor it is given; the file's own one stays for the sync at Close.
+  errno = 0;
+  const int fd = ::dup(file->Descriptor());
+  TIFF* tiff = fd >= 0 ? OpenQuietTiff(fd, path, "w") : nullptr;
+  if (!tiff) {
+    // libtiff writes the header at once: a full disk fails here already.
+    const int error = errno != 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  return std::unique_ptr<TiffWriter>(new TiffWriter(std::move(file), tiff, compression, std::clamp(jpegQuality, 1, 100)));
+}
+
+TiffWriter::~TiffWriter() {
+  if (m_tiff) TIFFClose(m_tiff);
+}
 
 bool TiffWriter::BeginPage(const ImageInfo& info) {
   if (!m_tiff || m_inPage || (info.channels != 1 && info.channels != 3) || info.width == 0 || info.height == 0)
@@ -41,7 +74,8 @@ bool TiffWriter::BeginPage(const ImageInfo& info) {
   } else {
     TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   }
-  TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, StripRows(info));
+  const uint32_t stripRows = StripRows(info);
+  TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, stripRows);
   if (info.xDpi > 0 && info.yDpi > 0) {
     TIFFSetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(m_tiff, TIFFTAG_XRESOLUTION, static_cast<float>(info.xDpi));
@@ -50,12 +84,20 @@ bool TiffWriter::BeginPage(const ImageInfo& info) {
   m_inPage = true;
   m_nextRow = 0;
   m_pageRows = info.height;
+  if (m_encoder) {
+    m_encoder->SetPage(info.width, info.channels);
+    m_rowBytes = info.RowBytes();
+    m_stripBytes = std::size_t{stripRows} * m_rowBytes;
+    m_nextStrip = 0;
+    m_strip = m_encoder->TakeBuffer();
+    m_strip.reserve(m_stripBytes);
+  }
   return true;
 }
 
 bool TiffWriter::WriteRow(const uint8_t* row) {
   if (!m_inPage || m_nextRow >= m_pageRows) return false;
-  if (TIFFWriteScanline(m_tiff, const_cast<uint8_t*>(row), m_nextRow, 0) < 0) {
+  if (!(m_encoder ? QueueRow(row) : WriteScanline(row))) {
     m_failed = true;
     return false;
   }
@@ -63,10 +105,39 @@ bool TiffWriter::WriteRow(const uint8_t* row) {
   return true;
 }
 
+bool TiffWriter::WriteScanline(const uint8_t* row) {
+  return TIFFWriteScanline(m_tiff, const_cast<uint8_t*>(row), m_nextRow, 0) >= 0;
+}
+
+bool TiffWriter::QueueRow(const uint8_t* row) {
+  m_strip.insert(m_strip.end(), row, row + m_rowBytes);
+  const bool lastRow = m_nextRow + 1 == m_pageRows;
+  if (m_strip.size() < m_stripBytes && !lastRow) return true;
+  m_encoder->Submit(std::move(m_strip));
+  m_strip = m_encoder->TakeBuffer();
+  m_strip.reserve(m_stripBytes);
+  while (m_encoder->InFlight() >= m_encoder->Capacity())
+    if (!WriteOldestStrip()) return false;
+  return true;
+}
+
+bool TiffWriter::WriteOldestStrip() {
+  if (!m_encoder->Next(m_compressed)) return false;
+  return TIFFWriteRawStrip(m_tiff, m_nextStrip++, m_compressed.data(), static_cast<tmsize_t>(m_compressed.size())) >= 0;
+}
+
+bool TiffWriter::WriteQueuedStrips() {
+  bool ok = true;
+  while (ok && m_encoder->InFlight() > 0) ok = WriteOldestStrip();
+  m_encoder->Discard();
+  return ok;
+}
+
 bool TiffWriter::EndPage() {
   if (!m_inPage) return false;
   m_inPage = false;
-  if (m_nextRow != m_pageRows || !TIFFWriteDirectory(m_tiff)) {
+  const bool stripsWritten = !m_encoder || WriteQueuedStrips();
+  if (!stripsWritten || m_nextRow != m_pageRows || !TIFFWriteDirectory(m_tiff)) {
     m_failed = true;
     return false;
   }
@@ -76,9 +147,18 @@ bool TiffWriter::EndPage() {
 
 bool TiffWriter::Close() {
   if (!m_tiff) return !m_failed;
-  if (m_inPage) m_failed = true;
-  if (!TIFFFlush(m_tiff)) m_failed = true;
+  if (m_inPage || m_pages == 0) m_failed = true;
+  if (m_inPage && m_encoder) m_encoder->Discard();
+  if (!TIFFFlush(m_tiff)) {
+    m_failed = true;
+    m_error = errno;
+  }
   TIFFClose(m_tiff);
   m_tiff = nullptr;
+  if (!m_failed && !m_file->Commit()) {
+    m_failed = true;
+    m_error = m_file->Error();
+  }
+  m_file.reset();
   return !m_failed;
 }

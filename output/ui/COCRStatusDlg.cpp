@@ -6,11 +6,10 @@
 #include <algorithm>
 
 #include "app/controls/CTextProgressCtrl.h"
-#include "OCREngineStartup.h"
+#include "COCRObject.h"
 #include "app/controls/UiEnv.h"
 #include "StatusEdit.h"
 #include "WindowMessages.h"
-#include "ZvOCRHelper.h"
 
 COCRStatusDlg* g_pOCRStatusDlg = nullptr;
 COCRProgressCounter COCRStatusDlg::s_counter;
@@ -55,8 +54,10 @@ COCRStatusDlg::~COCRStatusDlg() {
   if (g_pOCRStatusDlg == this) g_pOCRStatusDlg = nullptr;
 }
 
-void COCRStatusDlg::BeginOCR(int nPage) {
-  s_counter.Begin(GetOCREngine().GetRecognizeListCount());
+void COCRStatusDlg::BeginOCR(int nPage) { BeginOCR(nPage, COCRObject::GetInstance()->GetRecognizeListCount()); }
+
+void COCRStatusDlg::BeginOCR(int nPage, int total) {
+  BeginCounting(total);
   m_nPage = nPage;
 }
 
@@ -100,7 +101,7 @@ LResult COCRStatusDlg::OnUpdateStatus(WParam code, LParam value) {
   return 0;
 }
 
-void COCRStatusDlg::OnBnClickedCancel() { GetOCREngine().CancelProcess(); }
+void COCRStatusDlg::OnBnClickedCancel() { COCRObject::GetInstance()->CancelProcess(); }
 
 bool COCRStatusDlg::OCRProgressCallback(int percent, int pageId, int, int slot) {
   const WndHandle window{s_window.load()};
@@ -135,3 +136,16 @@ void COCRStatusDlg::SetStatusText(const QString& text) { m_edit->setPlainText(te
 QString COCRStatusDlg::StatusText() const { return m_edit->toPlainText(); }
 
 int COCRStatusDlg::ProgressPos() const { return m_progress->GetPos(); }
+
+// The counters start at once, since the engine reports as soon as the conversion starts; the
+// window's own part waits its turn on the UI thread, ahead of the show that follows.
+void COCRStatusPort::Begin(int nType, int nPage, int total) {
+  COCRStatusDlg::BeginCounting(total);
+  PostTask(m_hDlg, [nType, nPage] {
+    if (g_pOCRStatusDlg == nullptr) return;
+    g_pOCRStatusDlg->SetOCRType(nType);
+    g_pOCRStatusDlg->SetPageNumber(nPage);
+  });
+}
+
+void COCRStatusPort::Post(int code, long long value) { PostMessage(m_hDlg, WM_UI_NOTIFY, code, value); }

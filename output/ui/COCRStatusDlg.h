@@ -14,14 +14,13 @@
 #include <climits>
 
 #include "COCRProgressCounter.h"
+#include "output/core/IOcrStatus.h"
 #include "MsgWindow.h"
 
 class CTextProgressCtrl;
 class QPlainTextEdit;
 class QPushButton;
 
-// WM_UI_NOTIFY to the OCR status windows.
-enum : int { OCR_UPDATE_SHOW = 0, OCR_UPDATE_PROGRESS = 1, OCR_UPDATE_FINISH = 2, OCR_UPDATE_TEXT = 3 };
 
 class COCRStatusDlg : public QDialog, public CMsgWindow {
   Q_OBJECT
@@ -36,10 +35,15 @@ class COCRStatusDlg : public QDialog, public CMsgWindow {
   ~COCRStatusDlg() override;
 
   void SetOCRType(int nType) { m_nOCRType = nType; }
+  void SetPageNumber(int nPage) { m_nPage = nPage; }
   int OCRType() const { return m_nOCRType; }
   // Zeroes the counters, takes the total from the engine's recognize list and the number shown
   // until progress arrives.
   void BeginOCR(int nPage);
+  // BeginOCR with the total already known.
+  void BeginOCR(int nPage, int total);
+  // The counters' part of BeginOCR, which needs no window.
+  static void BeginCounting(int total) { s_counter.Begin(total); }
   void UpdateStatusText(int n);
   void SetProgressPos(int nPos);
   void ResetProgress();
@@ -75,6 +79,19 @@ class COCRStatusDlg : public QDialog, public CMsgWindow {
 
 // The OCR status window of the program; null before start-up made it and after shutdown.
 extern COCRStatusDlg* g_pOCRStatusDlg;
+
+// The converting threads' way to the window: it reaches the window through its handle, so it
+// stays safe to call after the window is gone (nothing is then shown).
+class COCRStatusPort : public IOcrStatus {
+ public:
+  explicit COCRStatusPort(COCRStatusDlg& dlg) : m_hDlg(dlg.Handle()) {}
+  void Begin(int nType, int nPage, int total) override;
+  void Post(int code, long long value) override;
+  OCRProgressCallback ProgressCallback() const override { return &COCRStatusDlg::OCRProgressCallback; }
+
+ private:
+  WndHandle m_hDlg;
+};
 
 // The caption and type texts of an OCR type (1 RTF, 2 XLSX, 3 TXT, 4 searchable PDF, 5
 // multi-page searchable PDF, 6 a further mode); 0 for other types. The first type text is

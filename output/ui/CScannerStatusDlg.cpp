@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,11 @@
 #include "app/controls/CPrompt2Dlg.h"
 #include "CScanJob.h"
 #include "app/controls/CTextProgressCtrl.h"
+#include "COCRObject.h"
+#include "DeferredOcrThread.h"
 #include "DeferredOutFiles.h"
+#include "output/core/IOcrStatus.h"
+#include "platform/core/ProgramLog.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "app/controls/UiEnv.h"
@@ -179,13 +184,21 @@ void CScannerStatusDlg::OnBnClickedCancel() {
 
 void CScannerStatusDlg::KeepCancelledPages() {
   g_bCancelPending = false;
+  std::optional<DeferredOcrRun> run = g_vecDeferredOutFiles.TakeOcr();
   const std::vector<std::u16string> outputs = g_vecDeferredOutFiles.Take();
+  if (run) {
+    GetDeferredOcrThread().Start(std::move(*run), *COCRObject::GetInstance(), GetOcrStatus(), g_pHLDObject->m_Shell);
+    return;
+  }
+  LogLine(LOG_INFO, "CScannerStatusDlg: pages kept, no OCR conversion was held back; %d outputs queued",
+          static_cast<int>(outputs.size()));
   if (CCfgObject::GetInstance()->GetButtonCfg().bOpenImage == 0) return;
   for (const std::u16string& output : outputs) g_pHLDObject->m_Shell.OpenFile(output);
 }
 
 void CScannerStatusDlg::DiscardCancelledPages() {
   g_pScanJob->DeleteFiles();
+  if (const std::optional<DeferredOcrRun> run = g_vecDeferredOutFiles.TakeOcr()) DeleteFiles(run->pages);
   DeleteFiles(g_vecDeferredOutFiles.Take());
   EndScanSession();
   g_bCancelPending = false;

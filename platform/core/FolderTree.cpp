@@ -4,6 +4,9 @@
 #include "TextConvert.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -43,4 +46,13 @@ bool EnsureFolderForPath(const std::u16string& path, bool endsWithFileName) {
     return false;
   }
   return CreateFolderTree(slash == 0 ? std::u16string(u"/") : path.substr(0, slash));
+}
+
+int FolderWriteError(const std::u16string& folder) {
+  std::u16string bare = folder;
+  while (bare.size() > 1 && bare.back() == u'/') bare.pop_back();
+  if (bare.empty()) return ENOENT;
+  errno = 0;
+  if (!CreateFolderTree(bare)) return errno != 0 ? errno : ENOENT;
+  return ::access(WStringToAnsi(bare).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }

@@ -10,3 +10,7 @@ bool CreateFolderTree(const std::u16string& folder);
 // Makes sure the folder of path exists: path itself, or with endsWithFileName the part before
 // its last "/" (a path without one fails, creating nothing). An empty path fails.
 bool EnsureFolderForPath(const std::u16string& path, bool endsWithFileName);
+
+// 0 when files can be made in folder (with or without its trailing "/"; created when missing),
+// else the errno that tells why not.
+int FolderWriteError(const std::u16string& folder);

@@ -1,9 +1,13 @@
 #include "ReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <random>
 #include <utility>
@@ -11,6 +15,7 @@
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr std::size_t kDigits = 6;
 
 std::string RandomDigits() {
   thread_local std::mt19937 generator{std::random_device{}()};
@@ -33,10 +38,20 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// A rename that never replaces: file systems without RENAME_NOREPLACE still make hard links,
+// which fail just as well on a name that is taken.
+int RenameKeepingExisting(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string target, std::string suffix)
-    : m_strTarget(std::move(target)), m_strSuffix(std::move(suffix)) {}
+ReplacingFile::ReplacingFile(std::string target, std::string suffix, Existing existing)
+    : m_strTarget(std::move(target)), m_strSuffix(std::move(suffix)), m_existing(existing) {}
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
@@ -48,7 +63,7 @@ bool ReplacingFile::Open(mode_t newMode) {
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
     m_strTemporary = m_strTarget + "." + RandomDigits() + m_strSuffix;
-    fd = ::open(m_strTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode);
+    fd = ::open(m_strTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -87,12 +102,9 @@ bool ReplacingFile::Commit() {
     m_error = errno;
     return Fail();
   }
-  if (::rename(m_strTemporary.c_str(), m_strTarget.c_str()) != 0) {
-    m_error = errno;
-    return Fail();
-  }
+  m_error = MoveIntoPlace(m_strTemporary, m_strTarget, m_existing);
+  if (m_error != 0) return Fail();
   m_strTemporary.clear();
-  SyncFolder(FolderOf(m_strTarget));
   return true;
 }
 
@@ -105,4 +117,51 @@ void ReplacingFile::Discard() {
   if (m_file != nullptr) std::fclose(std::exchange(m_file, nullptr));
   if (!m_strTemporary.empty()) ::unlink(m_strTemporary.c_str());
   m_strTemporary.clear();
+}
+
+std::string ReplacingFile::Detach() {
+  if (m_file != nullptr) std::fclose(std::exchange(m_file, nullptr));
+  return std::exchange(m_strTemporary, {});
+}
+
+int ReplacingFile::MoveIntoPlace(const std::string& temporary, const std::string& target, Existing existing) {
+  const int renamed = existing == Existing::kKeep ? RenameKeepingExisting(temporary, target)
+                                                  : ::rename(temporary.c_str(), target.c_str());
+  if (renamed != 0) return errno;
+  SyncFolder(FolderOf(target));
+  return 0;
+}
+
+int ReplacingFile::Descriptor() const { return m_file != nullptr ? ::fileno(m_file) : -1; }
+
+bool ReplacingFile::IsTemporaryName(const std::string& name, const std::string& suffix) {
+  if (name.size() < 2 + kDigits + suffix.size() || !name.ends_with(suffix)) return false;
+  const std::size_t digits = name.size() - suffix.size() - kDigits;
+  if (name[digits - 1] != '.') return false;
+  return std::all_of(name.begin() + static_cast<long>(digits), name.begin() + static_cast<long>(digits + kDigits),
+                     [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+int ReplacingFile::RemoveLeftovers(const std::string& folder, const std::string& suffix,
+                                   const std::vector<std::string>& targetEndings) {
+  const auto ofATarget = [&](const std::string& name) {
+    if (targetEndings.empty()) return true;
+    const std::string target = name.substr(0, name.size() - suffix.size() - kDigits - 1);
+    return std::any_of(targetEndings.begin(), targetEndings.end(), [&](const std::string& ending) {
+      return target.size() > ending.size() && target.ends_with(ending);
+    });
+  };
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat st {};
+    if (!IsTemporaryName(name, suffix) || !ofATarget(name) ||
+        ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }

@@ -1,5 +1,6 @@
 // A file that replaces its target only once all of it is on the disk. It is written under a new
-// name beside the target and renamed over it after every write, the flush, fsync and close
+// name beside the target (open for reading too, as libraries that go back over what they wrote
+// need) and renamed over it after every write, the flush, fsync and close
 // succeeded: a full disk, a folder without a free inode or a crash leave the old file (or
 // nothing) at the target, never a part of the new one. Nothing is ever written in place, and a
 // symlink at the target is replaced, never written through. One object, one thread.
@@ -9,11 +10,16 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class ReplacingFile {
  public:
-  // suffix ends the temporary name: target + "." + six random digits + suffix.
-  explicit ReplacingFile(std::string target, std::string suffix = {});
+  // What Commit does with a file that is at the target by then (a symlink counts as a file).
+  enum class Existing { kReplace, kKeep };
+
+  // suffix ends the temporary name: target + "." + six random digits + suffix. With kKeep a
+  // target that exists at Commit stays and the commit fails with EEXIST.
+  explicit ReplacingFile(std::string target, std::string suffix = {}, Existing existing = Existing::kReplace);
   // Removes the temporary file unless Commit succeeded.
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
@@ -30,6 +36,25 @@ class ReplacingFile {
   // The errno of the step that failed, 0 when none did.
   int Error() const { return m_error; }
   const std::string& TemporaryPath() const { return m_strTemporary; }
+  // The descriptor under Stream(), for a library that writes to a descriptor of its own: give
+  // it a dup and close that before Commit. -1 before Open.
+  int Descriptor() const;
+
+  // Closes the stream unchecked and hands the temporary file over to the caller, who writes it
+  // by its name and moves it into place with MoveIntoPlace (or removes it); "" before Open.
+  std::string Detach();
+  // Renames temporary (a file written completely) to target as Commit does; 0 or the errno.
+  static int MoveIntoPlace(const std::string& temporary, const std::string& target, Existing existing);
+
+  // Whether name (no folder) is a temporary name of this class with suffix: anything, "." and
+  // six digits, suffix.
+  static bool IsTemporaryName(const std::string& name, const std::string& suffix);
+  // Removes the regular files of folder whose names are temporary names with suffix of a
+  // target whose name ends with one of targetEndings (any, when empty), left by a process that
+  // ended before its commit; symlinks, folders and every other name stay. Returns how many were
+  // removed.
+  static int RemoveLeftovers(const std::string& folder, const std::string& suffix,
+                             const std::vector<std::string>& targetEndings = {});
 
  private:
   void Discard();
@@ -37,6 +62,7 @@ class ReplacingFile {
 
   std::string m_strTarget;
   std::string m_strSuffix;
+  Existing m_existing;
   std::string m_strTemporary;
   std::FILE* m_file = nullptr;
   int m_error = 0;

@@ -50,6 +50,10 @@ void Log(const char* line) {
   if (LogCallback log = UiLog()) log(LOG_WARN, "%s", line);
 }
 
+void PrinterLog(int level, const std::string& line) {
+  if (LogCallback log = UiLog()) log(level, "%s", line.c_str());
+}
+
 QString WithSlash(const std::string& folder) {
   return folder.empty() ? QString() : QString::fromStdString(folder) + QLatin1Char('/');
 }
@@ -93,10 +97,17 @@ void PlaceCheckBox(QCheckBox* box, int x, int y, int width) {
 
 }  // namespace
 
-CDestinationDlg::CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrLanguages& ocr, CPrinterPort& printer,
-                                 QWidget* parent)
-    : CSettingPage(record, parent), m_hld(hld), m_ocr(ocr), m_printer(printer) {
+CDestinationDlg::CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrLanguages& ocr, QWidget* parent)
+    : CSettingPage(record, parent),
+      m_hld(hld),
+      m_ocr(ocr),
+      m_printer(PrinterLog, [this](const QString& text, const QString& caption) {
+        if (m_showPrinterError) m_showPrinterError(this, text, caption);
+      }) {
   m_runPrinterOptions = RunPrinterOptionsDialog;
+  m_showPrinterError = [](QWidget* owner, const QString& text, const QString& caption) {
+    ShowMessageBox(owner, text, caption, MB_OK);
+  };
   m_showNotice = [](QWidget* owner, const QString& text, const QString& caption) {
     ShowMessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
   };
@@ -190,7 +201,7 @@ void CDestinationDlg::LoadUIText() {
   m_chkOpenFile->setText(UiText(71));
   m_chkOpenFolder->setText(UiText(72));
   m_chkDeleteBackup->setText(UiText(92));
-  m_printer.FillPrinterCombo(*m_cmbPrinter);
+  m_printer.FillPrinterCombo(m_cmbPrinter);
   // The check boxes' widths follow the captions just set.
   LayoutControls();
 }
@@ -600,7 +611,14 @@ void CDestinationDlg::OnBnClickedPrinterProperties() {
   if (printer.isEmpty() || !m_runPrinterOptions) return;
   PrinterOptions accepted;
   if (!m_runPrinterOptions(this, printer, accepted)) return;
-  m_printer.SetPrinterDevMode(printer.toStdU16String(), accepted);
+  // The printer's record carries its options with the user's defaults on top; only what the
+  // user accepted changes in it before it becomes the user's defaults.
+  PrinterInfo* info = m_printer.GetPrinterInfo(printer.toStdU16String());
+  if (info == nullptr) return;
+  for (const auto& [name, value] : accepted)
+    info->numOptions = cupsAddOption(name.c_str(), value.c_str(), info->numOptions, &info->options);
+  m_printer.SetPrinterDevMode(info);
+  CPrinterHelper::FreePrinterInfo(info);
 }
 
 void CDestinationDlg::CloseSubDialogs() {

@@ -14,8 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "CPrinterPort.h"
+#include "CPrinterHelper.h"
 #include "CSettingPage.h"
+#include "PrinterOptionsDialog.h"
 
 class CFileNameSetDlg;
 class COcrLanguages;
@@ -37,9 +38,9 @@ class CDestinationDlg : public CSettingPage {
   Q_OBJECT
 
  public:
-  // Every argument outlives the page.
-  CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrLanguages& ocr, CPrinterPort& printer,
-                  QWidget* parent = nullptr);
+  // Every argument outlives the page. The printers are those of the CUPS server that libcups
+  // talks to on the UI thread.
+  CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrLanguages& ocr, QWidget* parent = nullptr);
   ~CDestinationDlg() override;
 
   void LoadFromRecord() override;
@@ -51,6 +52,8 @@ class CDestinationDlg : public CSettingPage {
   std::function<void(bool)> m_setOCRMode;
   // The printer's options dialog: true with the options the user accepted.
   std::function<bool(QWidget* owner, const QString& printer, PrinterOptions& accepted)> m_runPrinterOptions;
+  // A failed printer enumeration's message (by default a message box over the page).
+  std::function<void(QWidget* owner, const QString& text, const QString& caption)> m_showPrinterError;
   // The BMP resolution notice.
   std::function<void(QWidget* owner, const QString& text, const QString& caption)> m_showNotice;
 
@@ -131,5 +134,5 @@ class CDestinationDlg : public CSettingPage {
 
   ZvScan_HLDHelper& m_hld;
   COcrLanguages& m_ocr;
-  CPrinterPort& m_printer;
+  CPrinterHelper m_printer;
 };

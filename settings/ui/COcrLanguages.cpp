@@ -1,13 +1,13 @@
 #include "COcrLanguages.h"
 
-#include "OCREngineStartup.h"
+#include "COCRObject.h"
 
-bool EngineOcrLanguages::IsReady() const { return IsOCREngineReady(); }
+bool EngineOcrLanguages::IsReady() const { return COCRObject::GetInstance()->m_bInitOK; }
 
-int EngineOcrLanguages::GetLanguageCount(int* count) { return GetOCREngine().GetLanguageCount(count); }
+int EngineOcrLanguages::GetLanguageCount(int* count) { return COCRObject::GetInstance()->GetLanguageCount(count); }
 
 int EngineOcrLanguages::GetLanguageName(int index, char16_t* name) {
-  return GetOCREngine().GetLanguageName(index, name);
+  return COCRObject::GetInstance()->GetLanguageName(index, name);
 }
 
 COcrLanguages& ProgramOcrLanguages() {

@@ -17,7 +17,7 @@ class COcrLanguages {
   virtual int GetLanguageName(int index, char16_t* name) = 0;
 };
 
-// The engine of GetOCREngine / IsOCREngineReady.
+// The engine of the program's OCR object.
 class EngineOcrLanguages : public COcrLanguages {
  public:
   bool IsReady() const override;

@@ -3,11 +3,10 @@
 #include "CDestinationDlg.h"
 #include "CHLDObject.h"
 #include "COcrLanguages.h"
-#include "CQtPrinterPort.h"
 #include "CSettingDlg.h"
 
 CSettingPage* CreateDestinationPage(CSettingDlg& window, ButtonCfg& record, QWidget* view) {
-  auto* page = new CDestinationDlg(record, *CHLDObject::GetInstance(), ProgramOcrLanguages(), ProgramPrinters(), view);
+  auto* page = new CDestinationDlg(record, *CHLDObject::GetInstance(), ProgramOcrLanguages(), view);
   page->setObjectName(QStringLiteral("199"));
   page->hide();
   page->resize(612, 392);

@@ -5,11 +5,15 @@
 #pragma once
 
 #include <QString>
-
-#include "CPrinterPort.h"
+#include <map>
+#include <string>
 
 class QPrinter;
 class QWidget;
+
+// Options by their CUPS names ("media", "sides", "print-color-mode", "orientation-requested",
+// "copies") with their values.
+using PrinterOptions = std::map<std::string, std::string>;
 
 // Shows the dialog modally over owner; true with the accepted options, false when it was
 // cancelled (the options are then left alone).

@@ -2,6 +2,7 @@
 #include "output/core/CConvertHelper.h"
 #include "CodePageGuard.h"
 #include "FakeHardwareLayer.h"
+#include "COCRObject.h"
 #include "ResultCodes.h"
 #include "ZvOCRHelper.h"
 #include "ZvScan_HLDHelper.h"
@@ -235,6 +236,28 @@ TEST(OcrBinding, VersionLineIsLoggedOnlyForAVersionedEngine) {
   EXPECT_EQ(hld.LastLog(), "1 before");
   EXPECT_EQ(plain.UnInit(), kCode + 42);
   EXPECT_EQ(hld.LastLog(), "2 ZvScan:ZvOCRSDK_UnInit end lResult=1042");
+  g_pfnLog = saved;
+}
+
+// The program's OCR object lives until program end, which shuts the engine down and unloads it;
+// the next use finds a new object with nothing loaded.
+TEST(OcrObject, ProgramEndShutsTheEngineDownAndUnloadsIt) {
+  FakeHardwareLayer hld;
+  const LogCallback saved = g_pfnLog;
+  g_pfnLog = hld.GetLogCB();
+  COCRObject* ocr = COCRObject::GetInstance();
+  EXPECT_EQ(COCRObject::GetInstance(), ocr);
+  ASSERT_TRUE(ocr->LoadDll(FAKE_OUTSIDE_PATH));
+  ocr->m_bInitOK = ocr->Init() == 0;
+  COCRObject::DeleteInstance();
+  EXPECT_EQ(hld.LastLog(), "2 ZvScan:ZvOCRSDK_UnInit end lResult=1042");
+  COCRObject* next = COCRObject::GetInstance();
+  EXPECT_FALSE(next->m_bInitOK);
+  EXPECT_FALSE(next->GetDllLoader().IsLoaded());
+  EXPECT_EQ(next->GetRecognizeListCount(), OCR_ERR_NO_PROC);
+  LogLine(LOG_TRACE, "before");
+  COCRObject::DeleteInstance();
+  EXPECT_EQ(hld.LastLog(), "1 before");
   g_pfnLog = saved;
 }
 

@@ -65,6 +65,16 @@ TEST_F(HandleStatusCodeTest, NoPaperAndPrintFailureTellTheUser) {
   EXPECT_EQ(ui.notices[1], u"printing failed");
 }
 
+TEST_F(HandleStatusCodeTest, ADetailFollowsTheMessageAndAnOffEntryShowsNeither) {
+  SetEntry(8, 206, 1, u"failed");
+  HandleStatusCodeIn(Context(), 206, u"Not saved in \"/media/usb/Scans\".");
+  ASSERT_EQ(ui.notices.size(), 1u);
+  EXPECT_EQ(ui.notices[0], u"failed\nNot saved in \"/media/usb/Scans\".");
+  SetEntry(8, 206, 0, u"failed");
+  HandleStatusCodeIn(Context(), 206, u"Not saved");
+  EXPECT_EQ(ui.notices.size(), 1u);
+}
+
 TEST_F(HandleStatusCodeTest, ScannerRequestsFollowDirectScan) {
   SetEntry(10, 113, 1, u"");
   SetEntry(11, 114, 1, u"");

@@ -8,12 +8,14 @@ import pwd
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ET
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
@@ -106,6 +108,14 @@ class Program:
         destination = self.active_destination(tree.getroot())
         for key, value in settings.items():
             destination.find(key).text = str(value)
+        tree.write(path, encoding="UTF-8", xml_declaration=True)
+
+    def set_destination(self, button, destination):
+        """Makes destination (0 Folder ... 4 OCR, 5 Application) the active one of a button's job."""
+        self.edit_job(button)
+        path = self.job_file(button)
+        tree = ET.parse(path)
+        tree.getroot().set("m_nScanTo", str(destination))
         tree.write(path, encoding="UTF-8", xml_declaration=True)
 
     @staticmethod
@@ -208,10 +218,10 @@ class QuillonTest(unittest.TestCase):
     def expected_page_size(self):
         return tuple(round(inches * JOB_DPI) for inches in SHEET_INCHES)
 
-    def wait_for_job_end(self, button, serial_after):
+    def wait_for_job_end(self, button, serial_after, timeout=30.0):
         """The job has ended when its settings were saved with the serial the names used up."""
         wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
-                   what=f"button {button}'s job to be saved")
+                   timeout=timeout, what=f"button {button}'s job to be saved")
 
     def assert_pdf_pages(self, path, pages):
         info = pdf_info(path)
@@ -278,6 +288,39 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(p.outputs("jpg"), [])
         self.assertEqual(p.leftover_pages(), [])
         wait_until(lambda: p.opened_paths(), what="the PDF to be opened")
+
+    def test_ocr_jobs_make_text_files_and_a_searchable_pdf_of_the_sheets(self):
+        p = self.program
+        for button, settings in ((1, dict(szFileFormat="TXT", bContinuousScan=0)),
+                                 (2, dict(szFileFormat="Multi-page PDF", bContinuousScan=0))):
+            p.set_destination(button, 4)
+            p.edit_job(button, szOCRLanguage="English", bOpenImage=1, **settings)
+        p.start()
+        p.ctl("load", *p.make_sheets(2, "text"))
+        p.ctl("press", 1)
+        # Recognition takes its time on a loaded machine.
+        self.wait_for_job_end(1, 3, timeout=300)
+        texts = p.outputs("txt")
+        self.assertEqual(len(texts), 2, "one text file a page")
+        for number, text in enumerate(texts, start=1):
+            self.assertRegex(text.name, r"^\d{14}_\d{4}\.txt$")
+            self.assertIn(f"Sheet {number}", text.read_text(encoding="utf-8"))
+        self.assertEqual(p.leftover_pages(), [], "each page went once its text was written")
+        p.ctl("load", *p.make_sheets(2, "pdf"))
+        p.ctl("press", 2)
+        self.wait_for_job_end(2, 2, timeout=300)
+        pdfs = p.outputs("pdf")
+        self.assertEqual(len(pdfs), 1)
+        self.assert_pdf_pages(pdfs[0], 2)
+        for page in (1, 2):
+            words = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), str(pdfs[0]), "-"],
+                                   check=True, capture_output=True, text=True).stdout
+            # The invisible layer's word spacing is the reader's guess: compare without it.
+            self.assertIn(f"Sheet{page}", re.sub(r"\s+", "", words))
+        self.assertEqual(p.leftover_pages(), [])
+        wait_until(lambda: len(p.opened_paths()) == 3, what="the three outputs to be opened")
+        opened = sorted(Path(path.replace("file://", "")).name for path in p.opened_paths())
+        self.assertEqual(opened, sorted(path.name for path in texts + pdfs))
 
     def test_continuous_job_of_two_batches_confirmed_by_the_button(self):
         p = self.program
@@ -402,7 +445,8 @@ class QuillonTest(unittest.TestCase):
         p.ctl("press", 2)
         self.wait_for_job_end(2, 2)
         notice = wait_until(lambda: re.search(r"notice: (The scan failed|A page could not be read)[^\n]*\n"
-                                              r"Pages saved: (\d+)", p.log()),
+                                              r"Page \d+ of this scan could not be read\.\nPages saved: (\d+)",
+                                              p.log()),
                             what="the scan's failure to be told")
         saved = int(notice.group(2))
         self.assertIn(saved, (2, 3), "the pages read before the bad sheet, and one rendered beside it")
@@ -411,6 +455,47 @@ class QuillonTest(unittest.TestCase):
         self.assert_pdf_pages(pdfs[0], saved)
         self.assertIn(f"{pdfs[0]}, {saved} pages", p.log())
         self.assertIn("Pages saved:", p.printed(), "headless, the notice is printed")
+
+    def test_an_unreadable_first_sheet_is_named_and_the_next_press_works_once_it_is_out(self):
+        p = self.program
+        p.start()
+        feeder = Path(p.state()["feeder"].split(" pages in ", 1)[1])
+        feeder.mkdir(parents=True, exist_ok=True)
+        header = bytes.fromhex("ffd8ffe000104a46494600010100000100010000")
+        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 100000, 100000, 8, 2, 0, 0, 0)
+        bomb = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + ihdr + struct.pack(">I", zlib.crc32(ihdr)) +
+                struct.pack(">I", 0) + b"IEND" + struct.pack(">I", zlib.crc32(b"IEND")))
+        unreadable = p.root / "locked.jpg"
+        unreadable.write_bytes(p.make_sheets(1, name="locked")[0].read_bytes())
+        unreadable.chmod(0)
+        kinds = {"an empty file": (".jpg", b""), "a JPEG of its header alone": (".jpg", header + b"\xff\xd9"),
+                 "a picture declaring 100000 by 100000 pixels": (".png", bomb)}
+        if os.geteuid() != 0:  # the superuser reads every file
+            kinds["a link to a file the user cannot read"] = (".jpg", None)
+        pages = 0
+        for what, (suffix, content) in kinds.items():
+            with self.subTest(what):
+                bad = feeder / f"000000{suffix}"
+                if content is None:
+                    bad.symlink_to(unreadable)
+                else:
+                    bad.write_bytes(content)
+                p.ctl("load", *p.make_sheets(1))
+                # Every press is taken and told of the sheet, for as long as it stays in the feeder.
+                for told in (1, 2):
+                    notices_before = p.log().count("Page 1 of this scan could not be read.")
+                    p.ctl("press", 1)
+                    wait_until(lambda: p.log().count("Page 1 of this scan could not be read.") > notices_before
+                               and p.idle(), what=f"notice {told} naming the unreadable page")
+                    self.assertRegex(p.log(), r"notice: A page could not be read[^\n]*\n"
+                                              r"Page 1 of this scan could not be read\.\nPages saved: 0")
+                    self.assertEqual(len(p.outputs("jpg")), pages)
+                bad.unlink()
+                p.ctl("press", 1)
+                pages += 1
+                wait_until(lambda: len(p.outputs("jpg")) == pages and p.idle(), what="the next job")
+                self.assertEqual(p.state()["feeder"].split(" ")[0], "0")
+        self.assertIsNone(p.process.poll())
 
     def test_a_question_is_printed_and_answered_on_the_terminal(self):
         # Each case: the job's button, what makes it ask, the answer typed, and the output.

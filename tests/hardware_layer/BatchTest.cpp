@@ -1,7 +1,10 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -55,8 +58,10 @@ class BatchTest : public FenroweTest {
     }
   }
 
-  void ScanAndWait(const ScanParam& param, const std::string& extension) {
+  // `hook` runs in the file callback of every page.
+  void ScanAndWait(const ScanParam& param, const std::string& extension, void (*hook)() = nullptr) {
     CallbackLog::Instance().Reset(m_output, extension);
+    CallbackLog::Instance().SetFileHook(hook);
     ScanParam copy = param;
     ASSERT_EQ(api.SetImageParam(&copy, 1), 0);
     ASSERT_EQ(api.Scan(), 0);
@@ -329,6 +334,72 @@ TEST_F(BatchTest, AnUnreadablePageEndsTheBatchWithFalseAndStaysInTheFeeder) {
   EXPECT_EQ(FeederFiles(), std::vector<std::string>{"sheet02.jpg"});
 }
 
+namespace {
+std::string BigEndian(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+// A PNG whose header declares `side` by `side` pixels and that holds no picture at all.
+std::string PngDeclaring(std::uint32_t side) {
+  std::string ihdr = "IHDR" + BigEndian(side) + BigEndian(side) + std::string("\x08\x02\x00\x00\x00", 5);
+  const auto crc = [](const std::string& chunk) {
+    return BigEndian(static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<unsigned>(chunk.size()))));
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + ihdr + crc(ihdr) + BigEndian(0) + "IEND" +
+         crc("IEND");
+}
+}  // namespace
+
+TEST_F(BatchTest, AnUnreadableFirstSheetIsReportedAtEveryScanUntilItIsTakenOut) {
+  Start("DS-360");
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string content;
+    bool unreadableLink;
+  };
+  const Case cases[] = {
+      {"an empty file", "sheet00.jpg", "", false},
+      {"a JPEG of its header alone", "sheet00.jpg",
+       std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22), false},
+      {"a PNG declaring 100000 by 100000 pixels", "sheet00.png", PngDeclaring(100000), false},
+      {"a link to a file the user cannot read", "sheet00.jpg", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The superuser reads every file.
+    if (c.unreadableLink && geteuid() == 0) continue;
+    const std::string bad = m_feeder + "/" + c.name;
+    if (c.unreadableLink) {
+      WriteJpeg(m_folder + "/locked.jpg", 100, 100, 128, 100);
+      fs::permissions(m_folder + "/locked.jpg", fs::perms::none);
+      fs::create_symlink(m_folder + "/locked.jpg", bad);
+    } else {
+      std::ofstream(bad, std::ios::binary) << c.content;
+    }
+    FillFeeder({128});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE("scan " + std::to_string(attempt));
+      ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+      const auto reasons = CallbackLog::Instance().Events("bar0");
+      ASSERT_EQ(reasons.size(), 1u);
+      EXPECT_EQ(reasons[0].a, -21);
+      EXPECT_EQ(reasons[0].b, 1);
+      EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+      EXPECT_TRUE(Files().empty());
+      EXPECT_EQ(FeederFiles(), (std::vector<std::string>{c.name, "sheet01.png"}));
+    }
+    fs::remove(bad);
+    ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "jpg");
+    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 1);
+    ASSERT_EQ(Files().size(), 1u);
+    EXPECT_NEAR(Decode(Files()[0]).At(kA5Columns / 2, kA5Rows / 2), 128, 3);
+    EXPECT_TRUE(FeederFiles().empty());
+  }
+}
+
 TEST_F(BatchTest, AFailedPageIsReportedWithItsReasonBeforeTheEnd) {
   Start("DS-360");
   struct Case {
@@ -476,7 +547,8 @@ TEST_F(BatchTest, EveryPageOfAMultiPageTiffIsASheet) {
   int status = 0;
   RunTool({"load", tiff}, status);
   ASSERT_EQ(status, 0);
-  ASSERT_EQ(FeederFiles().size(), 3u);
+  // One copy of the file, which stands for its three pages.
+  ASSERT_EQ(FeederFiles(), std::vector<std::string>{"000001.p0-2.tif"});
   ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png");
   EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
   const auto files = Files();
@@ -487,6 +559,60 @@ TEST_F(BatchTest, EveryPageOfAMultiPageTiffIsASheet) {
     EXPECT_EQ(image.width, 200);
     EXPECT_NEAR(image.At(100, 50), levels[i], 3) << files[i];
   }
+  EXPECT_TRUE(FeederFiles().empty());
+}
+
+namespace {
+std::atomic<int> g_filesBeforeStop{0};
+std::string g_lateSheet;
+
+// Stops the batch from its own file callback once the given number of pages is through.
+void StopAfterSomeFiles() {
+  if (--g_filesBeforeStop == 0) g_api->CancelScan();
+}
+
+// Puts one more sheet into the feeder while the batch runs.
+void PutInALateSheet() {
+  if (!g_lateSheet.empty()) WritePng(g_lateSheet, kA5Columns, kA5Rows, 222);
+  g_lateSheet.clear();
+}
+}  // namespace
+
+TEST_F(BatchTest, AStoppedMultiPageFileGoesOnWhereItStoppedInTheNextBatch) {
+  Start("DS-360");
+  const std::string tiff = m_folder + "/five pages.tif";
+  const std::vector<std::uint8_t> levels{20, 60, 100, 140, 180};
+  WriteTiffPages(tiff, 200, 100, levels, 100);
+  int status = 0;
+  RunTool({"load", tiff}, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(FeederFiles(), std::vector<std::string>{"000001.p0-4.tif"});
+  EXPECT_EQ(fs::file_size(m_feeder + "/000001.p0-4.tif"), fs::file_size(tiff));
+  g_filesBeforeStop = 2;
+  ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png", StopAfterSomeFiles);
+  EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 0);
+  const std::size_t first = Files().size();
+  ASSERT_GE(first, 2u);
+  ASSERT_LT(first, levels.size());
+  EXPECT_EQ(api.HavePaper(), 0);
+  ScanAndWait(Param(kScanModeGray, 2, 1, 100), "png");
+  EXPECT_EQ(CallbackLog::Instance().Events("end").back().value, 1);
+  const auto rest = Files();
+  ASSERT_EQ(rest.size(), levels.size() - first);
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    EXPECT_NEAR(Decode(rest[i]).At(100, 50), levels[first + i], 3) << "page " << first + i;
+  EXPECT_TRUE(FeederFiles().empty());
+}
+
+TEST_F(BatchTest, ASheetPutInWhileTheBatchRunsIsScannedToo) {
+  Start("DS-360");
+  // More sheets than pages in flight, so that the feeder is not yet all taken at the first page.
+  FillFeeder({10, 20, 30, 40, 50, 60, 70, 80});
+  g_lateSheet = m_feeder + "/sheet99.png";
+  ScanAndWait(Param(kScanModeGray, kA5Width, kA5Height, 100), "png", PutInALateSheet);
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 9u);
+  EXPECT_NEAR(Decode(files[8]).At(kA5Columns / 2, kA5Rows / 2), 222, 3);
   EXPECT_TRUE(FeederFiles().empty());
 }
 

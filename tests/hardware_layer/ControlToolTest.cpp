@@ -61,7 +61,14 @@ TEST_F(ControlToolTest, AButtonPressIsReportedOnce) {
     ASSERT_EQ(api.GetButtonStatus(&status), 0);
     EXPECT_EQ(status, HLD_BUTTON_NONE);
   }
-  Tool({"press", "5"}, 1);
+  // Only the whole argument as a number of a button counts.
+  for (const char* refused : {"5", "0", "-1", "+1", "1abc", " 1", "1 ", "", "0x1", "4294967297"}) {
+    SCOPED_TRACE(std::string("press '") + refused + "'");
+    Tool({"press", refused}, 1);
+    int status = -1;
+    ASSERT_EQ(api.GetButtonStatus(&status), 0);
+    EXPECT_EQ(status, HLD_BUTTON_NONE);
+  }
   Tool({"press"}, 1);
   Tool({"jump"}, 1);
 }
@@ -104,7 +111,7 @@ TEST_F(ControlToolTest, EachPageOfAPdfBecomesASheet) {
       "/usr/bin/img2pdf " + m_folder + "/one.png " + m_folder + "/two.png -o " + m_folder + "/two-pages.pdf";
   ASSERT_EQ(std::system(command.c_str()), 0);
   Tool({"load", m_folder + "/two-pages.pdf"}, 0);
-  EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"000001.p0.pdf", "000002.p1.pdf"}));
+  EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"000001.p0-1.pdf"}));
 }
 
 TEST_F(ControlToolTest, UnplugDuringABatchEndsItAndPlugBringsTheScannerBack) {

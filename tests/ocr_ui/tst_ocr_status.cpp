@@ -14,7 +14,7 @@
 #include "COCRDetText.h"
 #include "COCRIdleProgress.h"
 #include "COCRStatusDlg.h"
-#include "OCREngineStartup.h"
+#include "COCRObject.h"
 #include "app/controls/UiEnv.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
@@ -24,6 +24,7 @@ class TestOCRStatus : public QObject {
   Q_OBJECT
 
  private slots:
+  void cleanupTestCase();
   void init();
   void cleanup();
   void layoutMatchesTheStatusWindows();
@@ -34,6 +35,7 @@ class TestOCRStatus : public QObject {
   void finishHidesAndResets();
   void callbackFromEngineThreadsReachesTheWindow();
   void callbackWithoutWindowDoesNothing();
+  void portFromAConvertingThreadReadiesAndShowsTheWindow();
   void detTextShowsModeAndNumber();
   void idleProgressCountsInTensUntilFinished();
   void screenshots_data();
@@ -48,7 +50,7 @@ class TestOCRStatus : public QObject {
 };
 
 bool TestOCRStatus::QueuePages(int count) {
-  ZvOCRHelper& engine = GetOCREngine();
+  ZvOCRHelper& engine = *COCRObject::GetInstance();
   if (!engine.GetDllLoader().IsLoaded()) {
     const std::string path = QUILLON_DIST_DIR "/OCR Engine/ZvOCRSDK_Core.so";
     if (!engine.LoadDll(path.c_str()) || engine.Init() != 0) return false;
@@ -59,8 +61,10 @@ bool TestOCRStatus::QueuePages(int count) {
 
 void TestOCRStatus::EmptyRecognizeList() {
   // A conversion in no language empties the list and reads nothing.
-  GetOCREngine().ConvertToFile(u"/nonexistent/out.txt", "no language");
+  COCRObject::GetInstance()->ConvertToFile(u"/nonexistent/out.txt", "no language");
 }
+
+void TestOCRStatus::cleanupTestCase() { COCRObject::DeleteInstance(); }
 
 void TestOCRStatus::init() {
   UseSlotNumberTexts();
@@ -211,6 +215,28 @@ void TestOCRStatus::idleProgressCountsInTensUntilFinished() {
     QCOMPARE(got[i + 1].lParam, expected[i]);
   }
   for (std::size_t i = 1; i + 1 < got.size(); ++i) QCOMPARE(got[i].wParam, WParam{OCR_UPDATE_PROGRESS});
+}
+
+// The converting thread readies the window through the port: the counters start at once, so a
+// report that comes before the UI thread has taken the window's part is not lost.
+void TestOCRStatus::portFromAConvertingThreadReadiesAndShowsTheWindow() {
+  COCRStatusPort port(*m_dlg);
+  QVERIFY(port.ProgressCallback() == &COCRStatusDlg::OCRProgressCallback);
+  std::thread converting([&port] {
+    port.Begin(3, 2, 4);
+    port.Post(OCR_UPDATE_SHOW, 0);
+    port.ProgressCallback()(50, 7, 0, 0);
+  });
+  converting.join();
+  QTRY_VERIFY(m_dlg->isVisible());
+  QCOMPARE(m_dlg->OCRType(), 3);
+  QCOMPARE(m_dlg->Counter().Total(), 4);
+  QTRY_COMPARE(m_dlg->ProgressPos(), 12);
+  delete m_dlg;
+  m_dlg = nullptr;
+  port.Begin(1, 1, 1);
+  port.Post(OCR_UPDATE_SHOW, 0);
+  QCoreApplication::processEvents();
 }
 
 void TestOCRStatus::screenshots_data() {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -10,6 +15,7 @@
 #include "output/image/ImageReader.h"
 #include "output/image/JpegReader.h"
 #include "output/image/JpegWriter.h"
+#include "SmallFileSystem.h"
 #include "TestFolder.h"
 #include "output/image/TiffWriter.h"
 
@@ -139,21 +145,21 @@ TEST(ImageReading, RefusesFilesThatAreNoReadableImage) {
 TEST(JpegWriting, KeepsPixelsResolutionAndQuality) {
   TestFolder folder;
   const Decoded source = DecodeAll(Fixture("rgb.png"));
-  ASSERT_TRUE(ConvertPageToJpegFile(Fixture("rgb.png"), folder.File("fine.jpg"), 100));
-  ASSERT_TRUE(ConvertPageToJpegFile(Fixture("rgb.png"), folder.File("coarse.jpg"), 25));
+  ASSERT_EQ(ConvertPageToJpegFile(Fixture("rgb.png"), folder.File("fine.jpg"), 100), PageFile::Written);
+  ASSERT_EQ(ConvertPageToJpegFile(Fixture("rgb.png"), folder.File("coarse.jpg"), 25), PageFile::Written);
   const Decoded fine = DecodeAll(folder.File("fine.jpg"));
   EXPECT_EQ(fine.info.channels, 3);
   EXPECT_NEAR(fine.info.xDpi, 150, 0.5);
   EXPECT_LT(MeanDifference(fine.pixels, source.pixels), 12);  // chroma is subsampled
   EXPECT_LT(std::filesystem::file_size(folder.File("coarse.jpg")), std::filesystem::file_size(folder.File("fine.jpg")));
 
-  ASSERT_TRUE(ConvertPageToJpegFile(Fixture("grey.tif"), folder.File("grey.jpg"), 90));
+  ASSERT_EQ(ConvertPageToJpegFile(Fixture("grey.tif"), folder.File("grey.jpg"), 90), PageFile::Written);
   EXPECT_EQ(DecodeAll(folder.File("grey.jpg")).info.channels, 1);
 }
 
 TEST(JpegWriting, LeavesNoFileForAPageItCannotRead) {
   TestFolder folder;
-  EXPECT_FALSE(ConvertPageToJpegFile(Fixture("not-an-image.jpg"), folder.File("out.jpg"), 80));
+  EXPECT_EQ(ConvertPageToJpegFile(Fixture("not-an-image.jpg"), folder.File("out.jpg"), 80), PageFile::Unreadable);
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.jpg")));
 }
 
@@ -232,6 +238,70 @@ TEST(TiffWriting, LeavesOutAPageThatCannotBeRead) {
 TEST(TiffWriting, CannotCreateAFileInAMissingFolder) {
   TestFolder folder;
   EXPECT_FALSE(TiffWriter::Create(folder.File("missing/out.tif"), TiffCompression::None, 80));
+}
+
+enum class Writer { kTiff, kJpeg };
+
+struct FullDiskCase {
+  const char* name;
+  Writer writer;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// The old file at the target stays whole and no part of the new one is left under any name.
+TEST_P(FullDisk, FailsWithTheDisksErrorAndLeavesTheOldFile) {
+  SmallFileSystem small(64, 16);
+  REQUIRE_MOUNTED(small);
+  const std::string target = small.File("out");
+  { std::ofstream(target) << "old"; }
+  small.FillDisk();
+  int error = 0;
+  if (GetParam().writer == Writer::kTiff) {
+    // libtiff may fail at the header already, or only once the page is written.
+    auto tiff = TiffWriter::Create(target, TiffCompression::None, 80);
+    error = errno;
+    if (tiff) {
+      AppendPageToTiff(*tiff, Fixture("rgb.png"));
+      EXPECT_FALSE(tiff->Close());
+      error = tiff->Error();
+    }
+  } else {
+    EXPECT_EQ(ConvertPageToJpegFile(Fixture("rgb.png"), target, 90, ReplacingFile::Existing::kReplace, &error),
+              PageFile::NotWritten);
+  }
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(ReadWholeFile(target), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(small.Folder()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, FullDisk,
+                         testing::Values(FullDiskCase{"tiff", Writer::kTiff}, FullDiskCase{"jpeg", Writer::kJpeg}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(TiffWriting, KeepingExistingFilesFailsOnATakenNameAndReplacesOnlyWhenAsked) {
+  TestFolder folder;
+  const std::string outside = folder.File("outside.txt");
+  { std::ofstream(outside) << "keep"; }
+  const std::string link = folder.File("out.tif");
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  for (const auto existing : {ReplacingFile::Existing::kKeep, ReplacingFile::Existing::kReplace}) {
+    auto tiff = TiffWriter::Create(link, TiffCompression::Lzw, 80, existing);
+    ASSERT_TRUE(tiff);
+    ASSERT_EQ(AppendPageToTiff(*tiff, Fixture("rgb.png")), PageCopy::Complete);
+    EXPECT_EQ(tiff->Close(), existing == ReplacingFile::Existing::kReplace);
+    EXPECT_EQ(ReadWholeFile(outside), "keep");
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(DecodeAll(link).info.width, 37u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+            2);
 }
 
 }  // namespace

@@ -109,6 +109,16 @@ JobBuilder& JobBuilder::OpenImage(bool on) {
   m_job.bOpenImage = on;
   return *this;
 }
+JobBuilder& JobBuilder::Continuous(bool on) {
+  m_job.bContinuousScan = on;
+  return *this;
+}
+
+JobBuilder& JobBuilder::OcrLanguage(const std::u16string& name) {
+  CopyField(m_job.szOCRLanguage, name);
+  return *this;
+}
+
 JobBuilder& JobBuilder::OcrText(bool on) {
   m_job.bOCRText = on;
   return *this;

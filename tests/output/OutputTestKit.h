@@ -60,6 +60,8 @@ class JobBuilder {
   JobBuilder& OverWrite(bool on);
   JobBuilder& OpenImage(bool on);
   JobBuilder& OcrText(bool on);
+  JobBuilder& Continuous(bool on);
+  JobBuilder& OcrLanguage(const std::u16string& name);
   JobBuilder& Application(const std::string& program);
   ButtonCfg Build() const { return m_job; }
 

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <filesystem>
 #include <ostream>
 
 #include <tiffio.h>
 
 #include "CSaveType.h"
+#include "output/core/CFileNamer.h"
+#include "SmallFileSystem.h"
+#include "TempFiles.h"
 #include "DeferredOutFiles.h"
 #include "output/image/ImageReader.h"
 #include "OutputTestKit.h"
@@ -28,6 +35,7 @@ class OutputStep : public testing::Test {
     g_bCancelPending = false;
     g_vecDeferredOutFiles.Clear();
     fs::create_directory(folder.Path() / "pages");
+    context.reportStatus = [this](int code, const std::u16string& detail) { reported.emplace_back(code, detail); };
   }
 
   // Copies fixtures in as page files named as temporary pages are.
@@ -43,7 +51,7 @@ class OutputStep : public testing::Test {
   // The job's settings and the options its start settles on.
   void Use(const ButtonCfg& settings) {
     job = settings;
-    options = MakeJobOptions(job, captions, 0, {});
+    options = MakeJobOptions(job, captions, 0, U16(pictures));
   }
 
   // Runs the output step on the pages as the end of a job does; the object stays for checks.
@@ -77,6 +85,8 @@ class OutputStep : public testing::Test {
 
   TestFolder folder;
   const std::string save = folder.File("Scans");
+  // The job's fallback folder; none unless a test sets one.
+  std::string pictures;
   FakeHardwareLayer hld;
   TwoLanguageCaptions captions;
   RecordingShell shell;
@@ -87,6 +97,7 @@ class OutputStep : public testing::Test {
   OutputContext context{
       job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); }, kConverter};
   std::unique_ptr<CSaveType> output;
+  std::vector<std::pair<int, std::u16string>> reported;
 };
 
 TEST_F(OutputStep, AnEmptyPageListMakesNothingAndStillReportsTheBatchDone) {
@@ -106,8 +117,8 @@ TEST_F(OutputStep, TheHandOffEmptiesTheListAndMarksOcrJobs) {
   ProcessScannedFiles(pages, context);
   EXPECT_TRUE(pages.empty());
   EXPECT_EQ(job.bOCRText, 1);
-  EXPECT_TRUE(AllExist(copy)) << "OCR formats leave the pages as they are";
-  EXPECT_TRUE(log.Contains("RTF output is not available"));
+  EXPECT_TRUE(AllExist(copy)) << "without an OCR engine the pages stay as they are";
+  EXPECT_TRUE(log.Contains("ConvertToFile failed, result=-95"));
 }
 
 TEST_F(OutputStep, JpegPagesAreTheirOwnOutputsOpenedTogetherAtTheEnd) {
@@ -338,6 +349,160 @@ TEST_F(OutputStep, DeleteSourceFilesPrefersTheOutputs) {
   EXPECT_FALSE(Exists(pages[1]));
   EXPECT_TRUE(out.m_vecScanFiles.empty());
   EXPECT_TRUE(out.m_vecOutFiles.empty());
+}
+
+// Pages where the scan leaves them: in the private temporary folder.
+Paths PrivatePages(std::initializer_list<const char*> fixtures, const std::string& extension) {
+  Paths pages;
+  for (const char* name : fixtures) {
+    const std::string temporary = temp_files::PrivateTempFolder();
+    pages.push_back(U16(CopyFixture(name, temporary, "QLtest" + std::to_string(pages.size()) + extension)));
+  }
+  return pages;
+}
+
+Paths FilesIn(const std::string& folder) {
+  Paths files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(U16(entry.path().string()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct FailingFormat {
+  const char* name;
+  std::u16string format;
+  std::string pageExtension;
+};
+
+void PrintTo(const FailingFormat& c, std::ostream* os) { *os << c.name; }
+
+class FullSaveFolder : public OutputStep, public testing::WithParamInterface<FailingFormat> {};
+
+// Nothing half-written is left under any name, every page is kept where the user finds it, and
+// the user is told which folder failed and where the pages are.
+TEST_P(FullSaveFolder, KeepsEveryPageInTheFallbackAndSaysSo) {
+  SmallFileSystem small(64, 16);
+  REQUIRE_MOUNTED(small);
+  const std::string scans = small.File("Scans");
+  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
+  small.FillDisk();
+  pictures = folder.File("Pictures");
+  const Paths pages = PrivatePages({"rgb.png", "grey.png"}, GetParam().pageExtension);
+  std::vector<std::string> contents;
+  for (const auto& page : pages) contents.push_back(ReadWholeFile(U8(page)));
+
+  CSaveType& out = Run(
+      JobBuilder().Folder(scans + "/").Template(u"doc").Format(GetParam().format).Compression(u"None").Build(), pages);
+
+  EXPECT_TRUE(FilesIn(scans).empty());
+  EXPECT_TRUE(NoneExist(pages)) << "no page stays only in the private temporary folder";
+  const Paths kept = FilesIn(pictures);
+  ASSERT_EQ(kept.size(), pages.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadWholeFile(U8(kept[i])), contents[i]);
+  EXPECT_EQ(out.m_vecScanFiles, kept);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 206);
+  EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos) << U8(reported[0].second);
+  EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FullSaveFolder,
+                         testing::Values(FailingFormat{"jpeg_of_png_pages", u"JPG", ".png"},
+                                         FailingFormat{"single_tiff", u"TIFF", ".jpg"},
+                                         FailingFormat{"multi_page_tiff", u"Multi-page TIFF", ".jpg"},
+                                         FailingFormat{"single_pdf", u"PDF", ".jpg"},
+                                         FailingFormat{"multi_page_pdf", u"Multi-page PDF", ".jpg"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(OutputStep, WithoutAFallbackThePagesStayAndTheMessageSaysWhere) {
+  SmallFileSystem small(64, 16);
+  REQUIRE_MOUNTED(small);
+  const std::string scans = small.File("Scans");
+  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
+  small.FillDisk();
+  const Paths pages = PrivatePages({"rgb.jpg"}, ".jpg");
+  CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"TIFF").Build(), pages);
+  EXPECT_TRUE(FilesIn(scans).empty());
+  EXPECT_EQ(out.m_vecScanFiles, pages);
+  EXPECT_TRUE(AllExist(pages));
+  ASSERT_EQ(reported.size(), 1u);
+  std::string privateFolder = temp_files::PrivateTempFolder();
+  privateFolder.pop_back();
+  EXPECT_NE(reported[0].second.find(U16(privateFolder)), std::u16string::npos) << U8(reported[0].second);
+  EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos);
+}
+
+enum class Unwritable { kReadOnly, kCannotBeMade };
+
+struct UnwritableCase {
+  const char* name;
+  Unwritable kind;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableSaveFolder : public OutputStep, public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableSaveFolder, SavesInTheFallbackAndNamesBothFolders) {
+  std::unique_ptr<SmallFileSystem> small;
+  std::string scans;
+  if (GetParam().kind == Unwritable::kReadOnly) {
+    small = std::make_unique<SmallFileSystem>(64, 16);
+    REQUIRE_MOUNTED(*small);
+    scans = small->File("Scans");
+    ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
+    ASSERT_TRUE(small->MakeReadOnly());
+  } else {
+    // A folder whose parent is a file: gone and impossible to make again.
+    CopyFixture("rgb.jpg", folder.Path(), "media");
+    scans = folder.File("media/Scans");
+  }
+  pictures = folder.File("Pictures");
+  const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
+  CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"Multi-page TIFF").Build(), pages);
+  EXPECT_EQ(out.m_vecScanFiles, Paths{U16(pictures + "/doc.tiff")});
+  EXPECT_EQ(TiffPages(out.m_vecScanFiles[0]), 2);
+  EXPECT_TRUE(NoneExist(pages));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 206);
+  EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos) << U8(reported[0].second);
+  EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnwritableSaveFolder,
+                         testing::Values(UnwritableCase{"read_only", Unwritable::kReadOnly},
+                                         UnwritableCase{"cannot_be_made", Unwritable::kCannotBeMade}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(OutputStep, ASuccessfulSaveReportsNothing) {
+  Run(Job().Template(u"fine").Format(u"Multi-page TIFF").Build(), Pages({"rgb.jpg"}));
+  EXPECT_EQ(SavedFiles(), Paths{Saved("fine.tiff")});
+  EXPECT_TRUE(reported.empty());
+}
+
+// With overwriting on, a link planted at the next output name is replaced by the output; the
+// file it points to stays as it was.
+TEST_F(OutputStep, OverwritingReplacesALinkAtTheOutputNameNeverItsTarget) {
+  fs::create_directories(save);
+  const std::string outside = folder.File("outside.txt");
+  for (const char16_t* format : {u"JPG", u"TIFF", u"Multi-page TIFF", u"PDF"}) {
+    { std::ofstream(outside) << "keep"; }
+    const std::string extension = std::u16string(format) == u"JPG"   ? "jpg"
+                                  : std::u16string(format) == u"PDF" ? "pdf"
+                                                                     : "tif";
+    const std::string link = save + "/doc." + extension;
+    fs::remove(link);
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    Paths pages = Pages({"rgb.png"});
+    fs::rename(U8(pages[0]), U8(pages[0]) + ".png");
+    pages[0] += u".png";
+    Run(Job().Template(u"doc").Format(format).Compression(u"None").OverWrite(true).Build(), pages);
+    GetFileNamer()->ForgetJobNames();
+    EXPECT_EQ(ReadWholeFile(outside), "keep") << U8(format);
+    EXPECT_FALSE(fs::is_symlink(link)) << U8(format);
+    EXPECT_GT(fs::file_size(link), 100u) << U8(format);
+  }
 }
 
 }  // namespace

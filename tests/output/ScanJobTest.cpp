@@ -4,7 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "CScanJob.h"
+#include "LeftoverOutputs.h"
+#include "output/image/ImageConvert.h"
 #include "output/core/CFileNamer.h"
 #include "Fenrowe.h"
 #include "OutputTestKit.h"
@@ -47,7 +53,14 @@ TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
     EXPECT_EQ(scanJob.GetNextFileName(job, buffer), 1);
     const fs::path page = U8(buffer);
     if (c.extension) {
-      EXPECT_EQ(page, fs::path(save + "scan" + c.extension)) << U8(c.format);
+      // Written beside the final name, which the page takes once it is reported finished.
+      EXPECT_EQ(page.parent_path(), fs::path(folder.File("out"))) << U8(c.format);
+      EXPECT_EQ(page.extension(), c.extension) << U8(c.format);
+      EXPECT_FALSE(fs::exists(save + "scan" + c.extension)) << U8(c.format);
+      scanJob.AddFile(buffer);
+      EXPECT_EQ(scanJob.TakeFiles(), std::vector<std::u16string>{U16(save + "scan" + c.extension)}) << U8(c.format);
+      EXPECT_FALSE(fs::exists(page)) << U8(c.format);
+      fs::remove(save + "scan" + c.extension);
     } else {
       EXPECT_EQ(page.filename().string().substr(0, 2), "QL") << U8(c.format);
       EXPECT_NE(page.parent_path(), fs::path(folder.File("out"))) << U8(c.format);
@@ -62,7 +75,8 @@ TEST_F(PageNames, AnEmptySaveFolderNamesPagesInThePicturesFolder) {
   Begin(job, U16(folder.File("Bilder")));
   char16_t buffer[HLD_PATH_CHARS];
   scanJob.GetNextFileName(job, buffer);
-  EXPECT_EQ(U8(buffer), folder.File("Bilder/p.jpg"));
+  scanJob.AddFile(buffer);
+  EXPECT_EQ(scanJob.TakeFiles(), std::vector<std::u16string>{U16(folder.File("Bilder/p.jpg"))});
 }
 
 // A hand-typed caption used to send the pages to the private temporary folder, where they
@@ -78,7 +92,7 @@ TEST_F(PageNames, PagesOfAnUnknownFormatReachTheSaveFolderAsJpg) {
     scanJob.GetNextFileName(job, buffer);
     const fs::path page = U8(buffer);
     ASSERT_EQ(page.parent_path(), fs::path(save));
-    fs::copy_file(fs::path(QUILLON_FIXTURES) / "rgb.jpg", page);
+    fs::copy_file(fs::path(QUILLON_FIXTURES) / "rgb.jpg", page, fs::copy_options::overwrite_existing);
     scanJob.AddFile(buffer);
   }
 
@@ -115,6 +129,111 @@ TEST_F(PageNames, ThePageListKeepsArrivalOrderUntilHandedOut) {
   scanJob.DeleteFiles();
   EXPECT_FALSE(fs::exists(kept));
   EXPECT_TRUE(scanJob.GetFiles().empty());
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PageNames, AnUnwritableSaveFolderSendsThePagesToThePicturesFolderAndSaysSoOnce) {
+  // A folder whose parent is a file cannot be made.
+  std::ofstream(folder.File("media")) << "x";
+  const std::string save = folder.File("media/Scans");
+  ButtonCfg job = JobBuilder().Folder(save).Template(u"p").Build();
+  Begin(job, U16(folder.File("Bilder")));
+  for (int i = 0; i < 2; ++i) {
+    char16_t buffer[HLD_PATH_CHARS];
+    scanJob.GetNextFileName(job, buffer);
+    scanJob.AddFile(buffer);
+    const std::u16string notice = scanJob.TakeFolderNotice();
+    if (i == 0) {
+      EXPECT_NE(notice.find(U16(save)), std::u16string::npos) << U8(notice);
+      EXPECT_NE(notice.find(U16(folder.File("Bilder"))), std::u16string::npos) << U8(notice);
+    } else {
+      EXPECT_TRUE(notice.empty()) << U8(notice);
+    }
+  }
+  EXPECT_EQ(Names(folder.File("Bilder")), (std::vector<std::string>{"p.jpg", "p_001.jpg"}));
+}
+
+TEST_F(PageNames, APageNeverFinishedLeavesNothingAndATakenNameIsNotOverwritten) {
+  const std::string save = folder.File("Scans");
+  ButtonCfg job = JobBuilder().Folder(save).Template(u"p").Build();
+  Begin(job);
+  char16_t unfinished[HLD_PATH_CHARS];
+  char16_t finished[HLD_PATH_CHARS];
+  scanJob.GetNextFileName(job, unfinished);
+  scanJob.GetNextFileName(job, finished);
+  std::ofstream(U8(finished)) << "page";
+  // Another program takes the page's name while it is scanned.
+  std::ofstream(save + "/p_001.jpg") << "theirs";
+  scanJob.AddFile(finished);
+  const std::vector<std::u16string> pages = scanJob.TakeFiles();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(U8(pages[0])), "page");
+  EXPECT_EQ(ReadWholeFile(save + "/p_001.jpg"), "theirs");
+  EXPECT_FALSE(fs::exists(U8(unfinished)));
+  EXPECT_EQ(Names(save).size(), 2u);
+}
+
+TEST(LeftoverOutputs, OnlyTheProgramsOwnUnfinishedFilesGo) {
+  TestFolder folder;
+  const std::vector<std::string> gone = {"doc.pdf.123456.part", "doc.tiff.000001.part", "scan.jpg.654321.part.jpg",
+                                         "scan.png.111111.part.png"};
+  const std::vector<std::string> kept = {
+      "doc.pdf",    "notes.txt.123456.part", "scan.png.111111.part.jpg", "doc.pdf.12345.part",
+      "movie.part", "doc.pdf.123456.partial"};
+  for (const auto& name : gone) std::ofstream(folder.File(name)) << "half";
+  for (const auto& name : kept) std::ofstream(folder.File(name)) << "mine";
+  EXPECT_EQ(RemoveLeftoverOutputs({folder.File(""), folder.File("missing")}), static_cast<int>(gone.size()));
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(folder.File("")), expected);
+}
+
+// What a kill in the middle of writing leaves: nothing under a final name, and what is left
+// under temporary names goes at the next start.
+TEST(LeftoverOutputs, AWriterKilledMidwayLeavesNoFinalNameAndTheNextStartClearsUp) {
+  TestFolder folder;
+  const std::string save = folder.File("Scans");
+  fs::create_directory(save);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    auto tiff = TiffWriter::Create(save + "/batch.tiff", TiffCompression::Lzw, 80);
+    for (int page = 0; tiff && page < 4; ++page) AppendPageToTiff(*tiff, Fixture("rgb.png"));
+    FakeHardwareLayer hld;
+    CScanJob scanJob(hld);
+    TwoLanguageCaptions captions;
+    ButtonCfg job = JobBuilder().Folder(save).Template(u"page").Build();
+    scanJob.Begin(MakeJobOptions(job, captions, 0, {}));
+    char16_t buffer[HLD_PATH_CHARS];
+    scanJob.GetNextFileName(job, buffer);
+    std::ofstream(U8(buffer)) << ReadWholeFile(Fixture("rgb.jpg")).substr(0, 200) << std::flush;
+    (void)!::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  std::ofstream(save + "/earlier.jpg") << "finished";
+  std::vector<std::string> left = Names(save);
+  EXPECT_EQ(left.size(), 3u);
+  for (const auto& name : left) EXPECT_TRUE(name == "earlier.jpg" || name.find(".part") != std::string::npos) << name;
+  EXPECT_EQ(RemoveLeftoverOutputs({save}), 2);
+  EXPECT_EQ(Names(save), std::vector<std::string>{"earlier.jpg"});
 }
 
 }  // namespace

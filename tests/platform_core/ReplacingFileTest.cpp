@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <ostream>
 #include <string>
@@ -122,6 +123,66 @@ TEST(ReplacingFile, AMissingFolderFailsWithItsError) {
   EXPECT_FALSE(file.Open(0600));
   EXPECT_EQ(file.Error(), ENOENT);
   EXPECT_FALSE(file.Commit());
+}
+
+TEST(ReplacingFile, KeepingExistingFailsOnATakenNameAndLeavesItAsItWas) {
+  TempDir dir;
+  const std::string outside = dir.Write("outside.txt", "keep");
+  const std::string file = dir.Write("scan.tif", "earlier");
+  const std::string link = dir.File("scan_001.tif");
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  for (const std::string& target : {file, link}) {
+    ReplacingFile output(target, ".part", ReplacingFile::Existing::kKeep);
+    ASSERT_TRUE(output.Open(0600));
+    std::fputs("new", output.Stream());
+    EXPECT_FALSE(output.Commit()) << target;
+    EXPECT_EQ(output.Error(), EEXIST) << target;
+  }
+  EXPECT_EQ(ReadFile(file), "earlier");
+  EXPECT_EQ(ReadFile(outside), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Names(dir.path().string()), (std::set<std::string>{"outside.txt", "scan.tif", "scan_001.tif"}));
+
+  ReplacingFile fresh(dir.File("scan_002.tif"), ".part", ReplacingFile::Existing::kKeep);
+  ASSERT_TRUE(fresh.Open(0600));
+  std::fputs("new", fresh.Stream());
+  ASSERT_TRUE(fresh.Commit());
+  EXPECT_EQ(ReadFile(dir.File("scan_002.tif")), "new");
+}
+
+TEST(ReplacingFile, ADetachedFileIsWrittenByNameAndMovedIntoPlace) {
+  TempDir dir;
+  ReplacingFile page(dir.File("scan.jpg"), ".part.jpg");
+  ASSERT_TRUE(page.Open(0600));
+  const std::string temporary = page.Detach();
+  EXPECT_TRUE(temporary.ends_with(".part.jpg"));
+  EXPECT_TRUE(page.TemporaryPath().empty());
+  { std::ofstream(temporary) << "page"; }
+  ASSERT_EQ(ReplacingFile::MoveIntoPlace(temporary, dir.File("scan.jpg"), ReplacingFile::Existing::kKeep), 0);
+  EXPECT_EQ(ReadFile(dir.File("scan.jpg")), "page");
+  EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"scan.jpg"});
+}
+
+// Only what a writer of the program leaves behind goes: the user's own files of any likeness stay.
+TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
+  TempDir dir;
+  for (const char* name : {"scan.pdf.123456.part", "scan_002.tif.000001.part", "a.b.999999.part"})
+    dir.Write(name, "half");
+  const std::set<std::string> kept = {
+      "scan.pdf",           "scan.pdf.12345.part",      "scan.pdf.1234567.part", "scan.pdf.12a456.part", ".123456.part",
+      "notes.123456.parts", "scan.jpg.123456.part.jpg", "link.123456.part",      "dir.123456.part"};
+  for (const std::string& name : kept)
+    if (name != "link.123456.part" && name != "dir.123456.part") dir.Write(name, "mine");
+  const std::string outside = dir.Write("outside.txt", "keep");
+  ASSERT_EQ(::symlink(outside.c_str(), dir.File("link.123456.part").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("dir.123456.part").c_str(), 0700), 0);
+
+  EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.path().string(), ".part"), 3);
+  std::set<std::string> expected = kept;
+  expected.insert("outside.txt");
+  EXPECT_EQ(Names(dir.path().string()), expected);
+  EXPECT_EQ(ReadFile(outside), "keep");
+  EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.File("missing"), ".part"), 0);
 }
 
 }  // namespace

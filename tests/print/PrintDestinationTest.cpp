@@ -22,7 +22,7 @@ class PrintDestination : public testing::Test {
       ++asked;
       return answer;
     };
-    context.reportStatus = [this](int code) { reported.push_back(code); };
+    context.reportStatus = [this](int code, const std::u16string&) { reported.push_back(code); };
   }
 
   std::vector<std::u16string> Pages(int count) {

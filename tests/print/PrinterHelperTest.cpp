@@ -59,6 +59,17 @@ TEST_F(PrinterHelper, ListsThePrintersInTheComboInTheReverseOfCupsOrderWithNoneS
   EXPECT_TRUE(m_errors.empty());
 }
 
+TEST_F(PrinterHelper, AServerWithoutPrintersGivesAnEmptyListAndNoError) {
+  CPrinterHelper helper = Helper();
+  QComboBox combo;
+  combo.addItem("stale");
+  EXPECT_EQ(helper.EnumPrinters2(), 1);
+  EXPECT_EQ(helper.FillPrinterCombo(&combo), 0);
+  EXPECT_EQ(combo.count(), 0);
+  EXPECT_EQ(helper.GetFirstPrinterName(), u"");
+  EXPECT_EQ(m_errors, std::vector<std::string>());
+}
+
 TEST_F(PrinterHelper, ShowsCupsOwnErrorWithItsCodeWhenCupsCannotBeAsked) {
   ASSERT_TRUE(m_cups->AddFileQueue("Alpha"));
   const std::string socket = m_cups->Socket().string();

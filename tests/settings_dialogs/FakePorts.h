@@ -1,4 +1,4 @@
-// Fakes of the destination page's OCR engine and printers.
+// A fake of the destination page's OCR engine.
 #pragma once
 
 #include <QComboBox>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "COcrLanguages.h"
-#include "CPrinterPort.h"
 
 class FakeOcr : public COcrLanguages {
  public:
@@ -28,27 +27,5 @@ class FakeOcr : public COcrLanguages {
 
  private:
   bool m_bReady;
-  QStringList m_names;
-};
-
-class FakePrinters : public CPrinterPort {
- public:
-  explicit FakePrinters(QStringList names) : m_names(std::move(names)) {}
-  int FillPrinterCombo(QComboBox& combo) override {
-    combo.clear();
-    for (auto name = m_names.crbegin(); name != m_names.crend(); ++name) combo.addItem(*name);
-    combo.setCurrentIndex(-1);
-    return static_cast<int>(m_names.size());
-  }
-  std::u16string GetFirstPrinterName() override {
-    return m_names.isEmpty() ? std::u16string() : m_names.first().toStdU16String();
-  }
-  bool SetPrinterDevMode(const std::u16string& printer, const PrinterOptions& options) override {
-    applied.emplace_back(QString::fromStdU16String(printer), options);
-    return true;
-  }
-  std::vector<std::pair<QString, PrinterOptions>> applied;
-
- private:
   QStringList m_names;
 };

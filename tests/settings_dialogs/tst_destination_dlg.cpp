@@ -1,6 +1,7 @@
 // The destination page on the offscreen platform, with the installed configuration library,
-// the virtual scanner's template functions, a fake OCR engine and fake printers: the rows and
-// formats by destination, and the job record after the page was shown and hidden.
+// the virtual scanner's template functions, a fake OCR engine and the printers of a private CUPS
+// scheduler: the rows and formats by destination, the job record after the page was shown and
+// hidden, and the printer's options that become the user's defaults.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,8 +19,10 @@
 #include <QWheelEvent>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "CDestinationDlg.h"
 #include "CFileNameSetDlg.h"
@@ -28,6 +31,7 @@
 #include "CSelectXDlg.h"
 #include "FakePorts.h"
 #include "PrinterOptionsDialog.h"
+#include "ProcessCups.h"
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "SettingsText.h"
@@ -37,7 +41,8 @@
 namespace {
 
 const QStringList kLanguages = {QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Chinese")};
-const QStringList kPrinters = {QStringLiteral("Office"), QStringLiteral("Lab")};
+// In the order CUPS gives them (by name); the page lists them the other way round.
+const std::vector<std::string> kPrinters = {"Annex", "Lab", "Office"};
 
 QString ListPath(int nType) { return QString::fromStdString(GetMyCfgFilePathByType(nType)); }
 
@@ -75,7 +80,16 @@ class DestinationDlgTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() {
+    // Before any test's own home: libcups keeps the scheduler's.
+    m_bPrinters = ProcessCups().Started();
+    if (!m_bPrinters) qWarning("no private CUPS scheduler: %s", ProcessCups().Why().c_str());
+    for (const std::string& name : kPrinters) m_bPrinters = m_bPrinters && ProcessCups().AddFileQueue(name);
+  }
+
   void init() {
+    std::filesystem::remove(UserOptionsFile());
+    m_printerErrors.clear();
     m_fixture = std::make_unique<QuillonFixture>();
     const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
     setenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8().constData(), 1);
@@ -102,7 +116,6 @@ class DestinationDlgTest : public QObject {
   void cleanup() {
     m_page.reset();
     m_ocr.reset();
-    m_printers.reset();
     m_notices.clear();
     m_fixture.reset();
   }
@@ -186,8 +199,11 @@ class DestinationDlgTest : public QObject {
     const int firstRow = printerRow || applicationRow ? 75 : 42;
     QCOMPARE(m_page->m_cmbSaveIn->geometry(), QRect(228, firstRow, 340, 24));
     QCOMPARE(m_page->m_nSeparatorY, firstRow + 33 * 4 + 25 + 33);
-    // Every printer, the last enumerated first.
-    QCOMPARE(Rows(*m_page->m_cmbPrinter), (QStringList{"Lab", "Office"}));
+    if (m_bPrinters) {
+      // Every printer, the last enumerated first.
+      QCOMPARE(Rows(*m_page->m_cmbPrinter), (QStringList{"Office", "Lab", "Annex"}));
+      QCOMPARE(m_printerErrors, QStringList());
+    }
   }
 
   // An empty list file gives the two fixed folders and the select entry; a cancelled picker
@@ -472,38 +488,99 @@ class DestinationDlgTest : public QObject {
     QCOMPARE(FieldText(m_record.szFileNameTemplate), FieldText(before.szFileNameTemplate));
   }
 
-  // Only options the user accepted in the printer's dialog are applied.
+  // The stored printer selects the first listed one it begins, ignoring case, else the first
+  // listed; hiding stores the listed name.
+  void storedPrinter_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("exact") << "Lab" << "Lab";
+    QTest::newRow("other case") << "annex" << "Annex";
+    QTest::newRow("beginning") << "Off" << "Office";
+    QTest::newRow("removed printer") << "Basement" << "Office";
+    QTest::newRow("none stored") << "" << "Office";
+  }
+  void storedPrinter() {
+    QFETCH(QString, stored);
+    QFETCH(QString, selected);
+    RequirePrinters();
+    m_record.m_nScanTo = kDestPrint;
+    SetFieldText(m_record.szPrinterName, stored);
+    ShowPage(true);
+    QCOMPARE(m_page->m_cmbPrinter->currentText(), selected);
+    m_page->hide();
+    QCOMPARE(FieldText(m_record.szPrinterName), selected);
+    QCOMPARE(m_printerErrors, QStringList());
+  }
+
+  // Only options the user accepted in the printer's dialog become the user's defaults of that
+  // printer; a cancelled dialog, or a printer gone in the meantime, writes nothing.
   void printerProperties_data() {
     QTest::addColumn<QString>("printer");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<int>("dialogs");
-    QTest::addColumn<int>("applied");
-    QTest::newRow("accepted") << "Lab" << true << 1 << 1;
-    QTest::newRow("cancelled") << "Lab" << false << 1 << 0;
-    QTest::newRow("no printer") << "" << true << 0 << 0;
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("accepted") << "Lab" << true << false << "Dest Lab sides=two-sided-long-edge";
+    QTest::newRow("other printer") << "Annex" << true << false << "Dest Annex sides=two-sided-long-edge";
+    QTest::newRow("cancelled") << "Lab" << false << false << "";
+    QTest::newRow("printer gone") << "Gone" << true << true << "";
   }
   void printerProperties() {
     QFETCH(QString, printer);
     QFETCH(bool, accepted);
-    QFETCH(int, dialogs);
-    QFETCH(int, applied);
-    if (printer.isEmpty()) m_printers = std::make_unique<FakePrinters>(QStringList{});
+    QFETCH(bool, removed);
+    QFETCH(QString, written);
+    RequirePrinters();
+    if (removed) QVERIFY(ProcessCups().AddFileQueue(printer.toStdString()));
     m_record.m_nScanTo = kDestPrint;
+    SetFieldText(m_record.szPrinterName, printer);
     ShowPage(true);
+    QCOMPARE(m_page->m_cmbPrinter->currentText(), printer);
+    if (removed) QVERIFY(ProcessCups().Remove(printer.toStdString()));
     int shown = 0;
-    m_page->m_runPrinterOptions = [&](QWidget*, const QString& name, PrinterOptions& options) {
+    m_page->m_runPrinterOptions = [&](QWidget* owner, const QString& name, PrinterOptions& options) {
       ++shown;
-      if (name != printer || !accepted) return false;
+      if (owner != m_page.get() || name != printer || !accepted) return false;
       options["sides"] = "two-sided-long-edge";
       return true;
     };
     m_page->m_btnPrinterProperties->click();
-    QCOMPARE(shown, dialogs);
-    QCOMPARE(int(m_printers->applied.size()), applied);
-    if (applied != 0) {
-      QCOMPARE(m_printers->applied.front().first, printer);
-      QCOMPARE(m_printers->applied.front().second, (PrinterOptions{{"sides", "two-sided-long-edge"}}));
-    }
+    QCOMPARE(shown, 1);
+    QCOMPARE(QString::fromUtf8(ReadAll(QString::fromStdString(UserOptionsFile().string()))).trimmed(), written);
+  }
+
+  // A scheduler that does not answer: the page shows CUPS's error over itself and lists nothing.
+  void failedEnumeration() {
+    RequirePrinters();
+    const std::string socket = ProcessCups().Socket().string();
+    setenv("CUPS_SERVER", (socket + ".gone").c_str(), 1);
+    cupsSetServer(nullptr);
+    m_record.m_nScanTo = kDestPrint;
+    QWidget* owner = nullptr;
+    ShowPage(true);
+    m_page->m_showPrinterError = [&](QWidget* parent, const QString& text, const QString& caption) {
+      owner = parent;
+      m_printerErrors << caption + " | " + text;
+    };
+    m_page->hide();
+    m_page->show();
+    setenv("CUPS_SERVER", socket.c_str(), 1);
+    cupsSetServer(nullptr);
+    QCOMPARE(m_page->m_cmbPrinter->count(), 0);
+    QCOMPARE(m_printerErrors.size(), 2);  // the first show's, and the second's through the seam
+    QVERIFY2(m_printerErrors.last().startsWith("EnumPrinters failed: "), qPrintable(m_printerErrors.last()));
+    QCOMPARE(owner, m_page.get());
+  }
+
+  void noPrinterNoOptionsDialog() {
+    RequirePrinters();
+    m_record.m_nScanTo = kDestPrint;
+    ShowPage(true);
+    m_page->m_cmbPrinter->setCurrentIndex(-1);
+    int shown = 0;
+    m_page->m_runPrinterOptions = [&](QWidget*, const QString&, PrinterOptions&) { return ++shown != 0; };
+    m_page->m_btnPrinterProperties->click();
+    QCOMPARE(shown, 0);
+    QVERIFY(!std::filesystem::exists(UserOptionsFile()));
   }
 
   // What the print dialog's choices become as the printer's CUPS options (the PDF engine
@@ -550,10 +627,14 @@ class DestinationDlgTest : public QObject {
   }
 
  private:
+  void RequirePrinters() {
+    if (!m_bPrinters) QSKIP("no private CUPS scheduler");
+  }
+
   void ShowPage(bool bReadyOcr) {
     if (!m_ocr) m_ocr = std::make_unique<FakeOcr>(bReadyOcr, kLanguages);
-    if (!m_printers) m_printers = std::make_unique<FakePrinters>(kPrinters);
-    m_page = std::make_unique<CDestinationDlg>(m_record, *g_pHLDObject, *m_ocr, *m_printers);
+    m_page = std::make_unique<CDestinationDlg>(m_record, *g_pHLDObject, *m_ocr);
+    m_page->m_showPrinterError = [this](QWidget*, const QString& text, const QString&) { m_printerErrors << text; };
     m_page->m_getOCRMode = [this] { return m_ocrMode; };
     m_page->m_setOCRMode = [this](bool bMode) {
       m_ocrMode = bMode;
@@ -566,13 +647,14 @@ class DestinationDlgTest : public QObject {
 
   std::unique_ptr<QuillonFixture> m_fixture;
   std::unique_ptr<FakeOcr> m_ocr;
-  std::unique_ptr<FakePrinters> m_printers;
   std::unique_ptr<CDestinationDlg> m_page;
   ButtonCfg m_record;
   QString m_pictures;
   QString m_documents;
   QString m_root = QStringLiteral("/srv/");
   QStringList m_notices;
+  QStringList m_printerErrors;
+  bool m_bPrinters = false;
   bool m_ocrMode = false;
   int m_ocrModeChanges = 0;
 };

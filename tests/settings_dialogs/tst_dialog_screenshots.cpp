@@ -16,6 +16,7 @@
 #include "CPreferencesDlg.h"
 #include "CSelectXDlg.h"
 #include "FakePorts.h"
+#include "ProcessCups.h"
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "SettingsText.h"
@@ -26,6 +27,8 @@ class SettingsScreenshots : public QObject {
   Q_OBJECT
 
  private slots:
+  // The print destination's page lists the printers of a scheduler of the test's own.
+  void initTestCase() { QVERIFY2(ProcessCups().Started() && ProcessCups().AddFileQueue("Office"), ProcessCups().Why().c_str()); }
   void english() { Shoot(1033, "en"); }
   void chinese() { Shoot(2052, "zh"); }
   void german() { Shoot(1031, "de"); }
@@ -49,7 +52,6 @@ class SettingsScreenshots : public QObject {
     WriteAll(QString::fromStdString(GetMyCfgFilePathByType(CFG_FILE_PATH_LIST)), ListFileText({home + "/Scans/"}));
     WriteAll(QString::fromStdString(GetMyCfgFilePathByType(CFG_FILE_APP_LIST)), ListFileText({"/usr/bin/env"}));
     FakeOcr ocr(true, {QStringLiteral("English"), QStringLiteral("Deutsch")});
-    FakePrinters printers({QStringLiteral("Office")});
     ButtonCfg record;
     std::memset(&record, 0, sizeof record);
     SetFieldText(record.szFileNameTemplate, QStringLiteral("Scan_<yyyy><mm><dd>_<###>"));
@@ -60,7 +62,7 @@ class SettingsScreenshots : public QObject {
     for (int destination = 0; destination < kDestinationCount; ++destination) {
       record.m_nScanTo = destination;
       SetFieldText(record.szFileFormat, UiText(formats[destination]));
-      CDestinationDlg page(record, *g_pHLDObject, ocr, printers);
+      CDestinationDlg page(record, *g_pHLDObject, ocr);
       page.resize(612, 430);
       page.show();
       Save(page, QStringLiteral("destination_%1_%2").arg(destination).arg(tag));

@@ -61,7 +61,8 @@ QString DescribeDifference(const JobFile& actual, const JobFile& expected) {
   return QString();
 }
 
-SettingsFixture::SettingsFixture(const QString& model, int nLanguage) : quillon(nLanguage) {
+SettingsFixture::SettingsFixture(const QString& model, int nLanguage) : printers(ProcessCups()), quillon(nLanguage) {
+  if (!printers.Started()) qWarning("no private CUPS scheduler: %s", printers.Why().c_str());
   SetScanUiPort(&ui);
   CHLDObject::GetInstance()->InitScanner(model.toStdU16String());
   for (int i = 0; i < 4; ++i) GetMyCfgFilePathByType(CFG_FILE_BUTTON, i);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeScanUi.h"
+#include "ProcessCups.h"
 #include "QuillonFixture.h"
 
 // Waits are generous: a sanitizer build under a full parallel test run is slow.
@@ -39,6 +40,9 @@ class SettingsFixture {
   int MessagesShown(int code);
   void SetShowTip(bool bShow);
 
+  // First, before the fixture's home: the destination page lists the printers of the process's
+  // own scheduler, never the machine's.
+  PrivateCups& printers;
   QuillonFixture quillon;
   FakeScanUi ui;
 };

@@ -17,6 +17,7 @@
 #include "CZvScanDlg.h"
 #include "QuillonFixture.h"
 #include "ScanUiPort.h"
+#include "ProcessCups.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
 #include "TrayIcon.h"
@@ -26,6 +27,9 @@ class SettingsHostTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The settings window's destination page lists the printers of a scheduler of the test's own.
+  void initTestCase() { QVERIFY2(ProcessCups().Started(), ProcessCups().Why().c_str()); }
+
   void init() {
     m_fixture = std::make_unique<QuillonFixture>();
     m_status = std::make_unique<CScannerStatusDlg>();

@@ -8,7 +8,9 @@ CupsError LastCupsError() {
 bool ListCupsDestinations(std::vector<std::string>& names) {
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
+  // A scheduler without queues answers "No destinations added." (not found): an empty list.
+  if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+    return false;
   for (int i = 0; i < count; ++i)
     if (dests[i].instance == nullptr) names.emplace_back(dests[i].name);
   cupsFreeDests(count, dests);

@@ -1,0 +1,122 @@
+// Where CSaveType's outputs go, and what happens to the pages when an output cannot be written.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "CSaveType.h"
+#include "FolderTree.h"
+#include "TempFiles.h"
+#include "TextConvert.h"
+#include "output/core/CFileNamer.h"
+#include "platform/core/ProgramLog.h"
+
+namespace {
+
+constexpr int kOutputFailedStatus = 206;
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
+
+std::u16string WithoutSlash(std::u16string folder) {
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  return folder;
+}
+
+bool SameFolder(const std::u16string& a, const std::u16string& b) { return WithoutSlash(a) == WithoutSlash(b); }
+
+std::u16string ExtensionOf(const std::u16string& path) {
+  const std::size_t dot = path.rfind(u'.');
+  const std::size_t slash = path.rfind(u'/');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return u"jpg";
+  return path.substr(dot + 1);
+}
+
+// Copies from to a new file at to, complete or not at all.
+bool CopyInto(const std::string& from, const std::string& to) {
+  std::FILE* source = std::fopen(from.c_str(), "rbe");
+  if (source == nullptr) return false;
+  ReplacingFile target(to, ".part", ReplacingFile::Existing::kKeep);
+  bool copied = target.Open(0666);
+  char buffer[64 * 1024];
+  while (copied) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, source);
+    if (got > 0 && std::fwrite(buffer, 1, got, target.Stream()) != got) copied = false;
+    if (got < sizeof buffer) break;
+  }
+  copied = copied && std::ferror(source) == 0;
+  std::fclose(source);
+  return copied && target.Commit();
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (ReplacingFile::MoveIntoPlace(from, to, ReplacingFile::Existing::kKeep) == 0) return true;
+  if (errno != EXDEV || !CopyInto(from, to)) return false;
+  std::remove(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+void CSaveType::ChooseOutputFolder() {
+  const JobOptions& options = m_context.options;
+  m_folder = options.saveFolder;
+  const int error = FolderWriteError(options.saveFolder);
+  if (error == 0) return;
+  NoteWriteFailure(options.saveFolder, error);
+  if (!options.fallbackFolder.empty() && !SameFolder(options.fallbackFolder, options.saveFolder) &&
+      FolderWriteError(options.fallbackFolder) == 0)
+    m_folder = options.fallbackFolder;
+}
+
+std::u16string CSaveType::OutputName(const std::u16string& extension) {
+  if (m_folder.empty()) ChooseOutputFolder();
+  return GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_folder, extension);
+}
+
+ReplacingFile::Existing CSaveType::ExistingOutputs() const {
+  return m_context.job.bOverWrite ? ReplacingFile::Existing::kReplace : ReplacingFile::Existing::kKeep;
+}
+
+void CSaveType::NoteWriteFailure(const std::u16string& folder, int error) {
+  LogLine(LOG_ERROR, "CSaveType, cannot write in %s: %s", Utf8(folder).c_str(),
+          error != 0 ? std::strerror(error) : "the file could not be written");
+  if (!m_failure) m_failure = WriteFailure{folder, error};
+}
+
+std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16string& folder) {
+  const std::u16string target =
+      GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, folder, ExtensionOf(page));
+  if (!target.empty() && MoveFile(Ansi(page), Ansi(target))) {
+    LogLine(LOG_WARN, "CSaveType, page kept as %s", Utf8(target).c_str());
+    return target;
+  }
+  GetFileNamer()->ReleaseName(target);
+  LogLine(LOG_ERROR, "CSaveType, page stays at %s", Utf8(page).c_str());
+  return page;
+}
+
+void CSaveType::ReportWriteFailure() {
+  if (!m_failure) return;
+  const JobOptions& options = m_context.options;
+  std::u16string rescue;
+  if (!m_folder.empty() && !SameFolder(m_folder, m_failure->folder) && FolderWriteError(m_folder) == 0) {
+    rescue = m_folder;
+  } else if (!options.fallbackFolder.empty() && !SameFolder(options.fallbackFolder, m_failure->folder) &&
+             FolderWriteError(options.fallbackFolder) == 0) {
+    rescue = options.fallbackFolder;
+  }
+  const std::u16string privateFolder = AnsiToWString(temp_files::PrivateTempFolder());
+  bool pagesStay = false;
+  for (std::u16string& path : m_vecScanFiles) {
+    if (m_unsavedPages.count(path) == 0 || privateFolder.empty() || !path.starts_with(privateFolder)) continue;
+    if (!rescue.empty()) path = RescuePage(path, rescue);
+    pagesStay = pagesStay || path.starts_with(privateFolder);
+  }
+  std::u16string detail = u"Not saved in \"" + WithoutSlash(m_failure->folder) + u"\"";
+  if (m_failure->error != 0) detail += u": " + AnsiToWString(std::strerror(m_failure->error));
+  detail += u".";
+  if (!rescue.empty()) detail += u" The files are in \"" + WithoutSlash(rescue) + u"\".";
+  if (pagesStay) detail += u" The pages are kept in \"" + WithoutSlash(privateFolder) + u"\".";
+  LogLine(LOG_ERROR, "CSaveType, %s", Utf8(detail).c_str());
+  if (m_context.reportStatus) m_context.reportStatus(kOutputFailedStatus, detail);
+}

@@ -1,0 +1,141 @@
+// The OCR savers of CSaveType: RTF, XLSX, TXT and text-searchable PDF through the OCR engine,
+// one conversion per output file.
+#include <algorithm>
+
+#include "platform/core/ProgramLog.h"
+#include "output/core/CFileNamer.h"
+#include "CSaveType.h"
+#include "DeferredOutFiles.h"
+#include "OcrConversion.h"
+#include "ResultCodes.h"
+#include "TextConvert.h"
+#include "WindowMessages.h"
+
+namespace {
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+
+const char* SaverOf(int nType) {
+  switch (nType) {
+    case kOcrTypeRtf: return "SaveRTF";
+    case kOcrTypeXlsx: return "SaveXLSX";
+    case kOcrTypeTxt: return "SaveTXT";
+    case kOcrTypePdf: return "SaveSearchablePDF";
+    default: return "SaveMultiPageSearchablePDF";
+  }
+}
+
+const char16_t* ExtensionOf(int nType) {
+  switch (nType) {
+    case kOcrTypeRtf: return u"rtf";
+    case kOcrTypeXlsx: return u"xlsx";
+    case kOcrTypeTxt: return u"txt";
+    default: return u"pdf";
+  }
+}
+
+// What the output step finds when the program has no engine: every call fails as a missing
+// function does.
+class MissingOcrEngine : public IOcrEngine {
+ public:
+  int AddFileToRecognizeList(const char16_t*) override { return OCR_ERR_NO_PROC; }
+  int GetRecognizeListCount() override { return OCR_ERR_NO_PROC; }
+  int RegProgressBarCallBack(OCRProgressCallback) override { return OCR_ERR_NO_PROC; }
+  int SetPreprocessingParameters(int, int, int, int, int, int) override { return OCR_ERR_NO_PROC; }
+  int SetPdfParameter(int, int, int) override { return OCR_ERR_NO_PROC; }
+  int ConvertToFile(const char16_t*, const char*) override { return OCR_ERR_NO_PROC; }
+  int CancelProcess() override { return OCR_ERR_NO_PROC; }
+};
+
+}  // namespace
+
+int CSaveType::SaveRTF() { return SaveOcrOutputs(kOcrTypeRtf); }
+int CSaveType::SaveXLSX() { return SaveOcrOutputs(kOcrTypeXlsx); }
+int CSaveType::SaveTXT() { return SaveOcrOutputs(kOcrTypeTxt); }
+int CSaveType::SaveSearchablePDF() { return SaveOcrOutputs(kOcrTypePdf); }
+
+int CSaveType::SaveOcrOutputs(int nType) {
+  const std::string language = OcrLanguage();
+  const auto engineLock = LockOcrEngine();
+  std::vector<std::u16string> outputs;
+  std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
+  if (m_context.job.bContinuousScan == 0) {
+    for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
+      OcrEngine().AddFileToRecognizeList(m_vecScanFiles[i].c_str());
+      const std::u16string output = MakeOcrOutputName(nType);
+      if (!OCRConvertToFile(nType, output, language, static_cast<int>(i + 1))) {
+        GetFileNamer()->ReleaseName(output);
+        continue;
+      }
+      outputs.push_back(output);
+      pageInOutput[i] = true;
+    }
+    return FinishOcr(outputs, pageInOutput, static_cast<int>(m_vecScanFiles.size()), SaverOf(nType));
+  }
+  const std::u16string output = MakeOcrOutputName(nType);
+  if (CancelPending()) {
+    HoldOcrBack(nType, output);
+    return 1;
+  }
+  for (const std::u16string& page : m_vecScanFiles) OcrEngine().AddFileToRecognizeList(page.c_str());
+  if (OCRConvertToFile(nType, output, language, static_cast<int>(m_vecScanFiles.size()))) {
+    outputs.push_back(output);
+    pageInOutput.assign(pageInOutput.size(), true);
+  } else {
+    GetFileNamer()->ReleaseName(output);
+  }
+  return FinishOcr(outputs, pageInOutput, 1, SaverOf(nType));
+}
+
+int CSaveType::SaveMultiPageSearchablePDF() {
+  const std::u16string output = MakeOcrOutputName(kOcrTypeMultiPdf);
+  if (CancelPending()) {
+    HoldOcrBack(kOcrTypeMultiPdf, output);
+    return 1;
+  }
+  const auto engineLock = LockOcrEngine();
+  for (const std::u16string& page : m_vecScanFiles) OcrEngine().AddFileToRecognizeList(page.c_str());
+  std::vector<std::u16string> outputs;
+  std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
+  if (OCRConvertToFile(kOcrTypeMultiPdf, output, OcrLanguage(), 1)) {
+    outputs.push_back(output);
+    pageInOutput.assign(pageInOutput.size(), true);
+  } else {
+    GetFileNamer()->ReleaseName(output);
+  }
+  return FinishOcr(outputs, pageInOutput, 1, SaverOf(kOcrTypeMultiPdf));
+}
+
+bool CSaveType::OCRConvertToFile(int nType, const std::u16string& path, const std::string& language, int nPage) {
+  // The scanner status window makes room for the OCR status window (no page is counted).
+  if (m_context.postStatus) m_context.postStatus(UPDATE_PAGE_DONE, 0);
+  return RunOcrConversion(OcrEngine(), m_context.ocrStatus, nType, path, language, nPage,
+                          "CSaveType::OCRConvertToFile") == 0;
+}
+
+IOcrEngine& CSaveType::OcrEngine() const {
+  static MissingOcrEngine missing;
+  return m_context.ocr != nullptr ? *m_context.ocr : missing;
+}
+
+std::u16string CSaveType::MakeOcrOutputName(int nType) {
+  return GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.options.saveFolder,
+                                            ExtensionOf(nType));
+}
+
+std::string CSaveType::OcrLanguage() const { return WideToAnsi(m_context.job.szOCRLanguage); }
+
+// The pages wait for the deferred run outside the engine: queued there now, they would go into
+// the next job's output should the user discard this one.
+void CSaveType::HoldOcrBack(int nType, const std::u16string& output) {
+  g_vecDeferredOutFiles.AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.job.bOpenImage != 0});
+  LogLine(LOG_INFO, "CSaveType, OCR output held back for the cancel answer: %s, %d pages", Utf8(output).c_str(),
+          static_cast<int>(m_vecScanFiles.size()));
+}
+
+int CSaveType::FinishOcr(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,
+                         int conversions, const char* saver) {
+  for (const std::u16string& output : outputs) OpenUnlessCancelPending(output);
+  FinishConversion(outputs, pageInOutput, saver);
+  return static_cast<int>(outputs.size()) == conversions ? 1 : 0;
+}

@@ -1,0 +1,19 @@
+// One OCR conversion of the engine's recognize list into one file, with the OCR status window
+// showing it, and the lock that keeps conversions apart: the engine has one recognize list, so
+// whoever queues pages holds the lock until their conversion has ended.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "output/core/IOcrEngine.h"
+#include "output/core/IOcrStatus.h"
+
+// Held from the first page queued to the end of its conversion. Not re-entrant.
+std::unique_lock<std::mutex> LockOcrEngine();
+
+// Readies status (may be null) for nType with nPage shown, registers its progress callback,
+// converts the queue into path and finishes the window; the engine's result, 0 on success.
+// A failure is logged under caller.
+int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const std::u16string& path,
+                     const std::string& language, int nPage, const char* caller);

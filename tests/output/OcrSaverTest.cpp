@@ -1,0 +1,348 @@
+// The OCR savers with a fake engine: how many conversions, of which pages, under which names,
+// what the status window is told, what happens to the pages, and the held-back run of a
+// cancelled continuous job.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CFileNamer.h"
+#include "CSaveType.h"
+#include "DeferredOcrThread.h"
+#include "DeferredOutFiles.h"
+#include "OutputTestKit.h"
+#include "ProcessScannedFiles.h"
+#include "ResultCodes.h"
+#include "TestFolder.h"
+#include "WindowMessages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Paths = std::vector<std::u16string>;
+
+// Writes, for each conversion, one line per queued page (its path) into the output, as an
+// engine would write the pages' text; a conversion whose number is in failAt writes nothing
+// and answers failResult.
+class FakeOcrEngine : public IOcrEngine {
+ public:
+  struct Conversion {
+    std::u16string output;
+    std::string language;
+    Paths pages;
+  };
+
+  int AddFileToRecognizeList(const char16_t* path) override {
+    queue.emplace_back(path);
+    return 0;
+  }
+  int GetRecognizeListCount() override { return static_cast<int>(queue.size()); }
+  int RegProgressBarCallBack(OCRProgressCallback callback) override {
+    registered = callback;
+    return 0;
+  }
+  int SetPreprocessingParameters(int, int, int, int, int, int) override { return 0; }
+  int SetPdfParameter(int, int, int) override { return 0; }
+  int ConvertToFile(const char16_t* outputPath, const char* language) override {
+    conversions.push_back({outputPath, language, std::exchange(queue, {})});
+    const int number = static_cast<int>(conversions.size());
+    if (std::find(failAt.begin(), failAt.end(), number) != failAt.end()) return failResult;
+    std::ofstream file(U8(outputPath));
+    for (const std::u16string& page : conversions.back().pages) file << U8(page) << '\n';
+    return 0;
+  }
+  int CancelProcess() override { return 0; }
+
+  Paths queue;
+  std::vector<Conversion> conversions;
+  std::vector<int> failAt;
+  int failResult = result::kOcrCancelled;
+  OCRProgressCallback registered = nullptr;
+};
+
+bool AnyProgress(int, int, int, int) { return true; }
+
+// The status window as the converting thread tells it.
+class RecordingOcrStatus : public IOcrStatus {
+ public:
+  struct Begun {
+    int type, page, total;
+    bool operator==(const Begun&) const = default;
+  };
+  void Begin(int nType, int nPage, int total) override {
+    begun.push_back({nType, nPage, total});
+    events.push_back("begin");
+  }
+  void Post(int code, long long) override { events.push_back("post " + std::to_string(code)); }
+  OCRProgressCallback ProgressCallback() const override { return &AnyProgress; }
+
+  std::vector<Begun> begun;
+  std::vector<std::string> events;
+};
+
+class OcrSavers : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_bCancelPending = false;
+    g_vecDeferredOutFiles.Clear();
+    fs::create_directory(folder.Path() / "pages");
+    context.ocr = &engine;
+    context.ocrStatus = &status;
+  }
+  void TearDown() override {
+    g_bCancelPending = false;
+    g_vecDeferredOutFiles.Clear();
+  }
+
+  Paths Pages(int count) {
+    Paths pages;
+    for (int i = 0; i < count; ++i)
+      pages.push_back(U16(CopyFixture("rgb.jpg", folder.Path() / "pages", "QL" + std::to_string(i) + ".jpg")));
+    return pages;
+  }
+
+  JobBuilder Job() { return JobBuilder().Folder(save + "/").Template(u"doc").OcrLanguage(u"English"); }
+
+  CSaveType& Run(const ButtonCfg& settings, const Paths& pages) {
+    job = settings;
+    options = MakeJobOptions(job, captions, 0, {});
+    output = std::make_unique<CSaveType>(context);
+    output->m_vecScanFiles = pages;
+    output->Save();
+    return *output;
+  }
+
+  Paths SavedFiles() const {
+    Paths files;
+    if (!fs::exists(save)) return files;
+    for (const auto& entry : fs::directory_iterator(save)) files.push_back(U16(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::u16string Saved(const std::string& name) const { return U16(save + "/" + name); }
+  static bool Exists(const std::u16string& path) { return fs::exists(U8(path)); }
+  static bool NoneExist(const Paths& paths) { return std::none_of(paths.begin(), paths.end(), Exists); }
+  static bool AllExist(const Paths& paths) { return std::all_of(paths.begin(), paths.end(), Exists); }
+  std::vector<int> PagesPerConversion() const {
+    std::vector<int> counts;
+    for (const auto& c : engine.conversions) counts.push_back(static_cast<int>(c.pages.size()));
+    return counts;
+  }
+
+  TestFolder folder;
+  const std::string save = folder.File("Scans");
+  FakeHardwareLayer hld;
+  TwoLanguageCaptions captions;
+  RecordingShell shell;
+  LogCapture log;
+  FakeOcrEngine engine;
+  RecordingOcrStatus status;
+  ButtonCfg job{};
+  JobOptions options;
+  std::vector<std::pair<int, int>> posted;
+  OutputContext context{
+      job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); }, ""};
+  std::unique_ptr<CSaveType> output;
+};
+
+}  // namespace
+
+// Three pages of each OCR format: one output a page, or one for a continuous job; the window
+// shows the page number (or the page count) until progress arrives, of the pages queued.
+TEST_F(OcrSavers, EachFormatMakesOneOutputAPageOrOneAJob) {
+  struct Case {
+    const char16_t* format;
+    bool ocrText;
+    bool continuous;
+    int type;
+    Paths names;
+    std::vector<int> pagesPerConversion;
+    std::vector<RecordingOcrStatus::Begun> begun;
+  };
+  const Case cases[] = {
+      {u"RTF", false, false, kOcrTypeRtf, {u"doc.rtf", u"doc_001.rtf", u"doc_002.rtf"}, {1, 1, 1},
+       {{1, 1, 1}, {1, 2, 1}, {1, 3, 1}}},
+      {u"RTF", false, true, kOcrTypeRtf, {u"doc.rtf"}, {3}, {{1, 3, 3}}},
+      {u"XLSX", false, false, kOcrTypeXlsx, {u"doc.xlsx", u"doc_001.xlsx", u"doc_002.xlsx"}, {1, 1, 1},
+       {{2, 1, 1}, {2, 2, 1}, {2, 3, 1}}},
+      {u"TXT", false, true, kOcrTypeTxt, {u"doc.txt"}, {3}, {{3, 3, 3}}},
+      {u"PDF", true, false, kOcrTypePdf, {u"doc.pdf", u"doc_001.pdf", u"doc_002.pdf"}, {1, 1, 1},
+       {{4, 1, 1}, {4, 2, 1}, {4, 3, 1}}},
+      {u"PDF", true, true, kOcrTypePdf, {u"doc.pdf"}, {3}, {{4, 3, 3}}},
+      {u"Multi-page PDF", true, false, kOcrTypeMultiPdf, {u"doc.pdf"}, {3}, {{5, 1, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.format) + (c.continuous ? " continuous" : " per page"));
+    fs::remove_all(save);
+    GetFileNamer()->ForgetJobNames();
+    engine.conversions.clear();
+    status.begun.clear();
+    const Paths pages = Pages(3);
+    CSaveType& out = Run(Job().Format(c.format).OcrText(c.ocrText).Continuous(c.continuous).Build(), pages);
+    Paths expected;
+    for (const std::u16string& name : c.names) expected.push_back(Saved(U8(name)));
+    EXPECT_EQ(SavedFiles(), expected);
+    EXPECT_EQ(out.m_vecScanFiles, expected);
+    EXPECT_EQ(PagesPerConversion(), c.pagesPerConversion);
+    EXPECT_EQ(status.begun, c.begun);
+    EXPECT_EQ(engine.conversions.front().language, "English");
+    EXPECT_EQ(engine.registered, &AnyProgress);
+    EXPECT_TRUE(NoneExist(pages)) << "each page is in a written output";
+    EXPECT_TRUE(engine.queue.empty());
+  }
+}
+
+TEST_F(OcrSavers, AConversionHidesTheScanWindowThenShowsAndFinishesTheOcrWindow) {
+  Run(Job().Format(u"TXT").Build(), Pages(1));
+  EXPECT_EQ(posted.front(), std::make_pair(int{UPDATE_PAGE_DONE}, 0)) << "no page is counted";
+  EXPECT_EQ(status.events, (std::vector<std::string>{"begin", "post 0", "post 2"}));
+}
+
+// A failed or cancelled conversion's name is neither listed nor opened, and its page stays,
+// handed on after the written outputs.
+TEST_F(OcrSavers, AFailedConversionListsNothingAndKeepsItsPage) {
+  engine.failAt = {2};
+  const Paths pages = Pages(3);
+  CSaveType& out = Run(Job().Format(u"RTF").OpenImage(true).Build(), pages);
+  // The failed conversion's name is free again for the next page.
+  EXPECT_EQ(SavedFiles(), (Paths{Saved("doc.rtf"), Saved("doc_001.rtf")}));
+  EXPECT_EQ(shell.opened, (Paths{Saved("doc.rtf"), Saved("doc_001.rtf")}));
+  EXPECT_EQ(out.m_vecScanFiles, (Paths{Saved("doc.rtf"), Saved("doc_001.rtf"), pages[1]}));
+  EXPECT_TRUE(Exists(pages[1]));
+  EXPECT_FALSE(Exists(pages[0]));
+  EXPECT_TRUE(log.Contains("ConvertToFile failed, result=-8"));
+}
+
+TEST_F(OcrSavers, AFailedJobConversionKeepsEveryPageAndOpensNothing) {
+  for (const char16_t* format : {u"TXT", u"Multi-page PDF"}) {
+    engine.conversions.clear();
+    engine.failAt = {1};
+    const Paths pages = Pages(2);
+    CSaveType& out = Run(Job().Format(format).OcrText(true).Continuous(true).OpenImage(true).Build(), pages);
+    EXPECT_TRUE(SavedFiles().empty()) << U8(format);
+    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_EQ(out.m_vecScanFiles, pages);
+    EXPECT_TRUE(AllExist(pages));
+  }
+}
+
+TEST_F(OcrSavers, WithoutAnEngineNothingIsWrittenAndThePagesStay) {
+  context.ocr = nullptr;
+  const Paths pages = Pages(2);
+  CSaveType& out = Run(Job().Format(u"XLSX").Build(), pages);
+  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_EQ(out.m_vecScanFiles, pages);
+  EXPECT_TRUE(AllExist(pages));
+  EXPECT_TRUE(log.Contains("ConvertToFile failed, result=-95"));
+}
+
+// During a pending cancel a continuous job converts nothing: its one name, its pages, its
+// language and whether to open it wait for the keep answer, and the engine's list stays empty
+// so that a discarded job cannot reach the next one's output.
+TEST_F(OcrSavers, APendingCancelHoldsTheContinuousConversionBack) {
+  for (const char16_t* format : {u"TXT", u"Multi-page PDF"}) {
+    SCOPED_TRACE(U8(format));
+    fs::remove_all(save);
+    GetFileNamer()->ForgetJobNames();
+    g_vecDeferredOutFiles.Clear();
+    g_bCancelPending = true;
+    const Paths pages = Pages(3);
+    Run(Job().Format(format).OcrText(true).Continuous(true).OpenImage(true).Build(), pages);
+    EXPECT_TRUE(engine.conversions.empty());
+    EXPECT_TRUE(engine.queue.empty());
+    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(AllExist(pages));
+    const std::u16string name = Saved(format[0] == u'T' ? "doc.txt" : "doc.pdf");
+    EXPECT_EQ(g_vecDeferredOutFiles.Copy(), Paths{name});
+    const std::optional<DeferredOcrRun> run = g_vecDeferredOutFiles.TakeOcr();
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->type, format[0] == u'T' ? kOcrTypeTxt : kOcrTypeMultiPdf);
+    EXPECT_EQ(run->output, name);
+    EXPECT_EQ(run->pages, pages);
+    EXPECT_EQ(run->language, "English");
+    EXPECT_TRUE(run->openAfter);
+  }
+}
+
+TEST_F(OcrSavers, TheOcrDestinationMakesTextSearchablePdfs) {
+  Paths pages = Pages(2);
+  job = Job().Format(u"Multi-page PDF").Destination(kDestOcr).Build();
+  options = MakeJobOptions(job, captions, 0, {});
+  ProcessScannedFiles(pages, context);
+  ASSERT_EQ(engine.conversions.size(), 1u);
+  EXPECT_EQ(SavedFiles(), Paths{Saved("doc.pdf")});
+}
+
+// The kept job's run converts what its saver held back, on its own thread, and the program
+// joins it: a written output takes its pages and opens when asked; a failed one keeps them.
+TEST_F(OcrSavers, TheDeferredRunConvertsWhatWasHeldBack) {
+  struct Case {
+    bool fails;
+    bool openAfter;
+  };
+  for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.fails ? "failing" : "writing") + (c.openAfter ? ", opened" : ""));
+    engine.conversions.clear();
+    engine.failAt = c.fails ? std::vector<int>{1} : std::vector<int>{};
+    shell.opened.clear();
+    status.begun.clear();
+    const Paths pages = Pages(2);
+    const std::u16string out = Saved("kept.rtf");
+    fs::create_directories(save);
+    GetDeferredOcrThread().Start({kOcrTypeRtf, out, "German", pages, c.openAfter}, engine, &status, shell);
+    GetDeferredOcrThread().Join();
+    ASSERT_EQ(engine.conversions.size(), 1u);
+    EXPECT_EQ(engine.conversions[0].pages, pages);
+    EXPECT_EQ(engine.conversions[0].language, "German");
+    EXPECT_EQ(status.begun, (std::vector<RecordingOcrStatus::Begun>{{kOcrTypeRtf, 2, 2}}));
+    EXPECT_EQ(Exists(out), !c.fails);
+    EXPECT_EQ(AllExist(pages), c.fails);
+    EXPECT_EQ(shell.opened, (c.openAfter && !c.fails) ? Paths{out} : Paths{});
+    fs::remove(U8(out));
+  }
+}
+
+// A second kept job while the first one's run still converts does not wait for it: both runs
+// convert, one after the other, each into its own output.
+TEST_F(OcrSavers, ASecondDeferredRunStartsWhileTheFirstConverts) {
+  class GatedEngine : public FakeOcrEngine {
+   public:
+    int ConvertToFile(const char16_t* outputPath, const char* language) override {
+      {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+      }
+      return FakeOcrEngine::ConvertToFile(outputPath, language);
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = false;
+  } gated;
+  fs::create_directories(save);
+  const Paths first = Pages(1);
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("first.txt"), "English", first, false}, gated, nullptr, shell);
+  {
+    std::unique_lock lock(gated.mutex);
+    gated.changed.wait(lock, [&] { return gated.entered == 1; });
+  }
+  fs::create_directory(folder.Path() / "second");
+  const Paths second = {U16(CopyFixture("rgb.jpg", folder.Path() / "second", "QL9.jpg"))};
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("second.txt"), "English", second, false}, gated, nullptr, shell);
+  {
+    std::lock_guard lock(gated.mutex);
+    gated.open = true;
+  }
+  gated.changed.notify_all();
+  GetDeferredOcrThread().Join();
+  EXPECT_EQ(SavedFiles(), (Paths{Saved("first.txt"), Saved("second.txt")}));
+  ASSERT_EQ(gated.conversions.size(), 2u);
+  EXPECT_EQ(gated.conversions[1].pages, second);
+}
