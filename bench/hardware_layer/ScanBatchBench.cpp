@@ -234,7 +234,8 @@ static void BM_ThreeA3ColourPagesAt600DpiPeakMemory(benchmark::State& state) {
   int pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::copy_file(sheet, feeder + (pdf ? "/a3.pdf" : "/a3.tif"), fs::copy_options::overwrite_existing);
+    // Named as loading names a file of three pages, so that the job scans all of them.
+    fs::copy_file(sheet, feeder + (pdf ? "/000001.p0-2.pdf" : "/000001.p0-2.tif"), fs::copy_options::overwrite_existing);
     g_done = false;
     ResetPeakMemory();
     state.ResumeTiming();
