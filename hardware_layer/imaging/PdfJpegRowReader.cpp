@@ -193,8 +193,8 @@ std::string PageName(const std::string& path, int page) {
 }
 }  // namespace
 
-PdfJpegRowReader::PdfJpegRowReader(const ImageSize& size, std::string bytes)
-    : RowReader(size), m_bytes(std::move(bytes)) {}
+PdfJpegRowReader::PdfJpegRowReader(const ImageSize& size, std::string bytes, std::string name)
+    : RowReader(size), m_bytes(std::move(bytes)), m_name(std::move(name)) {}
 
 PdfJpegRowReader::~PdfJpegRowReader() = default;
 
@@ -236,10 +236,8 @@ std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path
 
   const ImageSize size{static_cast<int>(width), static_cast<int>(height), width / (found.width / kPointsPerInch),
                        height / (found.height / kPointsPerInch)};
-  std::unique_ptr<PdfJpegRowReader> reader(new PdfJpegRowReader(size, std::move(bytes)));
-  const auto* data = reinterpret_cast<const std::uint8_t*>(reader->m_bytes.data());
-  reader->m_jpeg = JpegRowReader::Open(data, reader->m_bytes.size(), name, error);
-  if (!reader->m_jpeg) return nullptr;
+  std::unique_ptr<PdfJpegRowReader> reader(new PdfJpegRowReader(size, std::move(bytes), name));
+  if (!reader->OpenJpeg(error)) return nullptr;
   const ImageSize& jpeg = reader->m_jpeg->Size();
   if (jpeg.width != size.width || jpeg.height != size.height) {
     error = name + ": its image does not match its JPEG";
@@ -254,12 +252,24 @@ std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path
   return reader;
 }
 
+bool PdfJpegRowReader::OpenJpeg(std::string& error) {
+  m_jpeg.reset();
+  m_jpeg = JpegRowReader::Open(reinterpret_cast<const std::uint8_t*>(m_bytes.data()), m_bytes.size(), m_name, error);
+  return m_jpeg != nullptr;
+}
+
+bool PdfJpegRowReader::Rewind() {
+  std::string error;
+  return OpenJpeg(error) || Fail(error);
+}
+
 bool PdfJpegRowReader::ReadRow(std::uint8_t* rgb) {
+  if (!m_jpeg) return Fail(m_name + ": cannot read its image again");
   if (!m_jpeg->ReadRow(rgb)) return Fail(m_jpeg->Error());
   if (!m_jpeg->Warning().empty()) Warn(m_jpeg->Warning());
   return true;
 }
 
-std::size_t PdfJpegRowReader::HeldBytes() const { return m_bytes.size() + m_jpeg->HeldBytes(); }
+std::size_t PdfJpegRowReader::HeldBytes() const { return m_bytes.size() + (m_jpeg ? m_jpeg->HeldBytes() : 0); }
 
 }  // namespace fenrowe

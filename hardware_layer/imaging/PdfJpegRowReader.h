@@ -21,12 +21,16 @@ class PdfJpegRowReader : public RowReader {
   ~PdfJpegRowReader() override;
 
   bool ReadRow(std::uint8_t* rgb) override;
+  // Decodes the JPEG it holds again from its start, without reading the file anew.
+  bool Rewind() override;
   std::size_t HeldBytes() const override;
 
  private:
-  PdfJpegRowReader(const ImageSize& size, std::string bytes);
+  PdfJpegRowReader(const ImageSize& size, std::string bytes, std::string name);
+  bool OpenJpeg(std::string& error);
 
   std::string m_bytes;  // the image's stream as the file stores it, which the decoder reads
+  std::string m_name;
   std::unique_ptr<JpegRowReader> m_jpeg;
 };
 

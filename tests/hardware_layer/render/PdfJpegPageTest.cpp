@@ -62,7 +62,7 @@ std::vector<std::uint8_t> Scan(const std::string& path) {
   PageRenderer renderer(source->Size(), options, true);
   std::atomic<bool> stop{false};
   EXPECT_TRUE(renderer.FirstPass(*source, stop, error)) << error;
-  if (renderer.NeedsSecondPass()) source = ImageReader::Open(path, 0, kRenderDpi, error);
+  if (renderer.NeedsSecondPass() && !source->Rewind()) source = ImageReader::Open(path, 0, kRenderDpi, error);
   renderer.BeginRows(source.get());
   const PageFormat format = renderer.Format();
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(format.width) * format.height * 3);
@@ -124,6 +124,8 @@ TEST_F(PdfJpegPageTest, OneJpegOverTheWholePageGivesTheJpegPagesPixels) {
     EXPECT_NEAR(reader->Size().dpiY, kDpi, 1e-6);
     EXPECT_TRUE(AllRows(*reader) == jpegRows);
     EXPECT_FALSE(reader->ReadRow(std::vector<std::uint8_t>(kWidth * 3).data()));
+    ASSERT_TRUE(reader->Rewind());
+    EXPECT_TRUE(AllRows(*reader) == jpegRows);
     EXPECT_TRUE(Scan(path) == expected);
     // What poppler draws of the page at the image's resolution is the same picture.
     auto rendered = PdfRowReader::Open(path, 0, kDpi, error);
