@@ -28,18 +28,6 @@ class ImageReaderTest : public ::testing::Test {
   std::string m_folder;
 };
 
-// A page of one JPEG that declares `width` x `height` at 600 dpi, its PDF declaring the same.
-void WriteJpegInPdf(const std::string& path, int width, int height, bool progressive) {
-  WriteJpegDeclaring(path + ".jpg", width, height, progressive);
-  const std::string w = std::to_string(width * 0.12), h = std::to_string(height * 0.12);
-  JpegPdfPage page;
-  page.mediaBox = "[0 0 " + w + " " + h + "]";
-  page.content = w + " 0 0 " + h + " 0 0 cm /Im0 Do";
-  page.width = width;
-  page.height = height;
-  WriteJpegPdf(path, path + ".jpg", page);
-}
-
 // Reads up to `rows` rows; false when a row could not be read.
 bool ReadRows(RowReader& reader, int rows) {
   std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.Size().width) * 3);
@@ -69,9 +57,9 @@ TEST_F(ImageReaderTest, HugeDeclaredSizesAreRefusedOrReadInBoundedMemory) {
        false},
       {"PDF page of 3000 points at 300 dpi", [](const std::string& p) { WritePdfDeclaring(p, 3000); }, 300, true, true},
       {"PDF page of a progressive JPEG of 20000 x 12000",
-       [](const std::string& p) { WriteJpegInPdf(p, 20000, 12000, true); }, 300, true, false},
+       [](const std::string& p) { WriteJpegPdfDeclaring(p, 20000, 12000, true); }, 300, true, false},
       {"PDF page of a baseline JPEG of 60000 x 60000",
-       [](const std::string& p) { WriteJpegInPdf(p, 60000, 60000, false); }, 300, false, false},
+       [](const std::string& p) { WriteJpegPdfDeclaring(p, 60000, 60000, false); }, 300, false, false},
       {"LZW TIFF of 25000 x 10000 in one strip",
        [](const std::string& p) { WriteTiffDeclaring(p, 25000, 10000, true); }, 300, false, false},
       {"plain TIFF of 25000 x 10000 in one strip",
