@@ -33,6 +33,7 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
       break;
     case STATUS_NO_PAPER:
     case STATUS_PRINT_FAILED:
+    case STATUS_OUTPUT_FAILED:
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);
       break;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kOutputFailedStatus = 206;
+constexpr int kOutputFailedStatus = 232;
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }

@@ -66,12 +66,12 @@ TEST_F(HandleStatusCodeTest, NoPaperAndPrintFailureTellTheUser) {
 }
 
 TEST_F(HandleStatusCodeTest, ADetailFollowsTheMessageAndAnOffEntryShowsNeither) {
-  SetEntry(8, 206, 1, u"failed");
-  HandleStatusCodeIn(Context(), 206, u"Not saved in \"/media/usb/Scans\".");
+  SetEntry(8, 232, 1, u"failed");
+  HandleStatusCodeIn(Context(), 232, u"Not saved in \"/media/usb/Scans\".");
   ASSERT_EQ(ui.notices.size(), 1u);
   EXPECT_EQ(ui.notices[0], u"failed\nNot saved in \"/media/usb/Scans\".");
-  SetEntry(8, 206, 0, u"failed");
-  HandleStatusCodeIn(Context(), 206, u"Not saved");
+  SetEntry(8, 232, 0, u"failed");
+  HandleStatusCodeIn(Context(), 232, u"Not saved");
   EXPECT_EQ(ui.notices.size(), 1u);
 }
 

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Paths = std::vector<std::u16string>;
 
 // Writes, for each conversion, one line per queued page (its path) into the output, as an
 // engine would write the pages' text; a conversion whose number is in failAt writes nothing
@@ -117,17 +116,8 @@ class OcrSavers : public testing::Test {
     return *output;
   }
 
-  Paths SavedFiles() const {
-    Paths files;
-    if (!fs::exists(save)) return files;
-    for (const auto& entry : fs::directory_iterator(save)) files.push_back(U16(entry.path().string()));
-    std::sort(files.begin(), files.end());
-    return files;
-  }
+  Paths SavedFiles() const { return FilesIn(save); }
   std::u16string Saved(const std::string& name) const { return U16(save + "/" + name); }
-  static bool Exists(const std::u16string& path) { return fs::exists(U8(path)); }
-  static bool NoneExist(const Paths& paths) { return std::none_of(paths.begin(), paths.end(), Exists); }
-  static bool AllExist(const Paths& paths) { return std::all_of(paths.begin(), paths.end(), Exists); }
   std::vector<int> PagesPerConversion() const {
     std::vector<int> counts;
     for (const auto& c : engine.conversions) counts.push_back(static_cast<int>(c.pages.size()));

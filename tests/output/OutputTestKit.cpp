@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "Fenrowe.h"
@@ -159,3 +160,15 @@ int FakeHardwareLayer::SendEmail(const char16_t* address, const char16_t* files)
 
 std::u16string U16(const std::string& utf8) { return Utf8ToWString(utf8.c_str()); }
 std::string U8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
+
+Paths FilesIn(const std::string& folder) {
+  Paths files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(U16(entry.path().string()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool Exists(const std::u16string& path) { return std::filesystem::exists(U8(path)); }
+bool AllExist(const Paths& paths) { return std::all_of(paths.begin(), paths.end(), Exists); }
+bool NoneExist(const Paths& paths) { return std::none_of(paths.begin(), paths.end(), Exists); }

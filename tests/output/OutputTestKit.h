@@ -80,3 +80,10 @@ class LogCapture {
 
 std::u16string U16(const std::string& utf8);
 std::string U8(const std::u16string& text);
+
+using Paths = std::vector<std::u16string>;
+// The files of a folder, sorted; empty when the folder does not exist.
+Paths FilesIn(const std::string& folder);
+bool Exists(const std::u16string& path);
+bool AllExist(const Paths& paths);
+bool NoneExist(const Paths& paths);

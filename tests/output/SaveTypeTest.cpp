@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Paths = std::vector<std::u16string>;
 
 const std::string kConverter = std::string(QUILLON_DIST_DIR) + "/ReRuvevur2.so";
 
@@ -63,17 +62,8 @@ class OutputStep : public testing::Test {
     return *output;
   }
 
-  Paths SavedFiles() const {
-    Paths files;
-    if (!fs::exists(save)) return files;
-    for (const auto& entry : fs::directory_iterator(save)) files.push_back(U16(entry.path().string()));
-    std::sort(files.begin(), files.end());
-    return files;
-  }
+  Paths SavedFiles() const { return FilesIn(save); }
   std::u16string Saved(const std::string& name) const { return U16(save + "/" + name); }
-  static bool Exists(const std::u16string& path) { return fs::exists(U8(path)); }
-  static bool AllExist(const Paths& paths) { return std::all_of(paths.begin(), paths.end(), Exists); }
-  static bool NoneExist(const Paths& paths) { return std::none_of(paths.begin(), paths.end(), Exists); }
 
   static int TiffPages(const std::u16string& path) {
     TIFF* tiff = TIFFOpen(U8(path).c_str(), "r");
@@ -402,7 +392,7 @@ TEST_P(FullSaveFolder, KeepsEveryPageInTheFallbackAndSaysSo) {
   for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadWholeFile(U8(kept[i])), contents[i]);
   EXPECT_EQ(out.m_vecScanFiles, kept);
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].first, 206);
+  EXPECT_EQ(reported[0].first, 232);
   EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos) << U8(reported[0].second);
   EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
 }
@@ -465,7 +455,7 @@ TEST_P(UnwritableSaveFolder, SavesInTheFallbackAndNamesBothFolders) {
   EXPECT_EQ(TiffPages(out.m_vecScanFiles[0]), 2);
   EXPECT_TRUE(NoneExist(pages));
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].first, 206);
+  EXPECT_EQ(reported[0].first, 232);
   EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos) << U8(reported[0].second);
   EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
 }
