@@ -3,11 +3,12 @@
 set(scanner_page_fuzz_targets ScannerJpegPageFuzz ScannerPngPageFuzz ScannerTiffPageFuzz ScannerPdfPageFuzz)
 
 function(scanner_page_fuzz_sources target)
-  pkg_check_modules(SCANNER_PAGE_FUZZ_DEPS REQUIRED IMPORTED_TARGET libjpeg libpng libtiff-4 poppler-cpp)
-  set(sources imaging/ImageReader.cpp imaging/JpegRowReader.cpp imaging/PageRenderer.cpp imaging/PdfRowReader.cpp
+  pkg_check_modules(SCANNER_PAGE_FUZZ_DEPS REQUIRED IMPORTED_TARGET libjpeg libpng libtiff-4 poppler-cpp libqpdf)
+  set(sources imaging/ImageReader.cpp imaging/JpegRowReader.cpp imaging/PageRenderer.cpp imaging/PdfJpegRowReader.cpp imaging/PdfRowReader.cpp
               imaging/PngRowReader.cpp imaging/RasterRowReader.cpp imaging/TiffRowReader.cpp)
   list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/hardware_layer/")
   target_sources(${target} PRIVATE ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/hardware_layer" "${PROJECT_SOURCE_DIR}/fuzz")
+  target_compile_definitions(${target} PRIVATE POINTERHOLDER_TRANSITION=4)
   target_link_libraries(${target} PRIVATE quillon_interfaces PkgConfig::SCANNER_PAGE_FUZZ_DEPS)
 endfunction()

@@ -1,7 +1,8 @@
 // Pages per second of the virtual scanner: batches of 20 A4 colour pages at 300 dpi, from
 // 300 dpi JPEG sheets in the feeder to JPEG page files; and the peak memory of a job of three
 // A3 colour pages at 600 dpi from a TIFF or a PDF file, four pages in flight. Fenrowe.so is
-// loaded as the program loads it. Run after installing the program folder.
+// loaded as the program loads it. Run after installing the program folder; FENROWE_BENCH_DIST
+// names another program folder to load it from, for another build's figures in the same run.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -121,6 +122,11 @@ double PeakMegabytes() {
   return 0;
 }
 
+std::string DistFolder() {
+  const char* other = std::getenv("FENROWE_BENCH_DIST");
+  return other && *other ? other : QUILLON_DIST_DIR;
+}
+
 struct Library {
   void* handle = nullptr;
   template <typename T>
@@ -137,7 +143,7 @@ static void BM_ScanBatchOf20A4ColourPagesAt300Dpi(benchmark::State& state) {
   const std::string folder = mkdtemp(pattern);
   const std::string hld = folder + "/HLD", feeder = folder + "/feeder";
   g_output = folder + "/out";
-  fs::copy(std::string(QUILLON_DIST_DIR) + "/HLD", hld, fs::copy_options::recursive);
+  fs::copy(DistFolder() + "/HLD", hld, fs::copy_options::recursive);
   fs::create_directories(feeder);
   fs::create_directories(g_output);
   fs::create_directories(folder + "/run");
@@ -191,7 +197,7 @@ static void BM_ThreeA3ColourPagesAt600DpiPeakMemory(benchmark::State& state) {
   const std::string folder = mkdtemp(pattern);
   const std::string hld = folder + "/HLD", feeder = folder + "/feeder";
   g_output = folder + "/out";
-  fs::copy(std::string(QUILLON_DIST_DIR) + "/HLD", hld, fs::copy_options::recursive);
+  fs::copy(DistFolder() + "/HLD", hld, fs::copy_options::recursive);
   fs::create_directories(feeder);
   fs::create_directories(g_output);
   fs::create_directories(folder + "/run");
@@ -225,18 +231,28 @@ static void BM_ThreeA3ColourPagesAt600DpiPeakMemory(benchmark::State& state) {
   auto scan = library.Get<decltype(&Scan)>("Scan");
 
   double peak = 0;
+  int pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::copy_file(sheet, feeder + (pdf ? "/a3.pdf" : "/a3.tif"), fs::copy_options::overwrite_existing);
+    // Named as loading names a file of three pages, so that the job scans all of them.
+    fs::copy_file(sheet, feeder + (pdf ? "/000001.p0-2.pdf" : "/000001.p0-2.tif"), fs::copy_options::overwrite_existing);
     g_done = false;
     ResetPeakMemory();
     state.ResumeTiming();
+    const int pagesBefore = g_page;
     if (scan() != 0) throw std::runtime_error("Scan failed");
     std::unique_lock lock(g_mutex);
     g_ended.wait(lock, [] { return g_done; });
     peak = std::max(peak, PeakMegabytes());
+    // A job that refuses its pages is quick and small, and measures nothing.
+    pages = g_page - pagesBefore;
+    if (pages == 0) {
+      state.SkipWithError("the job delivered no page");
+      break;
+    }
   }
   state.counters["peak_mb"] = peak;
+  state.counters["pages"] = pages;
   library.Get<decltype(&UnInit)>("UnInit")();
   dlclose(library.handle);
   fs::remove_all(folder);

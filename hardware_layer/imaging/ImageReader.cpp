@@ -7,6 +7,7 @@
 #include <poppler-document.h>
 
 #include "imaging/JpegRowReader.h"
+#include "imaging/PdfJpegRowReader.h"
 #include "imaging/PdfRowReader.h"
 #include "imaging/PngRowReader.h"
 #include "imaging/TiffRowReader.h"
@@ -43,7 +44,12 @@ std::unique_ptr<RowReader> ImageReader::Open(const std::string& path, int page, 
     case Format::Jpeg: return JpegRowReader::Open(path, error);
     case Format::Png: return PngRowReader::Open(path, error);
     case Format::Tiff: return TiffRowReader::Open(path, page, error);
-    case Format::Pdf: return PdfRowReader::Open(path, page, pdfDpi, error);
+    case Format::Pdf: {
+      bool isJpegPage = false;
+      std::unique_ptr<RowReader> jpeg = PdfJpegRowReader::Open(path, page, isJpegPage, error);
+      if (jpeg || isJpegPage) return jpeg;
+      return PdfRowReader::Open(path, page, pdfDpi, error);
+    }
     case Format::Unknown: break;
   }
   error = "not a JPEG, PNG, TIFF or PDF file: " + path;

@@ -1,7 +1,8 @@
 // Opens a page image of the feeder for reading row by row; the format is found from the file's
-// content: JPEG (RGB, grey, CMYK or YCCK), PNG, TIFF or PDF (one page, rendered). The image
-// keeps the resolution its file states (JPEG density, PNG pHYs, TIFF resolution). Sizes are
-// checked from the header, before anything is decoded.
+// content: JPEG (RGB, grey, CMYK or YCCK), PNG, TIFF or PDF (one page, rendered, or read as the
+// JPEG it is when it is one image over the whole page). The image keeps the resolution its file
+// states (JPEG density, PNG pHYs, TIFF resolution; a PDF page's image, its size on the page).
+// Sizes are checked from the header, before anything is decoded.
 #pragma once
 
 #include <cstddef>

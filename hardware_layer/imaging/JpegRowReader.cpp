@@ -45,7 +45,8 @@ void EmitMessage(j_common_ptr info, int level) {
   if (info->err->num_warnings++ == 0) info->err->format_message(info, decoder->warning);
 }
 
-bool ReadHeader(Decoder& d) {
+// Reads from the open file, or else from the bytes in memory.
+bool ReadHeader(Decoder& d, const std::uint8_t* bytes, std::size_t size) {
   d.info.err = jpeg_std_error(&d.manager);
   d.manager.error_exit = ErrorExit;
   d.manager.emit_message = EmitMessage;
@@ -54,7 +55,10 @@ bool ReadHeader(Decoder& d) {
   jpeg_create_decompress(&d.info);
   d.created = true;
   d.info.mem->max_memory_to_use = ImageReader::kMaxDecoderBytes;
-  jpeg_stdio_src(&d.info, d.file);
+  if (d.file)
+    jpeg_stdio_src(&d.info, d.file);
+  else
+    jpeg_mem_src(&d.info, bytes, static_cast<unsigned long>(size));
   jpeg_read_header(&d.info, TRUE);
   // libjpeg turns YCCK into CMYK but neither into RGB: that step is done here.
   d.cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
@@ -94,28 +98,40 @@ std::unique_ptr<JpegRowReader> JpegRowReader::Open(const std::string& path, std:
     error = "cannot open " + path;
     return nullptr;
   }
-  if (!ReadHeader(*decoder)) {
-    error = path + ": " + decoder->message;
+  return Open(std::move(decoder), nullptr, 0, path, error);
+}
+
+std::unique_ptr<JpegRowReader> JpegRowReader::Open(const std::uint8_t* bytes, std::size_t size,
+                                                   const std::string& name, std::string& error) {
+  return Open(std::make_unique<Decoder>(), bytes, size, name, error);
+}
+
+std::unique_ptr<JpegRowReader> JpegRowReader::Open(std::unique_ptr<Decoder> decoder, const std::uint8_t* bytes,
+                                                   std::size_t size, const std::string& name, std::string& error) {
+  if (!ReadHeader(*decoder, bytes, size)) {
+    error = name + ": " + decoder->message;
     return nullptr;
   }
   const jpeg_decompress_struct& info = decoder->info;
   const int components = info.num_components;
   if (!ImageReader::SizeAllowed(info.image_width, info.image_height) ||
       !(components == 1 || components == 3 || (decoder->cmyk && components == 4))) {
-    error = path + ": unsupported JPEG size or colours";
+    error = name + ": unsupported JPEG size or colours";
     return nullptr;
   }
-  ImageSize size{static_cast<int>(info.image_width), static_cast<int>(info.image_height), 0, 0};
+  ImageSize image{static_cast<int>(info.image_width), static_cast<int>(info.image_height), 0, 0};
   if (info.density_unit == 1 || info.density_unit == 2) {
     const double perInch = info.density_unit == 1 ? 1.0 : 2.54;
-    size.dpiX = info.X_density * perInch;
-    size.dpiY = info.Y_density * perInch;
+    image.dpiX = info.X_density * perInch;
+    image.dpiY = info.Y_density * perInch;
   }
-  if (decoder->cmyk) decoder->cmykRow.resize(static_cast<std::size_t>(size.width) * 4);
-  std::unique_ptr<JpegRowReader> reader(new JpegRowReader(size, std::move(decoder)));
-  reader->m_path = path;
+  if (decoder->cmyk) decoder->cmykRow.resize(static_cast<std::size_t>(image.width) * 4);
+  std::unique_ptr<JpegRowReader> reader(new JpegRowReader(image, std::move(decoder)));
+  reader->m_path = name;
   return reader;
 }
+
+int JpegRowReader::Components() const { return m_decoder->info.num_components; }
 
 JpegRowReader::JpegRowReader(const ImageSize& size, std::unique_ptr<Decoder> decoder)
     : RowReader(size), m_decoder(std::move(decoder)) {}

@@ -445,6 +445,9 @@ TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory)
       {"progressive JPEG of 20000 x 12000", [](const std::string& p) { WriteJpegDeclaring(p, 20000, 12000, true); }},
       {"JPEG of 60000 x 60000", [](const std::string& p) { WriteJpegDeclaring(p, 60000, 60000, true); }},
       {"PDF page of 5000 points", [](const std::string& p) { WritePdfDeclaring(p, 5000); }},
+      {"PDF page of a progressive JPEG of 20000 x 12000",
+       [](const std::string& p) { WriteJpegPdfDeclaring(p, 20000, 12000, true); }},
+      {"PDF page of a JPEG of 60000 x 60000", [](const std::string& p) { WriteJpegPdfDeclaring(p, 60000, 60000, false); }},
       {"LZW TIFF of 25000 x 10000", [](const std::string& p) { WriteTiffDeclaring(p, 25000, 10000, true); }},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include "ImageFiles.h"
+
 void WriteJpegDeclaring(const std::string& path, int width, int height, bool progressive) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
@@ -62,6 +64,18 @@ void WritePdfDeclaring(const std::string& path, int points) {
   }
   pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   std::ofstream(path, std::ios::binary) << pdf;
+}
+
+void WriteJpegPdfDeclaring(const std::string& path, int width, int height, bool progressive) {
+  WriteJpegDeclaring(path + ".jpg", width, height, progressive);
+  const std::string w = std::to_string(width * 0.12), h = std::to_string(height * 0.12);
+  JpegPdfPage page;
+  page.mediaBox = "[0 0 " + w + " " + h + "]";
+  page.content = w + " 0 0 " + h + " 0 0 cm /Im0 Do";
+  page.width = width;
+  page.height = height;
+  WriteJpegPdf(path, path + ".jpg", page);
+  std::remove((path + ".jpg").c_str());
 }
 
 void WriteTiffDeclaring(const std::string& path, int width, int height, bool compressed) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <jpeglib.h>
@@ -220,4 +221,41 @@ DecodedImage Decode(const std::string& path) {
   if (extension == "jpg") return DecodeJpeg(path);
   if (extension == "png") return DecodePng(path);
   return DecodeBmpHeader(path);
+}
+
+void WriteJpegPdf(const std::string& path, const std::string& jpeg, const JpegPdfPage& page) {
+  std::ifstream in(jpeg, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto stream = [](const std::string& dict, const std::string& bytes) {
+    return "<< " + dict + " /Length " + std::to_string(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+  };
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox + " " + page.pageKeys +
+          " /Resources << /XObject << /Im0 5 0 R /Im1 5 0 R >> /Font << /F1 6 0 R >> >> /Contents 4 0 R >>",
+      stream("", page.content),
+      stream("/Type /XObject /Subtype /Image /Width " + std::to_string(page.width) + " /Height " +
+                 std::to_string(page.height) + " /ColorSpace " + page.colourSpace +
+                 " /BitsPerComponent 8 /Filter /DCTDecode " + page.imageKeys,
+             data),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      stream("/N 3", "not a profile"),
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
 }

@@ -49,3 +49,16 @@ struct DecodedImage {
 
 // Decodes by extension (.jpg, .png, .bmp: header only for BMP).
 DecodedImage Decode(const std::string& path);
+
+// A one-page PDF whose resources name the JPEG file `jpeg` (as is, filtered by DCTDecode) as
+// the images /Im0 and /Im1, Helvetica as the font /F1, and an ICC profile of three components as
+// object 7 0 R.
+struct JpegPdfPage {
+  std::string mediaBox;       // "[0 0 72 48]"
+  std::string content;        // the page's content stream
+  int width = 0, height = 0;  // the image's declared size
+  std::string colourSpace = "/DeviceRGB";
+  std::string imageKeys;  // more entries of the image's dictionary
+  std::string pageKeys;   // more entries of the page's dictionary (/Rotate, /CropBox)
+};
+void WriteJpegPdf(const std::string& path, const std::string& jpeg, const JpegPdfPage& page);

@@ -1,0 +1,275 @@
+#include "imaging/PdfJpegRowReader.h"
+
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include "imaging/ImageReader.h"
+
+namespace fenrowe {
+
+namespace {
+constexpr double kPointsPerInch = 72;
+// How far the image's corners may lie from the page's, in points: well under a pixel at the
+// finest resolution a PDF page is rendered at.
+constexpr double kCornerTolerance = 0.05;
+
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  // `m` applied first, then this.
+  Matrix After(const Matrix& m) const {
+    return {m.a * a + m.b * c, m.a * b + m.b * d, m.c * a + m.d * c,
+            m.c * b + m.d * d, m.e * a + m.f * c + e, m.e * b + m.f * d + f};
+  }
+  void Apply(double x, double y, double& outX, double& outY) const {
+    outX = a * x + c * y + e;
+    outY = b * x + d * y + f;
+  }
+};
+
+// Follows the page's content: only saving and restoring the state, changing the matrix and
+// drawing one XObject are allowed; anything else (text, paths, colours, a second drawing) and
+// the page is not a lone image.
+class ContentScan : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  bool Plain() const { return m_plain && m_drawn && m_stack.empty(); }
+  const std::string& Name() const { return m_name; }
+  const Matrix& Ctm() const { return m_drawnCtm; }
+
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      m_operands.push_back(object);
+      return;
+    }
+    if (!Operator(object.getOperatorValue())) {
+      m_plain = false;
+      terminateParsing();
+    }
+    m_operands.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  bool Operator(const std::string& op) {
+    if (op == "q" && m_operands.empty()) {
+      m_stack.push_back(m_ctm);
+    } else if (op == "Q" && m_operands.empty() && !m_stack.empty()) {
+      m_ctm = m_stack.back();
+      m_stack.pop_back();
+    } else if (op == "cm" && m_operands.size() == 6) {
+      double v[6];
+      for (int i = 0; i < 6; ++i) {
+        if (!m_operands[i].isNumber()) return false;
+        v[i] = m_operands[i].getNumericValue();
+      }
+      m_ctm = m_ctm.After({v[0], v[1], v[2], v[3], v[4], v[5]});
+    } else if (op == "Do" && m_operands.size() == 1 && m_operands[0].isName() && !m_drawn) {
+      m_drawn = true;
+      m_name = m_operands[0].getName();
+      m_drawnCtm = m_ctm;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<QPDFObjectHandle> m_operands;
+  std::vector<Matrix> m_stack;
+  Matrix m_ctm;
+  Matrix m_drawnCtm;
+  std::string m_name;
+  bool m_drawn = false;
+  bool m_plain = true;
+};
+
+bool IsName(QPDFObjectHandle object, const char* name) { return object.isName() && object.getName() == name; }
+
+// Colours as libjpeg gives them: grey or RGB, declared plainly or by an ICC profile.
+int ColourComponents(QPDFObjectHandle space) {
+  if (IsName(space, "/DeviceGray")) return 1;
+  if (IsName(space, "/DeviceRGB")) return 3;
+  if (space.isArray() && space.getArrayNItems() == 2 && IsName(space.getArrayItem(0), "/ICCBased")) {
+    QPDFObjectHandle profile = space.getArrayItem(1);
+    if (!profile.isStream()) return 0;
+    QPDFObjectHandle n = profile.getDict().getKey("/N");
+    if (n.isInteger() && (n.getIntValue() == 1 || n.getIntValue() == 3)) return static_cast<int>(n.getIntValue());
+  }
+  return 0;
+}
+
+// An opaque, unmasked 8-bit image whose only filter is DCTDecode, with the components the JPEG
+// must have (0 when the image is anything else).
+int PlainJpegComponents(QPDFObjectHandle image) {
+  if (!image.isStream()) return 0;
+  QPDFObjectHandle dict = image.getDict();
+  if (!IsName(dict.getKey("/Subtype"), "/Image")) return 0;
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+  if (!IsName(filter, "/DCTDecode")) return 0;
+  for (const char* key : {"/DecodeParms", "/Mask", "/SMask", "/Decode", "/OC"}) {
+    if (!dict.getKey(key).isNull()) return 0;
+  }
+  QPDFObjectHandle mask = dict.getKey("/ImageMask");
+  if (mask.isBool() && mask.getBoolValue()) return 0;
+  QPDFObjectHandle bits = dict.getKey("/BitsPerComponent");
+  if (!bits.isNull() && !(bits.isInteger() && bits.getIntValue() == 8)) return 0;
+  return ColourComponents(dict.getKey("/ColorSpace"));
+}
+
+// The page as it is shown: its crop box within its media box, turned clockwise by its rotation.
+// `toShown` maps user space to the shown page, whose lower left corner is (0, 0).
+bool ShownPage(QPDFPageObjectHelper& page, Matrix& toShown, double& width, double& height) {
+  QPDFObjectHandle crop = page.getCropBox(), media = page.getMediaBox();
+  if (!crop.isRectangle() || !media.isRectangle()) return false;
+  const QPDFObjectHandle::Rectangle c = crop.getArrayAsRectangle(), m = media.getArrayAsRectangle();
+  const double x0 = std::max(std::min(c.llx, c.urx), std::min(m.llx, m.urx));
+  const double y0 = std::max(std::min(c.lly, c.ury), std::min(m.lly, m.ury));
+  const double x1 = std::min(std::max(c.llx, c.urx), std::max(m.llx, m.urx));
+  const double y1 = std::min(std::max(c.lly, c.ury), std::max(m.lly, m.ury));
+  if (!(x1 > x0) || !(y1 > y0)) return false;
+  QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+  long long turn = rotate.isInteger() ? rotate.getIntValue() % 360 : 0;
+  if (turn < 0) turn += 360;
+  switch (turn) {
+    case 0: toShown = {1, 0, 0, 1, -x0, -y0}; break;
+    case 90: toShown = {0, -1, 1, 0, -y0, x1}; break;
+    case 180: toShown = {-1, 0, 0, -1, x1, y1}; break;
+    case 270: toShown = {0, 1, -1, 0, y1, -x0}; break;
+    default: return false;
+  }
+  const bool turned = turn == 90 || turn == 270;
+  width = turned ? y1 - y0 : x1 - x0;
+  height = turned ? x1 - x0 : y1 - y0;
+  return true;
+}
+
+bool Near(double x, double y, double wantX, double wantY) {
+  return std::fabs(x - wantX) <= kCornerTolerance && std::fabs(y - wantY) <= kCornerTolerance;
+}
+
+// True when the image, drawn under `ctm`, stands upright over exactly the shown page.
+bool CoversPage(const Matrix& ctm, const Matrix& toShown, double width, double height) {
+  const Matrix shown = toShown.After(ctm);
+  double x = 0, y = 0;
+  // The image's first row is the top of its unit square.
+  shown.Apply(0, 1, x, y);
+  if (!Near(x, y, 0, height)) return false;
+  shown.Apply(1, 1, x, y);
+  if (!Near(x, y, width, height)) return false;
+  shown.Apply(0, 0, x, y);
+  return Near(x, y, 0, 0);
+}
+
+struct PageImage {
+  QPDFObjectHandle image;
+  int components = 0;
+  double width = 0;  // the shown page, in points
+  double height = 0;
+};
+
+bool FindPageImage(QPDFPageObjectHelper& page, PageImage& found) {
+  QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
+  if (annotations.isArray() && annotations.getArrayNItems() > 0) return false;
+  Matrix toShown;
+  if (!ShownPage(page, toShown, found.width, found.height)) return false;
+  ContentScan scan;
+  page.parseContents(&scan);
+  if (!scan.Plain() || !CoversPage(scan.Ctm(), toShown, found.width, found.height)) return false;
+  QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+  if (!resources.isDictionary()) return false;
+  found.image = resources.getKeyIfDict("/XObject").getKeyIfDict(scan.Name());
+  found.components = PlainJpegComponents(found.image);
+  return found.components != 0;
+}
+
+std::string PageName(const std::string& path, int page) {
+  return "page " + std::to_string(page + 1) + " of PDF " + path;
+}
+}  // namespace
+
+PdfJpegRowReader::PdfJpegRowReader(const ImageSize& size, std::string bytes, std::string name)
+    : RowReader(size), m_bytes(std::move(bytes)), m_name(std::move(name)) {}
+
+PdfJpegRowReader::~PdfJpegRowReader() = default;
+
+std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path, int pageIndex, bool& isJpegPage,
+                                                         std::string& error) {
+  isJpegPage = false;
+  PageImage found;
+  long long width = 0, height = 0;
+  std::string bytes;
+  const std::string name = PageName(path, pageIndex);
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(pages.size())) return nullptr;
+    if (!FindPageImage(pages[static_cast<std::size_t>(pageIndex)], found)) return nullptr;
+    isJpegPage = true;
+    QPDFObjectHandle dict = found.image.getDict();
+    QPDFObjectHandle w = dict.getKey("/Width"), h = dict.getKey("/Height"), length = dict.getKey("/Length");
+    width = w.isInteger() ? w.getIntValue() : 0;
+    height = h.isInteger() ? h.getIntValue() : 0;
+    // The JPEG is held while the page is read, so it may take no more than a decoder may.
+    if (!ImageReader::SizeAllowed(width, height) || !length.isInteger() || length.getIntValue() <= 0 ||
+        length.getIntValue() > static_cast<long long>(ImageReader::kMaxDecoderBytes)) {
+      error = name + ": unsupported image size";
+      return nullptr;
+    }
+    Pl_String pipe("page image", nullptr, bytes);
+    if (!found.image.pipeStreamData(&pipe, nullptr, 0, qpdf_dl_none, true) || bytes.empty() ||
+        bytes.size() > ImageReader::kMaxDecoderBytes) {
+      error = "cannot read the image of " + name;
+      return nullptr;
+    }
+  } catch (const std::exception& e) {
+    if (isJpegPage) error = "cannot read the image of " + name + ": " + e.what();
+    return nullptr;
+  }
+
+  const ImageSize size{static_cast<int>(width), static_cast<int>(height), width / (found.width / kPointsPerInch),
+                       height / (found.height / kPointsPerInch)};
+  std::unique_ptr<PdfJpegRowReader> reader(new PdfJpegRowReader(size, std::move(bytes), name));
+  if (!reader->OpenJpeg(error)) return nullptr;
+  const ImageSize& jpeg = reader->m_jpeg->Size();
+  if (jpeg.width != size.width || jpeg.height != size.height) {
+    error = name + ": its image does not match its JPEG";
+    return nullptr;
+  }
+  // Colours that disagree with the image's colour space are poppler's to convert.
+  if (reader->m_jpeg->Components() != found.components) {
+    isJpegPage = false;
+    error.clear();
+    return nullptr;
+  }
+  return reader;
+}
+
+bool PdfJpegRowReader::OpenJpeg(std::string& error) {
+  m_jpeg.reset();
+  m_jpeg = JpegRowReader::Open(reinterpret_cast<const std::uint8_t*>(m_bytes.data()), m_bytes.size(), m_name, error);
+  return m_jpeg != nullptr;
+}
+
+bool PdfJpegRowReader::Rewind() {
+  std::string error;
+  return OpenJpeg(error) || Fail(error);
+}
+
+bool PdfJpegRowReader::ReadRow(std::uint8_t* rgb) {
+  if (!m_jpeg) return Fail(m_name + ": cannot read its image again");
+  if (!m_jpeg->ReadRow(rgb)) return Fail(m_jpeg->Error());
+  if (!m_jpeg->Warning().empty()) Warn(m_jpeg->Warning());
+  return true;
+}
+
+std::size_t PdfJpegRowReader::HeldBytes() const { return m_bytes.size() + (m_jpeg ? m_jpeg->HeldBytes() : 0); }
+
+}  // namespace fenrowe
