@@ -29,7 +29,12 @@ JOB_DPI = 300
 TEMPLATE_NAME = re.compile(r"^\d{14}_\d{4}\.(jpg|pdf)$")
 
 
-def wait_until(predicate, timeout=30.0, what="condition"):
+# Generous: CI runs the sanitizer builds of every suite side by side on a loaded machine, and a
+# wait only takes this long when something is wrong.
+WAIT_SECONDS = 180.0
+
+
+def wait_until(predicate, timeout=WAIT_SECONDS, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -218,7 +223,7 @@ class QuillonTest(unittest.TestCase):
     def expected_page_size(self):
         return tuple(round(inches * JOB_DPI) for inches in SHEET_INCHES)
 
-    def wait_for_job_end(self, button, serial_after, timeout=30.0):
+    def wait_for_job_end(self, button, serial_after, timeout=WAIT_SECONDS):
         """The job has ended when its settings were saved with the serial the names used up."""
         wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
                    timeout=timeout, what=f"button {button}'s job to be saved")
@@ -396,7 +401,7 @@ class QuillonTest(unittest.TestCase):
                         "no runtime folder": {k: v for k, v in p.env.items() if k != "XDG_RUNTIME_DIR"}}
         for name, env in environments.items():
             with self.subTest(name):
-                second = subprocess.run([str(p.dist / "Quillon")], env=env, capture_output=True, timeout=30,
+                second = subprocess.run([str(p.dist / "Quillon")], env=env, capture_output=True, timeout=WAIT_SECONDS,
                                         text=True)
                 self.assertEqual(second.returncode, 0)
                 self.assertIsNone(p.process.poll())
