@@ -31,12 +31,6 @@ namespace {
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 
-bool SameFolder(std::u16string a, std::u16string b) {
-  while (a.size() > 1 && a.back() == u'/') a.pop_back();
-  while (b.size() > 1 && b.back() == u'/') b.pop_back();
-  return a == b;
-}
-
 ReplacingFile::Existing ExistingFiles(bool overwrite) {
   return overwrite ? ReplacingFile::Existing::kReplace : ReplacingFile::Existing::kKeep;
 }
@@ -48,9 +42,9 @@ constexpr int kOtherNameAttempts = 100;
 std::u16string CScanJob::FinalPageName(ButtonCfg& job, const JobOptions& options, const char16_t* extension) {
   std::u16string folder = options.saveFolder;
   const int error = FolderWriteError(folder);
-  if (error != 0 && !options.fallbackFolder.empty() && !SameFolder(folder, options.fallbackFolder) &&
-      FolderWriteError(options.fallbackFolder) == 0) {
-    folder = options.fallbackFolder;
+  const std::u16string fallback = error != 0 ? WritableFallback(folder, options.fallbackFolder) : std::u16string();
+  if (!fallback.empty()) {
+    folder = fallback;
     std::lock_guard lock(m_mutex);
     if (!m_folderFailed) {
       m_folderFailed = true;

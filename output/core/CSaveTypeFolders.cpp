@@ -22,8 +22,6 @@ std::u16string WithoutSlash(std::u16string folder) {
   return folder;
 }
 
-bool SameFolder(const std::u16string& a, const std::u16string& b) { return WithoutSlash(a) == WithoutSlash(b); }
-
 std::u16string ExtensionOf(const std::u16string& path) {
   const std::size_t dot = path.rfind(u'.');
   const std::size_t slash = path.rfind(u'/');
@@ -63,9 +61,8 @@ void CSaveType::ChooseOutputFolder() {
   const int error = FolderWriteError(options.saveFolder);
   if (error == 0) return;
   NoteWriteFailure(options.saveFolder, error);
-  if (!options.fallbackFolder.empty() && !SameFolder(options.fallbackFolder, options.saveFolder) &&
-      FolderWriteError(options.fallbackFolder) == 0)
-    m_folder = options.fallbackFolder;
+  const std::u16string fallback = WritableFallback(options.saveFolder, options.fallbackFolder);
+  if (!fallback.empty()) m_folder = fallback;
 }
 
 std::u16string CSaveType::OutputName(const std::u16string& extension) {
@@ -98,13 +95,8 @@ std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16s
 void CSaveType::ReportWriteFailure() {
   if (!m_failure) return;
   const JobOptions& options = m_context.options;
-  std::u16string rescue;
-  if (!m_folder.empty() && !SameFolder(m_folder, m_failure->folder) && FolderWriteError(m_folder) == 0) {
-    rescue = m_folder;
-  } else if (!options.fallbackFolder.empty() && !SameFolder(options.fallbackFolder, m_failure->folder) &&
-             FolderWriteError(options.fallbackFolder) == 0) {
-    rescue = options.fallbackFolder;
-  }
+  std::u16string rescue = WritableFallback(m_failure->folder, m_folder);
+  if (rescue.empty()) rescue = WritableFallback(m_failure->folder, options.fallbackFolder);
   const std::u16string privateFolder = AnsiToWString(temp_files::PrivateTempFolder());
   bool pagesStay = false;
   for (std::u16string& path : m_vecScanFiles) {

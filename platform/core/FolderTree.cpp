@@ -48,9 +48,26 @@ bool EnsureFolderForPath(const std::u16string& path, bool endsWithFileName) {
   return CreateFolderTree(slash == 0 ? std::u16string(u"/") : path.substr(0, slash));
 }
 
+namespace {
+
+std::u16string WithoutTrailingSlash(std::u16string folder) {
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+bool SameFolder(const std::u16string& a, const std::u16string& b) {
+  return WithoutTrailingSlash(a) == WithoutTrailingSlash(b);
+}
+
+std::u16string WritableFallback(const std::u16string& folder, const std::u16string& fallback) {
+  if (fallback.empty() || SameFolder(folder, fallback) || FolderWriteError(fallback) != 0) return {};
+  return fallback;
+}
+
 int FolderWriteError(const std::u16string& folder) {
-  std::u16string bare = folder;
-  while (bare.size() > 1 && bare.back() == u'/') bare.pop_back();
+  const std::u16string bare = WithoutTrailingSlash(folder);
   if (bare.empty()) return ENOENT;
   errno = 0;
   if (!CreateFolderTree(bare)) return errno != 0 ? errno : ENOENT;

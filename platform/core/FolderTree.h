@@ -14,3 +14,7 @@ bool EnsureFolderForPath(const std::u16string& path, bool endsWithFileName);
 // 0 when files can be made in folder (with or without its trailing "/"; created when missing),
 // else the errno that tells why not.
 int FolderWriteError(const std::u16string& folder);
+// True when a and b name one folder, whatever trailing "/" either has.
+bool SameFolder(const std::u16string& a, const std::u16string& b);
+// The fallback when folder cannot take files and fallback, another folder, can; else empty.
+std::u16string WritableFallback(const std::u16string& folder, const std::u16string& fallback);
