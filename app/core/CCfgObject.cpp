@@ -110,6 +110,23 @@ int CCfgObject::WriteJobFile(const std::string& sourcePath, const std::string& p
   return SetHKCfg(record, path.c_str());
 }
 
+int CCfgObject::EditJobFile(const std::string& path, int nScanTo, bool makeActive,
+                            const std::function<void(ButtonCfg&)>& edit) {
+  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
+  ButtonCfg record{};
+  if (const int read = GetHKCfg(&record, path.c_str(), true); read != 0) return read;
+  const int active = record.m_nScanTo;
+  record.m_nScanTo = nScanTo;
+  if (const int fetched = GetHKCfg(&record, path.c_str(), false); fetched != 0) return fetched;
+  edit(record);
+  record.m_nScanTo = nScanTo;
+  if (const int stored = SetHKCfg(record, path.c_str()); stored != 0 || makeActive || active == nScanTo) return stored;
+  // The library makes the destination it stores the active one: the file's own goes back.
+  record.m_nScanTo = active;
+  if (const int fetched = GetHKCfg(&record, path.c_str(), false); fetched != 0) return fetched;
+  return SetHKCfg(record, path.c_str());
+}
+
 ButtonCfg CCfgObject::GetButtonCfg() const {
   std::lock_guard<std::mutex> lock(m_JobMutex);
   return m_ButtonCfg;

@@ -19,6 +19,7 @@
 #include "UIItemCfg.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -55,6 +56,12 @@ class CCfgObject : public CCfgDllHelper {
   // cannot be read. Each runs as one step that no other load or save of a job interleaves.
   int ReadJobFile(const std::string& path, int nScanTo, ButtonCfg* record);
   int WriteJobFile(const std::string& sourcePath, const std::string& path, const ButtonCfg& record);
+  // Reads destination nScanTo of the job file at path, lets edit(ButtonCfg&) change it and
+  // writes the file back with its other destinations, as one step that no other load or save
+  // of a job interleaves; so what others saved meanwhile stays unless edit changes it. The
+  // file's active destination becomes nScanTo when makeActive is set, else stays. Nothing is
+  // written when the file cannot be read.
+  int EditJobFile(const std::string& path, int nScanTo, bool makeActive, const std::function<void(ButtonCfg&)>& edit);
   ButtonCfg GetButtonCfg() const;
   void SetButtonCfg(const ButtonCfg& record);
   // Runs edit(ButtonCfg&) on the record under its lock; keep it short.

@@ -12,7 +12,6 @@
 #include "WindowMessages.h"
 
 CHLDObject* g_pHLDObject = nullptr;
-CScanJob* g_pScanJob = nullptr;
 
 namespace {
 
@@ -32,12 +31,9 @@ void CHLDObject::DeleteInstance() {
   g_pHLDObject = nullptr;
 }
 
-CHLDObject::CHLDObject() { g_pScanJob = &m_ScanJob; }
+CHLDObject::CHLDObject() = default;
 
-CHLDObject::~CHLDObject() {
-  ShutDown();
-  g_pScanJob = nullptr;
-}
+CHLDObject::~CHLDObject() { ShutDown(); }
 
 void CHLDObject::ShutDown() {
   if (m_bShutDown) return;
@@ -78,8 +74,8 @@ void CHLDObject::ShowScanStatus() {
 }
 
 // Pages of earlier batches of the job still become its output before the job ends.
-bool CHLDObject::AbortScan() {
-  FinishScanJob(false);
+bool CHLDObject::AbortScan(const std::shared_ptr<CScanJob>& job) {
+  FinishScanJob(job, false);
   return true;
 }
 
@@ -106,37 +102,38 @@ int CHLDObject::RegisterBatchCallbacks() {
 }
 
 // -13 and -19 end the job here; any other answer lets the scan start.
-int CHLDObject::CheckPaper() {
+int CHLDObject::CheckPaper(const std::shared_ptr<CScanJob>& job) {
   const int paper = HavePaper();
   if (paper == result::kHldNoPaper) {
     HandleStatusCode(STATUS_NO_PAPER);
-    AbortScan();
+    AbortScan(job);
     return paper;
   }
   const bool directScan = CCfgObject::GetInstance()->GetPreference().bEnableDirectScan != 0;
   if (paper == result::kHldDirectScanCancelled && directScan && m_bCancelScan) {
-    AbortScan();
+    AbortScan(job);
     return paper;
   }
   return 0;
 }
 
-int CHLDObject::Scan() {
-  const JobOptions options = m_ScanJob.Options();
+int CHLDObject::Scan(const std::shared_ptr<CScanJob>& job) {
+  SetBatchJob(job);
+  const JobOptions& options = job->Options();
   if (options.saveFolder.empty()) {
     LogLine(LOG_ERROR, "CHLDObject::Scan no pictures folder for the empty save folder");
     return -1;
   }
   // The block carries the resolution the job settled on, limited to the model's.
-  ButtonCfg job = CCfgObject::GetInstance()->GetButtonCfg();
-  job.nScanResolution = options.resolution;
+  ButtonCfg settings = job->Record();
+  settings.nScanResolution = options.resolution;
   PaperRect paper;
-  if (GetPaperSize(job.nScanSize, &paper.x1, &paper.y1, &paper.x2, &paper.y2) != 0) {
+  if (GetPaperSize(settings.nScanSize, &paper.x1, &paper.y1, &paper.x2, &paper.y2) != 0) {
     LogLine(LOG_ERROR, "GetPaperSize失败");
     return -1;
   }
   if (RegisterBatchCallbacks() != 0) return -1;
-  ScanParam param = BuildScanParam(job, paper);
+  ScanParam param = BuildScanParam(settings, paper);
   if (SetImageParam(&param, 1) != 0) {
     LogLine(LOG_ERROR, "SetImageParam失败");
     return -1;
@@ -145,7 +142,7 @@ int CHLDObject::Scan() {
     LogLine(LOG_ERROR, "SetEndCallback失败");
     return -1;
   }
-  if (const int paperResult = CheckPaper(); paperResult != 0) return paperResult;
+  if (const int paperResult = CheckPaper(job); paperResult != 0) return paperResult;
   m_bBatchCancelled = false;
   return ZvScan_HLDHelper::Scan();
 }

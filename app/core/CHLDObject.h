@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,12 @@ class CHLDObject : public ZvScan_HLDHelper {
   int InitScanner(const std::u16string& model);
   // Asks the status dialog to show itself.
   void ShowScanStatus();
-  // One batch of the current job: 0 started; -1 a set-up step failed; -13 no paper and -19 a
-  // cancelled direct scan (the job is ended by both); else the refusal of Scan.
-  int Scan();
-  // Ends the job with the pages gathered by its earlier batches as its output; true.
-  bool AbortScan();
+  // One batch of job, which becomes the context of the hardware layer's callbacks: 0 started;
+  // -1 a set-up step failed; -13 no paper and -19 a cancelled direct scan (the job is ended by
+  // both); else the refusal of Scan.
+  int Scan(const std::shared_ptr<CScanJob>& job);
+  // Ends job with the pages gathered by its earlier batches as its output; true.
+  bool AbortScan(const std::shared_ptr<CScanJob>& job);
   // Stops the running batch; it then ends early as the user asked, not as a failure.
   int CancelScan();
   // Whether the batch that ends now was stopped through CancelScan.
@@ -49,15 +51,14 @@ class CHLDObject : public ZvScan_HLDHelper {
 
   std::atomic<bool> m_bCancelScan{false};
   std::atomic<bool> m_bConnected{false};
-  // What the scan job and its output step work with; they live as long as the session.
+  // What the scan jobs and their output step work with; they live as long as the session.
   CCfgFormatCaptions m_Captions;
   CDesktopShell m_Shell;
   CHardwareLayerPort m_HardwareLayerPort{*this};
-  CScanJob m_ScanJob{m_HardwareLayerPort};
 
  private:
   int RegisterBatchCallbacks();
-  int CheckPaper();
+  int CheckPaper(const std::shared_ptr<CScanJob>& job);
 
   bool m_bShutDown = false;
   std::atomic<bool> m_bBatchCancelled{false};
@@ -65,8 +66,6 @@ class CHLDObject : public ZvScan_HLDHelper {
 
 // The working pointer of start-up; null before and after the object's life.
 extern CHLDObject* g_pHLDObject;
-// The page list of the running job: the session object's scan job.
-extern CScanJob* g_pScanJob;
 
 // The preference nApplyWith: the button (0..3) that a scanner request starts.
 int GetApplyWith();

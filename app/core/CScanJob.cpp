@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "FolderTree.h"
@@ -13,16 +14,41 @@
 #include "output/core/CFileNamer.h"
 #include "TextConvert.h"
 
-void CScanJob::Begin(const JobOptions& options) {
-  std::lock_guard lock(m_mutex);
-  m_options = options;
-  m_folderFailed = false;
-  m_folderNotice.clear();
+CScanJob::CScanJob(IHardwareLayer& hld, const JobOptions& options, const ButtonCfg& record, int nButton)
+    : m_hld(hld),
+      m_nButton(nButton),
+      m_nStartSerial(record.nFileNameSN),
+      m_options(options),
+      m_record(record), m_openFolder(options.openFolder) {
+  if (m_record.szSaveFolder[0] != u'\0') return;
+  const std::size_t n = std::min<std::size_t>(options.saveFolder.size(), kCfgTextChars - 1);
+  std::copy_n(options.saveFolder.c_str(), n, m_record.szSaveFolder);
+  m_record.szSaveFolder[n] = u'\0';
 }
 
-JobOptions CScanJob::Options() const {
+ButtonCfg CScanJob::Record() const {
+  std::lock_guard lock(m_recordMutex);
+  return m_record;
+}
+
+std::u16string CScanJob::OutputFolder() const {
   std::lock_guard lock(m_mutex);
-  return m_options;
+  return m_outputFolder.empty() ? m_options.saveFolder : m_outputFolder;
+}
+
+void CScanJob::NoteOutputFolder(const std::u16string& folder) {
+  std::lock_guard lock(m_mutex);
+  m_outputFolder = folder;
+}
+
+void CScanJob::Discard() {
+  DeleteFiles();
+  std::vector<std::u16string> files = m_deferred.TakeAll();
+  if (std::optional<DeferredOcrRun> run = m_deferred.TakeOcr()) {
+    files.insert(files.end(), run->pages.begin(), run->pages.end());
+    GetFileNamer()->ReleaseName(run->output);
+  }
+  for (const std::u16string& path : files) std::remove(WStringToAnsi(path).c_str());
 }
 
 const char* const CScanJob::kTemporaryPageSuffixes[3] = {".part.jpg", ".part.bmp", ".part.png"};
@@ -39,7 +65,8 @@ constexpr int kOtherNameAttempts = 100;
 
 }  // namespace
 
-std::u16string CScanJob::FinalPageName(ButtonCfg& job, const JobOptions& options, const char16_t* extension) {
+std::u16string CScanJob::FinalPageName(ButtonCfg& job, const char16_t* extension) {
+  const JobOptions& options = m_options;
   std::u16string folder = options.saveFolder;
   const int error = FolderWriteError(folder);
   const std::u16string fallback = error != 0 ? WritableFallback(folder, options.fallbackFolder) : std::u16string();
@@ -53,7 +80,11 @@ std::u16string CScanJob::FinalPageName(ButtonCfg& job, const JobOptions& options
       LogLine(LOG_ERROR, "CScanJob, %s", Utf8(m_folderNotice).c_str());
     }
   }
-  return GetFileNamer()->MakeOutputFileName(job, m_hld, folder, extension);
+  {
+    std::lock_guard lock(m_mutex);
+    m_outputFolder = folder;
+  }
+  return GetFileNamer()->MakeOutputFileName(job, m_hld, folder, extension, this);
 }
 
 std::u16string CScanJob::TemporaryPageName(const std::u16string& final, bool overwrite) {
@@ -71,13 +102,16 @@ std::u16string CScanJob::TemporaryPageName(const std::u16string& final, bool ove
   return temporary;
 }
 
-int CScanJob::GetNextFileName(ButtonCfg& job, char16_t* buffer) {
-  const JobOptions options = Options();
-  const char16_t* extension = FinalPageExtension(options.format);
+int CScanJob::GetNextFileName(char16_t* buffer) {
+  const char16_t* extension = FinalPageExtension(m_options.format);
   std::u16string path;
   if (extension != nullptr) {
-    const std::u16string final = FinalPageName(job, options, extension);
-    if (!final.empty()) path = TemporaryPageName(final, job.bOverWrite != 0);
+    // The namer advances the job's serial number.
+    std::unique_lock record(m_recordMutex);
+    const std::u16string final = FinalPageName(m_record, extension);
+    const bool overwrite = m_record.bOverWrite != 0;
+    record.unlock();
+    if (!final.empty()) path = TemporaryPageName(final, overwrite);
     if (path.empty()) GetFileNamer()->ReleaseName(final);
   } else {
     path = GetFileNamer()->MakeTempImageName();

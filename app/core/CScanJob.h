@@ -1,27 +1,70 @@
-// The running scan job: the options it settled on at its start and its page files, in the order
-// the hardware layer reported them, kept across the batches of a continuous job. The hardware
-// layer asks for each next page's name and reports each finished page on threads of its own,
-// and the UI thread starts the job, so both are guarded.
+// One scan job, from the press that starts it to the last file it writes: its button, a
+// snapshot of the button's settings taken at the start (the serial number advances in it as
+// pages and outputs are named), the options settled once from them, its page files in the
+// order the hardware layer reported them (kept across the batches of a continuous job), the
+// names it reserved, and what its cancel flow holds back. Nothing of it is shared with
+// another job; the button's file hears of it only at the job's end (ScanJobCallbacks).
+//
+// Threads: made on the UI thread by the press; the hardware layer asks for each next page's
+// name and reports each finished page on threads of its own; the end of the batch runs the
+// output step on its thread; the cancel flow and the deferred OCR run hold it afterwards. Every
+// holder keeps it alive through a shared pointer, and what changes is guarded.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ButtonCfg.h"
+#include "output/core/DeferredOutFiles.h"
 #include "output/core/IHardwareLayer.h"
 #include "output/core/JobOptions.h"
 
 class CScanJob {
  public:
-  explicit CScanJob(IHardwareLayer& hld) : m_hld(hld) {}
+  // A job of button nButton (1 to 4) on the settings record, settled on options. An empty
+  // save folder of the record becomes the options' folder, so the job's end can store it.
+  CScanJob(IHardwareLayer& hld, const JobOptions& options, const ButtonCfg& record = {}, int nButton = 1);
   CScanJob(const CScanJob&) = delete;
   CScanJob& operator=(const CScanJob&) = delete;
 
-  // The job's options from now on, until the next job begins.
-  void Begin(const JobOptions& options);
-  JobOptions Options() const;
+  int Button() const { return m_nButton; }
+  // The serial number the job started from; the job advanced it when its record's differs.
+  int StartSerial() const { return m_nStartSerial; }
+  const JobOptions& Options() const { return m_options; }
+  // A copy of the job's settings as they stand (the serial advanced by the names so far).
+  ButtonCfg Record() const;
+  // Runs edit(ButtonCfg&) on the job's settings under their lock; keep it short.
+  template <typename Edit>
+  void UpdateRecord(Edit&& edit) {
+    std::lock_guard lock(m_recordMutex);
+    edit(m_record);
+  }
+
+  // Whether the folder is opened after the job; a scan the hardware layer refused clears it
+  // for this job alone.
+  bool OpensFolder() const { return m_openFolder.load(); }
+  void KeepFolderClosed() { m_openFolder = false; }
+  // The folder the job's outputs went to: the output step's, else the page names', else the
+  // options' save folder.
+  std::u16string OutputFolder() const;
+  void NoteOutputFolder(const std::u16string& folder);
+
+  // The job's own queue of its cancel flow.
+  DeferredOutFiles& Deferred() { return m_deferred; }
+  // True for the first call only: the job ends once, whichever road ends it.
+  bool MarkEnded() { return !m_ended.exchange(true); }
+  bool Ended() const { return m_ended.load(); }
+  // True when no cancel flow of the job is under way, which then is; a second Cancel press
+  // while the question is open asks nothing.
+  bool BeginCancelFlow() { return !m_cancelFlow.exchange(true); }
+  void EndCancelFlow() { m_cancelFlow = false; }
+  // The discard answer: deletes every page of the job and every file its output step queued
+  // or held back, and gives the held-back output's name back.
+  void Discard();
+
 
   // Writes the next page's full path (at most HLD_PATH_CHARS units with the terminator) into
   // buffer; returns 1. A JPG, BMP or PNG page is its own output: it gets its final name in the
@@ -30,8 +73,8 @@ class CScanJob {
   // created empty here so no one else can take it) that AddFile moves to the final name; a
   // kill mid-page leaves no part of a page under a final name. Every other format gets a
   // temporary JPEG name in the private folder. A path that does not fit, or no name, gives an
-  // empty text.
-  int GetNextFileName(ButtonCfg& job, char16_t* buffer);
+  // empty text. The name is made with the job's own settings.
+  int GetNextFileName(char16_t* buffer);
   // Appends a finished page under its final name; returns 1.
   int AddFile(const char16_t* path);
   // The text to tell the user once when the job's save folder could not be written (it names
@@ -51,8 +94,19 @@ class CScanJob {
 
  private:
   IHardwareLayer& m_hld;
+  const int m_nButton;
+  const int m_nStartSerial;
+  const JobOptions m_options;
+  // Taken before m_mutex.
+  mutable std::mutex m_recordMutex;
+  ButtonCfg m_record;
+  std::atomic<bool> m_openFolder;
+  std::atomic<bool> m_ended{false};
+  std::atomic<bool> m_cancelFlow{false};
+  DeferredOutFiles m_deferred;
   mutable std::mutex m_mutex;
-  std::u16string FinalPageName(ButtonCfg& job, const JobOptions& options, const char16_t* extension);
+  std::u16string m_outputFolder;
+  std::u16string FinalPageName(ButtonCfg& job, const char16_t* extension);
   std::u16string TemporaryPageName(const std::u16string& final, bool overwrite);
   std::u16string MoveIntoPlace(const std::u16string& temporary);
   void RemoveUnfinished();
@@ -62,7 +116,6 @@ class CScanJob {
     bool overwrite;
   };
 
-  JobOptions m_options;
   std::vector<std::u16string> m_vecFiles;
   // Temporary page names handed out and not reported finished yet.
   std::map<std::u16string, Pending> m_pending;

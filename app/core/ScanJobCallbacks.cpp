@@ -1,6 +1,9 @@
 #include "app/core/ScanJobCallbacks.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,26 @@ std::atomic<int> g_nBatchError{0};
 std::atomic<int> g_nBatchErrorPage{0};
 std::atomic<int> g_nEndStepsRunning{0};
 
+// The context of the hardware layer's callbacks: the job of the batch.
+std::mutex g_batchJobMutex;
+std::shared_ptr<CScanJob> g_pBatchJob;
+
+// Clears the context when it is job (or empty); true then: job was the open one.
+bool CloseBatchJob(const std::shared_ptr<CScanJob>& job) {
+  std::lock_guard lock(g_batchJobMutex);
+  if (g_pBatchJob != nullptr && g_pBatchJob != job) return false;
+  g_pBatchJob.reset();
+  return true;
+}
+
+template <std::size_t N>
+void CopyField(char16_t (&field)[N], const char16_t* text) {
+  const std::u16string value(text);
+  const std::size_t n = std::min(value.size(), N - 1);
+  std::copy_n(value.c_str(), n, field);
+  field[n] = u'\0';
+}
+
 class EndStepMark {
  public:
   EndStepMark() { ++g_nEndStepsRunning; }
@@ -46,19 +69,19 @@ void PostStatus(int code, int value) {
 }
 
 // The continue prompt of a continuous job; true when the job goes on to its output.
-bool AskContinueAfterBatch() {
+bool AskContinueAfterBatch(const std::shared_ptr<CScanJob>& job) {
   PostStatus(UPDATE_PAGE_DONE, 1);
   g_bScanRunning = false;
   ScanUiPort* ui = GetScanUiPort();
-  const ContinueAnswer answer = ui != nullptr ? ui->AskContinue(g_nJobButton) : ContinueAnswer::kFinish;
+  const ContinueAnswer answer = ui != nullptr ? ui->AskContinue(job->Button()) : ContinueAnswer::kFinish;
   switch (answer) {
     case ContinueAnswer::kContinue:
       g_bScanRunning = false;
       if (ui != nullptr) ui->PostPanel(SCAN_EVENT_CONTINUE, 1);
       return false;
     case ContinueAnswer::kDiscard:
-      g_pScanJob->DeleteFiles();
-      EndScanSession();
+      job->DeleteFiles();
+      EndScanSession(job);
       return false;
     case ContinueAnswer::kFinish: break;
   }
@@ -89,18 +112,31 @@ void ReportBatchEndedEarly(int code, int page, std::size_t pages) {
 
 }  // namespace
 
+void SetBatchJob(const std::shared_ptr<CScanJob>& job) {
+  std::lock_guard lock(g_batchJobMutex);
+  g_pBatchJob = job;
+}
+
+std::shared_ptr<CScanJob> CurrentScanJob() {
+  std::lock_guard lock(g_batchJobMutex);
+  return g_pBatchJob;
+}
+
 int OnGetFileNameCallback(char16_t* path) {
-  int result = 1;
-  // The namer advances the job's serial number and may fill in its save folder.
-  CCfgObject::GetInstance()->UpdateButtonCfg([&](ButtonCfg& job) { result = g_pScanJob->GetNextFileName(job, path); });
-  // Told outside the settings' lock: the status code reads the settings too.
-  if (const std::u16string notice = g_pScanJob->TakeFolderNotice(); !notice.empty())
+  const std::shared_ptr<CScanJob> job = CurrentScanJob();
+  if (job == nullptr) {
+    path[0] = u'\0';
+    return 1;
+  }
+  const int result = job->GetNextFileName(path);
+  // Told outside the job's lock: the status code reads settings too.
+  if (const std::u16string notice = job->TakeFolderNotice(); !notice.empty())
     HandleStatusCode(STATUS_OUTPUT_FAILED, notice);
   return result;
 }
 
 int OnFileTransferredCallback(char16_t* path) {
-  g_pScanJob->AddFile(path);
+  if (const std::shared_ptr<CScanJob> job = CurrentScanJob()) job->AddFile(path);
   return 1;
 }
 
@@ -131,10 +167,15 @@ void OnScanEndCallback(bool bOK) {
   const EndStepMark mark;
   const int error = g_nBatchError.exchange(0);
   const int failedPage = g_nBatchErrorPage.exchange(0);
-  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, g_pScanJob->GetFiles().size());
-  const bool continuous = CCfgObject::GetInstance()->GetButtonCfg().bContinuousScan != 0;
-  const bool goOn = !(bOK && g_bScanRunning && continuous) || AskContinueAfterBatch();
-  if (goOn) FinishScanJob(true);
+  const std::shared_ptr<CScanJob> job = CurrentScanJob();
+  if (job == nullptr) {
+    LogLine(LOG_ERROR, "OnScanEndCallback: no job runs");
+    ++g_nBatchEnds;
+    return;
+  }
+  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, job->GetFiles().size());
+  const bool goOn = !(bOK && g_bScanRunning && job->Options().continuous) || AskContinueAfterBatch(job);
+  if (goOn) FinishScanJob(job, true);
   // Every road has cleared the batch flag already; clearing it here again could wipe out the
   // flag of the next batch that a continue answer has started meanwhile.
   ++g_nBatchEnds;
@@ -150,13 +191,12 @@ void OnAutoScanCallback(int nEvent) {
   if (nEvent == kAutoScanCancel) ui->PressStatusCancel();
 }
 
-void FinishScanJob(bool bOpenFolder) {
-  CCfgObject* cfg = CCfgObject::GetInstance();
-  std::vector<std::u16string> pages = g_pScanJob->TakeFiles();
-  ButtonCfg job = cfg->GetButtonCfg();
-  const JobOptions options = g_pScanJob->Options();
-  OutputContext context{
-      job, options, g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, PostStatus, GetConvertLibraryPathA()};
+void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
+  std::vector<std::u16string> pages = job->TakeFiles();
+  // No page is named any more: the output step works on the job's settings alone.
+  ButtonCfg record = job->Record();
+  OutputContext context{record,       job->Options(), g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell,
+                        PostStatus, GetConvertLibraryPathA()};
   context.askDeleteAfterPrint = [] {
     ScanUiPort* ui = GetScanUiPort();
     return ui != nullptr ? ui->AskDeleteAfterPrint() : IDCANCEL;
@@ -164,25 +204,39 @@ void FinishScanJob(bool bOpenFolder) {
   context.reportStatus = HandleStatusCode;
   context.ocr = COCRObject::GetInstance();
   context.ocrStatus = GetOcrStatus();
+  context.deferred = &job->Deferred();
+  context.nameOwner = job.get();
   ProcessScannedFiles(pages, context);
-  cfg->SetButtonCfg(job);
-  if (bOpenFolder && job.bOpenfile != 0) g_pHLDObject->m_Shell.OpenFile(options.saveFolder);
-  EndScanSession();
+  // The output step may have advanced the serial and chosen a printer.
+  job->UpdateRecord([&](ButtonCfg& kept) { kept = record; });
+  if (!context.outputFolder.empty()) job->NoteOutputFolder(context.outputFolder);
+  if (bOpenFolder && job->OpensFolder()) g_pHLDObject->m_Shell.OpenFile(job->OutputFolder());
+  EndScanSession(job);
 }
 
-int SaveJobButtonCfg(int nButton) {
-  CCfgObject* cfg = CCfgObject::GetInstance();
+int SaveJobButtonCfg(int nButton, const CScanJob& job) {
+  const ButtonCfg record = job.Record();
+  const int startSerial = job.StartSerial();
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton - 1);
-  // Without the file's own destinations in the cache a save would write another file's.
-  return cfg->WriteJobFile(path, path, cfg->GetButtonCfg());
+  return CCfgObject::GetInstance()->EditJobFile(path, record.m_nScanTo, false, [&](ButtonCfg& stored) {
+    if (record.nFileNameSN != startSerial) stored.nFileNameSN = record.nFileNameSN;
+    if (stored.szSaveFolder[0] == u'\0') CopyField(stored.szSaveFolder, record.szSaveFolder);
+    if (stored.szPrinterName[0] == u'\0') CopyField(stored.szPrinterName, record.szPrinterName);
+  });
 }
 
-int EndScanSession() {
-  g_bScanRunning = false;
-  g_bScanSession = false;
-  GetFileNamer()->ForgetJobNames();
-  if (const int saved = SaveJobButtonCfg(g_nJobButton); saved != 0) {
-    LogLine(LOG_ERROR, "EndScanSession: job of button %d not saved (%d)", g_nJobButton.load(), saved);
+int EndScanSession(const std::shared_ptr<CScanJob>& job) {
+  if (job == nullptr || !job->MarkEnded()) return 1;
+  if (CloseBatchJob(job)) {
+    g_bScanRunning = false;
+    g_bScanSession = false;
+  }
+  // An output held back for the keep answer keeps its name until it is written or dropped.
+  std::set<std::u16string> held;
+  if (std::u16string output = job->Deferred().HeldOcrOutput(); !output.empty()) held.insert(std::move(output));
+  GetFileNamer()->ForgetJobNames(job.get(), held);
+  if (const int saved = SaveJobButtonCfg(job->Button(), *job); saved != 0) {
+    LogLine(LOG_ERROR, "EndScanSession: job of button %d not saved (%d)", job->Button(), saved);
   }
   if (ScanUiPort* ui = GetScanUiPort()) {
     ui->PostPanel(SCAN_EVENT_DONE, 0);

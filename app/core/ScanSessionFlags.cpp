@@ -2,7 +2,6 @@
 
 std::atomic<bool> g_bScanRunning{false};
 std::atomic<bool> g_bScanSession{false};
-std::atomic<int> g_nJobButton{1};
 
 bool TryBeginScanBatch() {
   bool expected = false;

@@ -9,8 +9,6 @@
 extern std::atomic<bool> g_bScanRunning;
 // A job of one or more batches is open.
 extern std::atomic<bool> g_bScanSession;
-// The button (1 to 4) whose job is open; the end of the job saves this button's settings.
-extern std::atomic<int> g_nJobButton;
 
 // Sets g_bScanRunning when it was clear; false when another batch holds it already.
 bool TryBeginScanBatch();

@@ -7,6 +7,7 @@
 #include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
+#include "CScanJob.h"
 #include "CScanThreads.h"
 #include "ResultCodes.h"
 #include "app/core/ScanJobCallbacks.h"
@@ -28,10 +29,10 @@ void EnsureButtonJobFile(int nButton) {
   if (error) LogLine(LOG_ERROR, "job file %s not copied from %s", user.c_str(), shipped.c_str());
 }
 
-void SelectJobSource(CHLDObject& hld) {
+void SelectJobSource(CHLDObject& hld, const CScanJob& job) {
   int count = -1;
   hld.GetScanSourceCount(&count);
-  hld.SetScanSource(ChooseScanSource(CCfgObject::GetInstance()->GetButtonCfg().nScanSource, count));
+  hld.SetScanSource(ChooseScanSource(job.Record().nScanSource, count));
   int ignored = -1;
   hld.GetPaperSizeCount(&ignored);
   ignored = -1;
@@ -47,14 +48,9 @@ JobOptions SettleJobOptions() {
                         AnsiToWString(user_dirs::PicturesFolder()));
 }
 
-void BeginScanJob(const JobOptions& options) {
-  g_pScanJob->Begin(options);
-  CCfgObject::GetInstance()->UpdateButtonCfg([&](ButtonCfg& job) {
-    if (job.szSaveFolder[0] != u'\0') return;
-    const std::size_t n = std::min<std::size_t>(options.saveFolder.size(), kCfgTextChars - 1);
-    std::copy_n(options.saveFolder.c_str(), n, job.szSaveFolder);
-    job.szSaveFolder[n] = u'\0';
-  });
+std::shared_ptr<CScanJob> MakeScanJob(const JobOptions& options) {
+  return std::make_shared<CScanJob>(g_pHLDObject->m_HardwareLayerPort, options,
+                                    CCfgObject::GetInstance()->GetButtonCfg(), g_nCurrentButton.load());
 }
 
 bool LoadJobOfButton(int nButton) {
@@ -64,18 +60,19 @@ bool LoadJobOfButton(int nButton) {
   return result == 0;
 }
 
-int ScanThreadProc() {
+int ScanThreadProc(const std::shared_ptr<CScanJob>& job) {
   if (!TryBeginScanBatch()) return 0;
   CHLDObject& hld = *g_pHLDObject;
-  SelectJobSource(hld);
-  const int result = hld.Scan();
+  SelectJobSource(hld, *job);
+  const int result = hld.Scan(job);
   if (result == 0) return 0;
   g_bScanRunning = false;
-  CCfgObject::GetInstance()->UpdateButtonCfg([](ButtonCfg& job) { job.bOpenfile = 0; });
+  // In memory only: the stored setting stays for the next job.
+  job->KeepFolderClosed();
   // No paper and a cancelled direct scan have ended the job already.
   if (result == result::kHldNoPaper || result == result::kHldDirectScanCancelled) return 0;
   if (ScanUiPort* ui = GetScanUiPort()) ui->ShowScanFailed();
-  FinishScanJob(false);
+  FinishScanJob(job, false);
   return 0;
 }
 
@@ -84,6 +81,6 @@ CScanThreads& GetScanThreads() {
   return threads;
 }
 
-void StartScanThread() {
-  GetScanThreads().Start([] { ScanThreadProc(); });
+void StartScanThread(const std::shared_ptr<CScanJob>& job) {
+  GetScanThreads().Start([job] { ScanThreadProc(job); });
 }

@@ -147,7 +147,8 @@ void CZvScanApp::FinishScanning() {
   if (ScanWorkOutstanding()) LogLine(LOG_ERROR, "CZvScanApp: the scan job did not end before shutdown");
   g_pHLDObject->UnregisterCallbacks();
   // A job left open between batches still becomes its output.
-  if (g_bScanSession && !ScanWorkOutstanding()) FinishScanJob(false);
+  if (const std::shared_ptr<CScanJob> job = CurrentScanJob(); g_bScanSession && job && !ScanWorkOutstanding())
+    FinishScanJob(job, false);
   GetScanThreads().JoinAll();
   // A kept job's OCR run finishes its output before the engine goes.
   GetDeferredOcrThread().Join();

@@ -14,6 +14,7 @@
 #include "CHLDObject.h"
 #include "app/controls/CPngButton.h"
 #include "app/controls/CPrompt2Dlg.h"
+#include "CScanJob.h"
 #include "CScanThreads.h"
 #include "CSessionWatch.h"
 #include "app/controls/CShowPicDlg.h"
@@ -395,12 +396,11 @@ bool CZvScanDlg::PromptBigImageMemory(const JobOptions& options) {
 bool CZvScanDlg::StartScan() {
   const JobOptions options = SettleJobOptions();
   if (!PromptBigImageMemory(options)) return true;
-  BeginScanJob(options);
+  const std::shared_ptr<CScanJob> job = MakeScanJob(options);
   EnableButtons(false);
   g_pHLDObject->ShowScanStatus();
-  g_nJobButton = g_nCurrentButton.load();
   g_bScanSession = true;
-  StartScanThread();
+  StartScanThread(job);
   return true;
 }
 
@@ -429,15 +429,18 @@ void CZvScanDlg::OnTimer(unsigned id) {
 
 LResult CZvScanDlg::OnScanEvent(WParam event, LParam) {
   switch (event) {
-    case SCAN_EVENT_CONTINUE:
-      if (PromptBigImageMemory(g_pScanJob->Options())) {
+    case SCAN_EVENT_CONTINUE: {
+      const std::shared_ptr<CScanJob> job = CurrentScanJob();
+      if (job == nullptr) break;
+      if (PromptBigImageMemory(job->Options())) {
         g_pHLDObject->ShowScanStatus();
-        StartScanThread();
+        StartScanThread(job);
       } else {
         // The job ends with the pages of its earlier batches; off the UI thread, as any output.
-        GetScanThreads().Start([] { FinishScanJob(false); });
+        GetScanThreads().Start([job] { FinishScanJob(job, false); });
       }
       break;
+    }
     case SCAN_EVENT_DONE: EnableButtons(true); break;
     case SCAN_EVENT_DEVICE: {
       const ScanRequestAction action =

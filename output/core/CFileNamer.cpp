@@ -47,7 +47,7 @@ std::u16string CFileNamer::SafeNameComponent(const std::u16string& name) {
 }
 
 std::u16string CFileNamer::MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hld, const std::u16string& folder,
-                                              const std::u16string& extension) {
+                                              const std::u16string& extension, const void* owner) {
   char16_t name[HLD_PATH_CHARS] = {};
   hld.BuildFileNameByTemplate(job.szFileNameTemplate, &job.nFileNameSN, name, 0);
   name[HLD_PATH_CHARS - 1] = u'\0';
@@ -62,7 +62,7 @@ std::u16string CFileNamer::MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hl
   };
   std::u16string path = dir + base + u"." + extension;
   for (int n = 1; taken(path); ++n) path = dir + base + Numbered(n) + u"." + extension;
-  m_jobNames.insert(path);
+  m_jobNames.emplace(path, owner);
   return path;
 }
 
@@ -71,9 +71,9 @@ void CFileNamer::ReleaseName(const std::u16string& path) {
   m_jobNames.erase(path);
 }
 
-void CFileNamer::ForgetJobNames() {
+void CFileNamer::ForgetJobNames(const void* owner, const std::set<std::u16string>& kept) {
   std::lock_guard lock(m_mutex);
-  m_jobNames.clear();
+  std::erase_if(m_jobNames, [&](const auto& name) { return name.second == owner && kept.count(name.first) == 0; });
 }
 
 std::u16string CFileNamer::MakeTempImageName() const {

@@ -4,9 +4,11 @@
 // folder. One instance, reached through GetFileNamer.
 //
 // Threads: the hardware layer asks for the names of several pages at once, from threads of
-// its own; the names a job was given are guarded, so no two of its pages ever share one.
+// its own, and the output step and the deferred OCR run of other jobs name their outputs
+// meanwhile; the reserved names are guarded, so no two files ever share one.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,13 +24,15 @@ class CFileNamer {
   // earlier jobs, never the job's own pages, which may not be written yet). The name is the
   // job's from then on. The hardware layer may advance the job's nFileNameSN. The folder is
   // created when missing; with an empty folder the name is empty (the job's options settle the
-  // folder, see JobOptions.h).
+  // folder, see JobOptions.h). The name stays reserved for owner (its job) until it is
+  // released, whichever job asks next.
   std::u16string MakeOutputFileName(ButtonCfg& job, IHardwareLayer& hld, const std::u16string& folder,
-                                    const std::u16string& extension);
-  // A name whose file was not written after all is free again for the job's next one.
+                                    const std::u16string& extension, const void* owner = nullptr);
+  // A name whose file was written, or not written after all, is free again.
   void ReleaseName(const std::u16string& path);
-  // The running job has ended: the names it was given become files of an earlier job.
-  void ForgetJobNames();
+  // The job owner has ended: the names it was given become files of an earlier job, except
+  // those in kept (an output still to be written).
+  void ForgetJobNames(const void* owner = nullptr, const std::set<std::u16string>& kept = {});
   // A new page name "QL??????.jpg" in the private temporary folder, created empty so that no
   // one else can take it; "" when it cannot be had.
   std::u16string MakeTempImageName() const;
@@ -38,7 +42,8 @@ class CFileNamer {
 
  private:
   std::mutex m_mutex;
-  std::set<std::u16string> m_jobNames;
+  // Every reserved name with the job it is reserved for.
+  std::map<std::u16string, const void*> m_jobNames;
 };
 
 CFileNamer* GetFileNamer();

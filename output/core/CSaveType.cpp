@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/core/ProgramLog.h"
-#include "DeferredOutFiles.h"
 #include "TextConvert.h"
 
 namespace {
@@ -16,6 +15,7 @@ void CSaveType::Save() {
   if (m_vecScanFiles.empty()) return;
   ConvertByFileFormat();
   ReportWriteFailure();
+  QueueLeftoversWhileCancelPending();
   switch (m_context.job.m_nScanTo) {
     case kDestEmail: SendToEmail(); break;
     case kDestPrint: Print(); break;
@@ -25,7 +25,6 @@ void CSaveType::Save() {
 }
 
 void CSaveType::ConvertByFileFormat() {
-  g_vecDeferredOutFiles.Clear();
   if (m_vecScanFiles.empty()) return;
   const ButtonCfg& job = m_context.job;
   const OutputFormat format = m_context.options.format;
@@ -49,8 +48,7 @@ void CSaveType::ConvertByFileFormat() {
     case OutputFormat::kBmp:
     case OutputFormat::kPng:
       // The page files are the outputs.
-      if (job.bOpenImage)
-        for (const std::u16string& page : m_vecScanFiles) m_context.shell.OpenFile(page);
+      for (const std::u16string& page : m_vecScanFiles) OpenUnlessCancelPending(page);
       break;
   }
 }
@@ -88,10 +86,21 @@ bool CSaveType::DeleteSourceFiles() {
   return true;
 }
 
-bool CSaveType::CancelPending() const { return g_bCancelPending.load(); }
+bool CSaveType::CancelPending() const { return m_context.deferred != nullptr && m_context.deferred->CancelPending(); }
 
 void CSaveType::OpenUnlessCancelPending(const std::u16string& path) {
-  if (!CancelPending() && m_context.job.bOpenImage) m_context.shell.OpenFile(path);
+  if (CancelPending()) {
+    m_context.deferred->Add(path);
+  } else if (m_context.job.bOpenImage) {
+    m_context.shell.OpenFile(path);
+  }
+}
+
+// A discard answer deletes every file the job left, not only the outputs it would open.
+void CSaveType::QueueLeftoversWhileCancelPending() {
+  if (!CancelPending()) return;
+  for (const std::vector<std::u16string>* files : {&m_vecOutFiles, &m_vecScanFiles})
+    for (const std::u16string& path : *files) m_context.deferred->AddLeftover(path);
 }
 
 void CSaveType::FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,

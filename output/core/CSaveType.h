@@ -88,7 +88,9 @@ class CSaveType {
   void ReportWriteFailure();
   std::u16string RescuePage(const std::u16string& page, const std::u16string& folder);
   bool CancelPending() const;
+  // While the job's cancel is pending the output is queued for the answer instead.
   void OpenUnlessCancelPending(const std::u16string& path);
+  void QueueLeftoversWhileCancelPending();
   // Deletes the pages whose content is in a written output; m_vecScanFiles becomes the
   // outputs followed by the pages that were kept.
   void FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,

@@ -58,16 +58,18 @@ bool MoveFile(const std::string& from, const std::string& to) {
 void CSaveType::ChooseOutputFolder() {
   const JobOptions& options = m_context.options;
   m_folder = options.saveFolder;
+  m_context.outputFolder = m_folder;
   const int error = FolderWriteError(options.saveFolder);
   if (error == 0) return;
   NoteWriteFailure(options.saveFolder, error);
   const std::u16string fallback = WritableFallback(options.saveFolder, options.fallbackFolder);
   if (!fallback.empty()) m_folder = fallback;
+  m_context.outputFolder = m_folder;
 }
 
 std::u16string CSaveType::OutputName(const std::u16string& extension) {
   if (m_folder.empty()) ChooseOutputFolder();
-  return GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_folder, extension);
+  return GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_folder, extension, m_context.nameOwner);
 }
 
 ReplacingFile::Existing CSaveType::ExistingOutputs() const {
@@ -82,7 +84,7 @@ void CSaveType::NoteWriteFailure(const std::u16string& folder, int error) {
 
 std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16string& folder) {
   const std::u16string target =
-      GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, folder, ExtensionOf(page));
+      GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, folder, ExtensionOf(page), m_context.nameOwner);
   if (!target.empty() && MoveFile(Ansi(page), Ansi(target))) {
     LogLine(LOG_WARN, "CSaveType, page kept as %s", Utf8(target).c_str());
     return target;

@@ -5,7 +5,6 @@
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
 #include "CSaveType.h"
-#include "DeferredOutFiles.h"
 #include "OcrConversion.h"
 #include "ResultCodes.h"
 #include "TextConvert.h"
@@ -120,7 +119,7 @@ IOcrEngine& CSaveType::OcrEngine() const {
 
 std::u16string CSaveType::MakeOcrOutputName(int nType) {
   return GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.options.saveFolder,
-                                            ExtensionOf(nType));
+                                            ExtensionOf(nType), m_context.nameOwner);
 }
 
 std::string CSaveType::OcrLanguage() const { return WideToAnsi(m_context.job.szOCRLanguage); }
@@ -128,7 +127,7 @@ std::string CSaveType::OcrLanguage() const { return WideToAnsi(m_context.job.szO
 // The pages wait for the deferred run outside the engine: queued there now, they would go into
 // the next job's output should the user discard this one.
 void CSaveType::HoldOcrBack(int nType, const std::u16string& output) {
-  g_vecDeferredOutFiles.AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.job.bOpenImage != 0});
+  m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.job.bOpenImage != 0});
   LogLine(LOG_INFO, "CSaveType, OCR output held back for the cancel answer: %s, %d pages", Utf8(output).c_str(),
           static_cast<int>(m_vecScanFiles.size()));
 }

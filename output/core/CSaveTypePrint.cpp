@@ -35,7 +35,8 @@ int CSaveType::PrintImages() {
   PrintRequest request;
   for (const std::u16string& path : m_vecScanFiles) request.files.push_back(WStringToAnsi(path));
   request.printer = WideToUtf8(job.szPrinterName);
-  request.scanResolution = job.nScanResolution;
+  // The pages carry the resolution they were scanned at, which the model may have limited.
+  request.scanResolution = m_context.options.resolution;
   request.deleteAfterPrint = job.bDeleteBackupImage != 0;
   std::unique_ptr<DeleteQuestion> question;
   if (m_context.askDeleteAfterPrint) question = std::make_unique<DeleteQuestion>(m_context.askDeleteAfterPrint);

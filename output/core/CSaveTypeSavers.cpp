@@ -6,7 +6,6 @@
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
 #include "CSaveType.h"
-#include "DeferredOutFiles.h"
 #include "output/image/ImageConvert.h"
 #include "TextConvert.h"
 #include "ZvConvertLoader.h"
@@ -51,10 +50,8 @@ int CSaveType::SaveJPEG() {
       }
     }
     m_vecOutFiles.push_back(output);
-    if (CancelPending()) g_vecDeferredOutFiles.Add(output);
   }
-  if (!CancelPending() && job.bOpenImage)
-    for (const std::u16string& output : m_vecOutFiles) m_context.shell.OpenFile(output);
+  for (const std::u16string& output : m_vecOutFiles) OpenUnlessCancelPending(output);
   return 1;
 }
 
@@ -175,12 +172,7 @@ int CSaveType::SavePDF(bool IsMultiPage) {
             Utf8(output).c_str(), static_cast<int>(next - first));
     outputs.push_back(output);
     std::fill(pageInOutput.begin() + static_cast<long>(first), pageInOutput.begin() + static_cast<long>(next), true);
-    if (CancelPending()) {
-      g_vecDeferredOutFiles.Add(output);
-    } else if (job.bOpenImage) {
-      LogLine(LOG_DEBUG, "ShellExecute open %s", Utf8(output).c_str());
-      m_context.shell.OpenFile(output);
-    }
+    OpenUnlessCancelPending(output);
   }
   m_vecOutFiles.insert(m_vecOutFiles.end(), outputs.begin(), outputs.end());
   FinishConversion(outputs, pageInOutput, "SavePDF");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "OcrConversion.h"
+#include "output/core/CFileNamer.h"
 #include "platform/core/ProgramLog.h"
 
 DeferredOcrThread::~DeferredOcrThread() { Join(); }
@@ -39,6 +40,8 @@ bool DeferredOCRThreadProc(const DeferredOcrRun& run, IOcrEngine& engine, IOcrSt
     result = RunOcrConversion(engine, status, run.type, run.output, run.language, static_cast<int>(run.pages.size()),
                               "DeferredOCRThreadProc");
   }
+  // Held for this run since its job ended: written or given up now.
+  GetFileNamer()->ReleaseName(run.output);
   if (result != 0) {
     LogLine(LOG_WARN, "DeferredOCRThreadProc, %d pages kept", static_cast<int>(run.pages.size()));
     return false;

@@ -43,7 +43,8 @@ class DeferredOcrThread {
 };
 
 // What one run does, on the calling thread: the output is written and its pages deleted, or
-// the failure logged and the pages kept; the output opens afterwards when run asks for it.
+// the failure logged and the pages kept; the output's reserved name is given back, and the
+// output opens afterwards when run asks for it.
 // True when the output was written.
 bool DeferredOCRThreadProc(const DeferredOcrRun& run, IOcrEngine& engine, IOcrStatus* status, IDesktopShell& shell);
 

@@ -1,7 +1,9 @@
-// The deferred-output list and the pending-cancel flag of a cancelled continuous scan. While
-// the scanner status dialog's cancel flow waits for the user's answer (the flag is set), the
-// savers queue their output names here instead of opening them; the UI thread then hands the
-// queue on or deletes its files. The output step runs on another thread, hence the lock.
+// What one scan job holds back while its cancel flow waits for the keep-or-discard answer:
+// while the cancel is pending (set by the scanner status dialog), the output step queues the
+// job's outputs here instead of opening them, notes every other file the job left, and holds
+// an OCR conversion back. The answer then hands the queue on or deletes its files. Each job
+// has its own, so another job's output step never reaches it. The output step runs on another
+// thread than the answer, hence the lock.
 #pragma once
 
 #include <atomic>
@@ -22,23 +24,29 @@ struct DeferredOcrRun {
 
 class DeferredOutFiles {
  public:
-  // Empties the list and drops a held-back OCR run.
-  void Clear();
+  void SetCancelPending(bool pending) { m_cancelPending = pending; }
+  bool CancelPending() const { return m_cancelPending.load(); }
+
+  // An output: opened on keep (when the job opens its outputs), deleted on discard.
   void Add(const std::u16string& path);
+  // Another file of the job (a page kept beside its outputs): deleted on discard only.
+  void AddLeftover(const std::u16string& path);
   // Holds run back for the deferred OCR run; its output joins the list.
   void AddOcr(DeferredOcrRun run);
   std::vector<std::u16string> Copy() const;
-  // Hands the list out and leaves it empty (a held-back OCR run stays until TakeOcr).
+  // Hands the outputs out and leaves none (a held-back OCR run stays until TakeOcr).
   std::vector<std::u16string> Take();
+  // Hands out every file of the queue, outputs and leftovers, each once, and leaves none.
+  std::vector<std::u16string> TakeAll();
   // Hands the held-back OCR run out, if any, and leaves none.
   std::optional<DeferredOcrRun> TakeOcr();
+  // The output name of the held-back OCR run; empty when none is held.
+  std::u16string HeldOcrOutput() const;
 
  private:
+  std::atomic<bool> m_cancelPending{false};
   mutable std::mutex m_mutex;
   std::vector<std::u16string> m_files;
+  std::vector<std::u16string> m_leftovers;
   std::optional<DeferredOcrRun> m_ocr;
 };
-
-extern DeferredOutFiles g_vecDeferredOutFiles;
-// Set by the scanner status dialog while its cancel flow waits for the keep/discard answer.
-extern std::atomic<bool> g_bCancelPending;

@@ -61,6 +61,14 @@ JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions,
   options.fallbackFolder = WithSlash(picturesFolder);
   options.saveFolder = job.szSaveFolder[0] != u'\0' ? std::u16string(job.szSaveFolder) : options.fallbackFolder;
   options.resolution = maxResolution > 0 ? std::min(job.nScanResolution, maxResolution) : job.nScanResolution;
+  options.fileNameTemplate = job.szFileNameTemplate;
+  options.overwrite = job.bOverWrite != 0;
+  options.openFolder = job.bOpenfile != 0;
+  options.openImage = job.bOpenImage != 0;
+  options.continuous = job.bContinuousScan != 0;
+  options.printer = job.szPrinterName;
+  options.ocrLanguage = WideToAnsi(job.szOCRLanguage);
+  options.destination = job.m_nScanTo;
   return options;
 }
 

@@ -22,8 +22,20 @@ struct JobOptions {
   // Where outputs and pages go when the save folder cannot be written: the pictures folder
   // with its trailing "/"; empty when it is not known.
   std::u16string fallbackFolder;
-  // The stored resolution, limited to the model's highest.
+  // The stored resolution, limited to the model's highest: the resolution the pages are
+  // scanned at.
   int resolution = 0;
+  std::u16string fileNameTemplate;
+  bool overwrite = false;
+  // Open the folder of the outputs after the job (bOpenfile), open each output (bOpenImage).
+  bool openFolder = false;
+  bool openImage = false;
+  bool continuous = false;
+  // The stored printer; empty: the first printer, which the job then keeps.
+  std::u16string printer;
+  // The OCR language as the engine takes it.
+  std::string ocrLanguage;
+  int destination = kDestFolder;
 };
 
 // The options of job. The format caption is matched against every language's captions; one

@@ -1,5 +1,5 @@
 // What the output step works with, handed in by the end of the scan job: the job's settings
-// (a copy that the caller stores back afterwards; the namer advances its serial number), the
+// (the job's own record; the namer advances its serial number), the
 // options the job settled on at its start, the hardware layer, the desktop shell, where status
 // updates go, where the PDF converter is, and the OCR engine with its status window.
 #pragma once
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ButtonCfg.h"
+#include "output/core/DeferredOutFiles.h"
 #include "output/core/IDesktopShell.h"
 #include "output/core/IHardwareLayer.h"
 #include "output/core/IOcrEngine.h"
@@ -34,4 +35,12 @@ struct OutputContext {
   IOcrEngine* ocr = nullptr;
   // Where an OCR conversion shows its progress; may be null.
   IOcrStatus* ocrStatus = nullptr;
+  // The job's own queue for its cancel flow; null when the job has none (no cancel pending).
+  DeferredOutFiles* deferred = nullptr;
+  // Whose the names are that the step reserves (the job's); they stay reserved until the job
+  // ends and gives them back.
+  const void* nameOwner = nullptr;
+  // Filled in by the step: the folder its outputs went to (the fallback folder when the save
+  // folder could not be written); empty when it chose none.
+  std::u16string outputFolder;
 };

@@ -5,19 +5,16 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "CCfgObject.h"
 #include "CHLDObject.h"
 #include "app/controls/CPrompt2Dlg.h"
 #include "CScanJob.h"
 #include "app/controls/CTextProgressCtrl.h"
 #include "COCRObject.h"
 #include "DeferredOcrThread.h"
-#include "DeferredOutFiles.h"
 #include "output/core/IOcrStatus.h"
 #include "platform/core/ProgramLog.h"
 #include "app/core/ScanJobCallbacks.h"
@@ -32,13 +29,6 @@ namespace {
 
 enum StatusState { kStateReset = 0, kStateNormal = 1, kStateStage2 = 2 };
 enum KeepAnswer { kKeep = IDOK };
-
-void DeleteFiles(const std::vector<std::u16string>& files) {
-  for (const std::u16string& file : files) {
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(file), ignored);
-  }
-}
 
 }  // namespace
 
@@ -154,21 +144,26 @@ bool CScannerStatusDlg::WaitForBatchEnd(uint64_t seen) {
 }
 
 void CScannerStatusDlg::OnBnClickedCancel() {
-  const ButtonCfg job = CCfgObject::GetInstance()->GetButtonCfg();
-  if (job.bContinuousScan == 0 || g_pScanJob->GetFiles().empty()) {
-    g_bCancelPending = false;
+  const std::shared_ptr<CScanJob> job = CurrentScanJob();
+  if (job == nullptr || !job->Options().continuous || job->GetFiles().empty()) {
+    if (job != nullptr) job->Deferred().SetCancelPending(false);
     g_pHLDObject->CancelScan();
     hide();
     return;
   }
-  g_bCancelPending = true;
+  if (!job->BeginCancelFlow()) {
+    LogLine(LOG_INFO, "CScannerStatusDlg: the job's cancel is asked about already");
+    return;
+  }
+  job->Deferred().SetCancelPending(true);
   const uint64_t seen = GetBatchEndCount();
   const bool batchRunning = g_bScanRunning;
   g_pHLDObject->CancelScan();
   hide();
   // The cancelled batch queues its outputs at its end; only then is there anything to keep.
   if (batchRunning && !WaitForBatchEnd(seen)) {
-    g_bCancelPending = false;
+    job->Deferred().SetCancelPending(false);
+    job->EndCancelFlow();
     return;
   }
   const int answer =
@@ -176,30 +171,32 @@ void CScannerStatusDlg::OnBnClickedCancel() {
                   (SkinFolder() + QStringLiteral("warning icon_48x48.png")).toStdU16String(),
                   PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO, nullptr, nullptr, kKeep);
   if (answer == kKeep) {
-    KeepCancelledPages();
+    KeepCancelledPages(job);
   } else {
-    DiscardCancelledPages();
+    DiscardCancelledPages(job);
   }
+  job->EndCancelFlow();
 }
 
-void CScannerStatusDlg::KeepCancelledPages() {
-  g_bCancelPending = false;
-  std::optional<DeferredOcrRun> run = g_vecDeferredOutFiles.TakeOcr();
-  const std::vector<std::u16string> outputs = g_vecDeferredOutFiles.Take();
+void CScannerStatusDlg::KeepCancelledPages(const std::shared_ptr<CScanJob>& job) {
+  DeferredOutFiles& deferred = job->Deferred();
+  deferred.SetCancelPending(false);
+  std::optional<DeferredOcrRun> run = deferred.TakeOcr();
+  const std::vector<std::u16string> outputs = deferred.Take();
+  deferred.TakeAll();
   if (run) {
     GetDeferredOcrThread().Start(std::move(*run), *COCRObject::GetInstance(), GetOcrStatus(), g_pHLDObject->m_Shell);
     return;
   }
   LogLine(LOG_INFO, "CScannerStatusDlg: pages kept, no OCR conversion was held back; %d outputs queued",
           static_cast<int>(outputs.size()));
-  if (CCfgObject::GetInstance()->GetButtonCfg().bOpenImage == 0) return;
+  if (!job->Options().openImage) return;
   for (const std::u16string& output : outputs) g_pHLDObject->m_Shell.OpenFile(output);
 }
 
-void CScannerStatusDlg::DiscardCancelledPages() {
-  g_pScanJob->DeleteFiles();
-  if (const std::optional<DeferredOcrRun> run = g_vecDeferredOutFiles.TakeOcr()) DeleteFiles(run->pages);
-  DeleteFiles(g_vecDeferredOutFiles.Take());
-  EndScanSession();
-  g_bCancelPending = false;
+// Only this job's files go: another job may have run meanwhile.
+void CScannerStatusDlg::DiscardCancelledPages(const std::shared_ptr<CScanJob>& job) {
+  job->Discard();
+  EndScanSession(job);
+  job->Deferred().SetCancelPending(false);
 }

@@ -1,6 +1,7 @@
 // The small modeless window that shows the progress of a running scan and offers Cancel. It is
 // created hidden at start-up and driven by WM_UI_NOTIFY posts from the scan session. Its Cancel
 // also runs the cancel flow of a continuous scan: keep the pages of the job, or discard them.
+// The flow holds its own job until the answer; another job may start and end meanwhile.
 //
 // Threads: UI thread only; other threads post to its handle.
 #pragma once
@@ -8,9 +9,11 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "MsgWindow.h"
 
+class CScanJob;
 class CTextProgressCtrl;
 class QPlainTextEdit;
 class QPushButton;
@@ -50,8 +53,8 @@ class CScannerStatusDlg : public QDialog, public CMsgWindow {
   void SetStatusText(const QString& text);
   // Waits, with the event loop running, until the batch end count moves past seen.
   static bool WaitForBatchEnd(uint64_t seen);
-  void KeepCancelledPages();
-  void DiscardCancelledPages();
+  void KeepCancelledPages(const std::shared_ptr<CScanJob>& job);
+  void DiscardCancelledPages(const std::shared_ptr<CScanJob>& job);
 
   QPlainTextEdit* m_edit;
   CTextProgressCtrl* m_progress;

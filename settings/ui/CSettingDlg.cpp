@@ -278,6 +278,7 @@ bool CSettingDlg::LoadLastSetting(int nButton) {
     LogLine(LOG_ERROR, "CSettingDlg::LoadLastSetting(%d),没有找到lastseting对应按钮值", nButton);
     return false;
   }
+  m_nReadSerial = m_record.nFileNameSN;
   SelectScanToItem();
   return true;
 }
@@ -288,6 +289,7 @@ bool CSettingDlg::LoadDefLastSetting(int nButton) {
     LogLine(LOG_ERROR, "CSettingDlg::LoadDefLastSetting(%d),没有找到lastseting对应按钮值", nButton);
     return false;
   }
+  m_nReadSerial = m_record.nFileNameSN;
   m_strSourcePath = path;
   SelectScanToItem();
   return true;
@@ -296,12 +298,26 @@ bool CSettingDlg::LoadDefLastSetting(int nButton) {
 bool CSettingDlg::SaveLastSetting(int nButton) {
   CopyToField(m_record.szJobName, m_edJobName->text(), kJobNameChars);
   const std::string path = JobFilePath(nButton);
-  if (CCfgObject::GetInstance()->WriteJobFile(m_strSourcePath, path, m_record) != 0) {
+  if (WriteRecord(path) != 0) {
     LogLine(LOG_ERROR, "CSettingDlg::SaveLastSetting(%d),没有找到lastseting对应按钮值", nButton);
     return false;
   }
   m_strSourcePath = path;
+  m_nReadSerial = m_record.nFileNameSN;
   return true;
+}
+
+// A job of the button may have advanced its serial number since the record was read: the
+// file's number stays unless the user set one here. After Default the default file's
+// destinations are written as they stand.
+int CSettingDlg::WriteRecord(const std::string& path) {
+  CCfgObject* cfg = CCfgObject::GetInstance();
+  if (m_strSourcePath != path) return cfg->WriteJobFile(m_strSourcePath, path, m_record);
+  const bool serialEdited = m_record.nFileNameSN != m_nReadSerial;
+  return cfg->EditJobFile(path, m_record.m_nScanTo, true, [&](ButtonCfg& stored) {
+    if (!serialEdited) m_record.nFileNameSN = stored.nFileNameSN;
+    stored = m_record;
+  });
 }
 
 void CSettingDlg::SelectScanToItem() {
@@ -337,6 +353,7 @@ void CSettingDlg::OnCbnSelchangeScanTo() {
   // The destination is taken from the file as last saved (or from the default file after
   // Default), never from a cache that a scan job may have filled with another button's file.
   if (m_record.m_nScanTo >= 0) CCfgObject::GetInstance()->ReadJobFile(m_strSourcePath, m_record.m_nScanTo, &m_record);
+  m_nReadSerial = m_record.nFileNameSN;
   m_edJobName->setText(m_cbScanTo->currentText());
   if (shown != nullptr) shown->show();
   SetOCRMode(m_record.bOCRText != 0);

@@ -117,12 +117,16 @@ class CSettingDlg : public QDialog, public CMsgWindow {
   void ShowPage(CSettingPage* page);
   int MeasuredHeight(const CSettingPage* page) const;
   std::string JobFilePath(int nButton) const;
+  int WriteRecord(const std::string& path);
 
   std::function<void()> m_showMainPanel;
   ButtonCfg m_record;
   // The file whose other destinations a save keeps: the shown button's job file, or its
   // default file after Default.
   std::string m_strSourcePath;
+  // The serial number as the record was read: a save keeps the file's own (which a job may
+  // have advanced meanwhile) unless the user changed it here.
+  int m_nReadSerial = 0;
   int m_nButton = 1;
   QString m_strTitle;
 

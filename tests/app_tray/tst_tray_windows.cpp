@@ -25,7 +25,9 @@
 #include "CSessionWatch.h"
 #include "CZvScanApp.h"
 #include "CZvScanDlg.h"
+#include "CScanJob.h"
 #include "DeferredOutFiles.h"
+#include "app/core/ScanJobCallbacks.h"
 #include "MsgWindow.h"
 #include "QuillonFixture.h"
 #include "ScanSessionFlags.h"
@@ -124,6 +126,7 @@ class TrayWindowsTest : public QObject {
     QVERIFY(!CPrompt2Dlg::GetInstance()->isVisible());
   }
 
+  // The cancelled job's own files alone go: the page and its queued output.
   void cancelOfAContinuousJobKeepsOrDiscardsItsPages() {
     struct Case {
       const char* button;
@@ -137,9 +140,9 @@ class TrayWindowsTest : public QObject {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
       }
-      CCfgObject::GetInstance()->UpdateButtonCfg([](ButtonCfg& job) { job.bContinuousScan = 1; });
-      g_pScanJob->AddFile(page.toStdU16String().c_str());
-      g_vecDeferredOutFiles.Add(output.toStdU16String());
+      const std::shared_ptr<CScanJob> job = ContinuousJob();
+      job->AddFile(page.toStdU16String().c_str());
+      job->Deferred().Add(output.toStdU16String());
       g_bScanSession = true;
       QTimer::singleShot(0, [&c] {
         QVERIFY(QTest::qWaitFor([] { return CPrompt2Dlg::GetInstance()->isVisible(); }, 5000));
@@ -148,12 +151,44 @@ class TrayWindowsTest : public QObject {
       m_status->OnBnClickedCancel();  // no batch runs: the question comes at once
       QCOMPARE(QFile::exists(page), c.kept);
       QCOMPARE(QFile::exists(output), c.kept);
-      QVERIFY(g_vecDeferredOutFiles.Copy().empty());
-      QVERIFY(!g_bCancelPending);
+      QVERIFY(job->Deferred().Copy().empty());
+      QVERIFY(!job->Deferred().CancelPending());
       QCOMPARE(static_cast<bool>(g_bScanSession), c.kept);  // discarding ends the job
-      QCOMPARE(g_pScanJob->GetFiles().empty(), !c.kept);
-      g_pScanJob->TakeFiles();
+      QCOMPARE(job->GetFiles().empty(), !c.kept);
+      job->TakeFiles();
+      SetBatchJob(nullptr);
+      g_bScanSession = false;
     }
+  }
+
+  // A second Cancel while the question is open asks nothing more; the one answer holds.
+  void cancelPressedTwiceAsksOnce() {
+    QTemporaryDir pages;
+    const QString page = pages.filePath("page.jpg");
+    {
+      QFile file(page);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const std::shared_ptr<CScanJob> job = ContinuousJob();
+    job->AddFile(page.toStdU16String().c_str());
+    g_bScanSession = true;
+    bool secondReturned = false;
+    QTimer::singleShot(0, [&] {
+      QVERIFY(QTest::qWaitFor([] { return CPrompt2Dlg::GetInstance()->isVisible(); }, 5000));
+      QTimer::singleShot(0, [&] {
+        m_status->OnBnClickedCancel();
+        secondReturned = true;
+      });
+      QVERIFY(QTest::qWaitFor([&] { return secondReturned; }, 3000));
+      QTest::mouseClick(CPrompt2Dlg::GetInstance()->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    });
+    m_status->OnBnClickedCancel();
+    QVERIFY(secondReturned);
+    QVERIFY(!QFile::exists(page));
+    QVERIFY(!CPrompt2Dlg::GetInstance()->isVisible());
+    QVERIFY(job->GetFiles().empty());
+    SetBatchJob(nullptr);
+    g_bScanSession = false;
   }
 
   void trayMenuFollowsScannerAndPreference() {
@@ -314,6 +349,15 @@ class TrayWindowsTest : public QObject {
   }
 
  private:
+  // A continuous job that the callbacks and the status dialog see as the open one.
+  static std::shared_ptr<CScanJob> ContinuousJob() {
+    JobOptions options;
+    options.continuous = true;
+    auto job = std::make_shared<CScanJob>(CHLDObject::GetInstance()->m_HardwareLayerPort, options);
+    SetBatchJob(job);
+    return job;
+  }
+
   std::unique_ptr<QuillonFixture> m_fixture;
   std::unique_ptr<CScannerStatusDlg> m_status;
   std::unique_ptr<CBgrdlg> m_host;

@@ -115,6 +115,15 @@ class Program:
             destination.find(key).text = str(value)
         tree.write(path, encoding="UTF-8", xml_declaration=True)
 
+    def edit_preference(self, **settings):
+        """Changes preferences before the start."""
+        self.edit_job(1)  # the user folder with its own copies
+        path = self.user_folder / "Preference.xml"
+        tree = ET.parse(path)
+        for key, value in settings.items():
+            tree.getroot().find(key).text = str(value)
+        tree.write(path, encoding="UTF-8", xml_declaration=True)
+
     def set_destination(self, button, destination):
         """Makes destination (0 Folder ... 4 OCR, 5 Application) the active one of a button's job."""
         self.edit_job(button)
@@ -208,6 +217,9 @@ class Program:
 
     def opened_paths(self):
         return self.opened.read_text().splitlines() if self.opened.exists() else []
+
+    def asked(self, what):
+        return self.printed().count(f"Quillon asks: {what}")
 
 
 class QuillonTest(unittest.TestCase):
@@ -366,6 +378,115 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(len(cups.jobs("completed")), 1)
         self.assertEqual(int(pdf_info(cups.output_of("Office"))["Pages"]), 3)
         self.assertIn("Orbelin", cups.page_log())
+
+    def cancel_continuous_job_mid_batch(self, button, sheets=8, **settings):
+        """Starts a continuous job of button on the terminal, cancels it from the scanner while its
+        batch runs and waits for the keep-or-discard question; returns the end to type into."""
+        p = self.program
+        p.edit_preference(bEnableDirectScan=1)
+        p.edit_job(button, bContinuousScan=1, nScanResolution=600, **settings)
+        typing = p.start_on_terminal()
+        self.addCleanup(os.close, typing)
+        p.ctl("load", *p.make_sheets(sheets, "cancelled"))
+        p.ctl("press", button)
+        wait_until(lambda: "page 1 written" in p.log(), what="the batch's first page")
+        p.ctl("cancel")
+        wait_until(lambda: p.asked("Scanning stopped") == 1 and "Type the number" in p.printed(),
+                   what="the keep-or-discard question")
+        return typing
+
+    def run_pdf_job_meanwhile(self, button, sheets=2):
+        p = self.program
+        p.ctl("empty")
+        p.ctl("load", *p.make_sheets(sheets, "meanwhile"))
+        p.ctl("press", button)
+        self.wait_for_job_end(button, 2)
+        wait_until(lambda: p.idle(), what="the second job's end")
+
+    def test_discarding_a_cancelled_job_deletes_its_files_alone(self):
+        # A second job runs while the question is open; No deletes the cancelled job's pages
+        # and leaves the second job's PDF.
+        p = self.program
+        p.edit_job(2, bContinuousScan=0)
+        typing = self.cancel_continuous_job_mid_batch(1)
+        cancelled = p.outputs("jpg")
+        self.assertTrue(cancelled, "the cancelled batch wrote pages")
+        self.run_pdf_job_meanwhile(2)
+        pdfs = p.outputs("pdf")
+        self.assertEqual(len(pdfs), 1)
+        os.write(typing, b"2\n")
+        wait_until(lambda: "question answered on the terminal: 2" in p.log(), what="the answer")
+        wait_until(lambda: p.outputs("jpg") == [], timeout=60, what="the cancelled job's pages to go")
+        self.assertEqual(p.outputs("pdf"), pdfs)
+        self.assert_pdf_pages(pdfs[0], 2)
+        self.assertEqual(p.leftover_pages(), [])
+
+    def test_a_held_back_ocr_output_keeps_its_name_from_the_next_job(self):
+        p = self.program
+        p.set_destination(1, 4)
+        p.edit_job(2, bContinuousScan=0, szFileNameTemplate="Receipt", bOverWrite=0)
+        typing = self.cancel_continuous_job_mid_batch(1, szFileFormat="PDF", szOCRLanguage="English",
+                                                      szFileNameTemplate="Receipt", bOverWrite=0)
+        self.run_pdf_job_meanwhile(2)
+        self.assertEqual([pdf.name for pdf in p.outputs("pdf")], ["Receipt_001.pdf"])
+        os.write(typing, b"1\n")
+        receipt = p.pictures / "Receipt.pdf"
+        wait_until(receipt.exists, timeout=400, what="the deferred OCR run's output")
+        wait_until(lambda: p.leftover_pages() == [], timeout=60, what="the kept pages to go into it")
+        self.assert_pdf_pages(p.pictures / "Receipt_001.pdf", 2)
+        self.assertGreaterEqual(int(pdf_info(receipt)["Pages"]), 1)
+
+    def test_after_a_fallback_save_the_folder_of_the_files_opens(self):
+        p = self.program
+        blocker = p.root / "blocker"
+        blocker.write_text("a file where the save folder's parent should be")
+        p.edit_job(1, szSaveFolder=f"{blocker}/scans/")
+        p.start()
+        p.ctl("load", *p.make_sheets(1))
+        p.ctl("press", 1)
+        wait_until(lambda: p.opened_paths(), what="a folder to be opened")
+        self.assertEqual(len(p.outputs("jpg")), 1)
+        self.assertEqual(Path(p.opened_paths()[0].replace("file://", "")).resolve(), p.pictures.resolve())
+
+    def test_a_refused_scan_leaves_open_after_scanning_stored(self):
+        p = self.program
+        p.edit_preference(nPromptBigImageMemory=0)
+        p.edit_job(1, nScanSize=99)  # the model has no such paper: the scan cannot start
+        before = p.job_file(1).stat().st_mtime_ns
+        p.start()
+        p.ctl("load", *p.make_sheets(1))
+        p.ctl("press", 1)
+        wait_until(lambda: "GetPaperSize" in p.log() and p.job_file(1).stat().st_mtime_ns != before
+                   and p.job_setting(1, "bOpenfile"), what="the refused job's end")
+        self.assertEqual(p.job_setting(1, "bOpenfile"), "1")
+        self.assertEqual(p.outputs("jpg"), [])
+        self.assertEqual(p.opened_paths(), [])
+
+    def test_printing_uses_the_resolution_the_pages_were_scanned_at(self):
+        # Stored at 1200 dpi, scanned at the model's 600: a black sheet must still fill the page.
+        try:
+            cups = PrivateCups(Path(self.folder.name))
+        except CupsUnavailable as reason:
+            self.skipTest(f"no private CUPS scheduler: {reason}")
+        self.addCleanup(cups.stop)
+        cups.add_file_queue("Office")
+        p = self.program
+        p.env = cups.env(p.env)
+        p.edit_job(4, bDeleteBackupImage=0, nScanResolution=1200)
+        p.start()
+        self.assertEqual(p.state()["model"].split(" ")[0], "DS-360", "a model of at most 600 dpi")
+        sheet = p.root / "black.jpg"
+        width, height = (int(inches * SHEET_DPI) for inches in SHEET_INCHES)
+        subprocess.run(["convert", "-size", f"{width}x{height}", "xc:black", "-units", "PixelsPerInch",
+                        "-density", str(SHEET_DPI), str(sheet)], check=True)
+        p.ctl("load", sheet)
+        p.ctl("press", 4)
+        wait_until(lambda: cups.jobs("completed") and cups.idle(), what="the print job")
+        gray = subprocess.run(["pdftoppm", "-r", "10", "-gray", "-singlefile", str(cups.output_of("Office"))],
+                              check=True, capture_output=True).stdout
+        pixels = gray.split(b"\n", 3)[3]
+        dark = sum(1 for value in pixels if value < 128) / len(pixels)
+        self.assertGreater(dark, 0.6, "the page printed at its size, not at half of it")
 
     def test_unplug_stops_jobs_and_plug_brings_them_back(self):
         p = self.program

@@ -87,15 +87,10 @@ class RecordingOcrStatus : public IOcrStatus {
 class OcrSavers : public testing::Test {
  protected:
   void SetUp() override {
-    g_bCancelPending = false;
-    g_vecDeferredOutFiles.Clear();
     fs::create_directory(folder.Path() / "pages");
     context.ocr = &engine;
     context.ocrStatus = &status;
-  }
-  void TearDown() override {
-    g_bCancelPending = false;
-    g_vecDeferredOutFiles.Clear();
+    context.deferred = &deferred;
   }
 
   Paths Pages(int count) {
@@ -135,6 +130,7 @@ class OcrSavers : public testing::Test {
   ButtonCfg job{};
   JobOptions options;
   std::vector<std::pair<int, int>> posted;
+  DeferredOutFiles deferred;
   OutputContext context{
       job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); }, ""};
   std::unique_ptr<CSaveType> output;
@@ -239,8 +235,9 @@ TEST_F(OcrSavers, APendingCancelHoldsTheContinuousConversionBack) {
     SCOPED_TRACE(U8(format));
     fs::remove_all(save);
     GetFileNamer()->ForgetJobNames();
-    g_vecDeferredOutFiles.Clear();
-    g_bCancelPending = true;
+    deferred.TakeAll();
+    deferred.TakeOcr();
+    deferred.SetCancelPending(true);
     const Paths pages = Pages(3);
     Run(Job().Format(format).OcrText(true).Continuous(true).OpenImage(true).Build(), pages);
     EXPECT_TRUE(engine.conversions.empty());
@@ -248,8 +245,8 @@ TEST_F(OcrSavers, APendingCancelHoldsTheContinuousConversionBack) {
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_TRUE(AllExist(pages));
     const std::u16string name = Saved(format[0] == u'T' ? "doc.txt" : "doc.pdf");
-    EXPECT_EQ(g_vecDeferredOutFiles.Copy(), Paths{name});
-    const std::optional<DeferredOcrRun> run = g_vecDeferredOutFiles.TakeOcr();
+    EXPECT_EQ(deferred.Copy(), Paths{name});
+    const std::optional<DeferredOcrRun> run = deferred.TakeOcr();
     ASSERT_TRUE(run.has_value());
     EXPECT_EQ(run->type, format[0] == u'T' ? kOcrTypeTxt : kOcrTypeMultiPdf);
     EXPECT_EQ(run->output, name);

@@ -31,8 +31,7 @@ const std::string kConverter = std::string(QUILLON_DIST_DIR) + "/ReRuvevur2.so";
 class OutputStep : public testing::Test {
  protected:
   void SetUp() override {
-    g_bCancelPending = false;
-    g_vecDeferredOutFiles.Clear();
+    context.deferred = &deferred;
     fs::create_directory(folder.Path() / "pages");
     context.reportStatus = [this](int code, const std::u16string& detail) { reported.emplace_back(code, detail); };
   }
@@ -83,6 +82,8 @@ class OutputStep : public testing::Test {
   LogCapture log;
   ButtonCfg job{};
   JobOptions options;
+  // The job's own queue of its cancel flow.
+  DeferredOutFiles deferred;
   std::vector<std::pair<int, int>> posted;
   OutputContext context{
       job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); }, kConverter};
@@ -91,12 +92,12 @@ class OutputStep : public testing::Test {
 };
 
 TEST_F(OutputStep, AnEmptyPageListMakesNothingAndStillReportsTheBatchDone) {
-  g_vecDeferredOutFiles.Add(u"/earlier/output.pdf");
+  deferred.Add(u"/earlier/output.pdf");
   Use(Job().Format(u"PDF").Build());
   Paths none;
   EXPECT_EQ(ProcessScannedFiles(none, context), 0);
   EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{UPDATE_PAGE_DONE, 1}}));
-  EXPECT_EQ(g_vecDeferredOutFiles.Copy(), Paths{u"/earlier/output.pdf"});
+  EXPECT_EQ(deferred.Copy(), Paths{u"/earlier/output.pdf"});
   EXPECT_TRUE(SavedFiles().empty());
 }
 
@@ -133,19 +134,41 @@ TEST_F(OutputStep, JpegPagesOfAnotherFormatAreConvertedAndAFailureIsNotListed) {
 }
 
 TEST_F(OutputStep, DuringAPendingCancelOutputsAreQueuedNotOpened) {
-  g_bCancelPending = true;
+  deferred.SetCancelPending(true);
   const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
   Run(Job().Format(u"JPG").OpenImage(true).Build(), pages);
   EXPECT_TRUE(shell.opened.empty());
-  EXPECT_EQ(g_vecDeferredOutFiles.Copy(), pages);
+  EXPECT_EQ(deferred.Copy(), pages);
 }
 
-TEST_F(OutputStep, BmpAndPngPagesOpenAtOnceEvenDuringAPendingCancel) {
-  g_bCancelPending = true;
+TEST_F(OutputStep, BmpAndPngPagesAreQueuedLikeEveryOutputDuringAPendingCancel) {
+  deferred.SetCancelPending(true);
   const Paths pages = Pages({"rgb24.bmp", "rgb.png"});
   Run(Job().Format(u"PNG-Bild").OpenImage(true).Build(), pages);
-  EXPECT_EQ(shell.opened, pages);
-  EXPECT_TRUE(g_vecDeferredOutFiles.Copy().empty());
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_EQ(deferred.Copy(), pages);
+}
+
+// The discard answer deletes what the queue holds: every file the job left must be in it.
+TEST_F(OutputStep, DuringAPendingCancelEveryFileOfTheJobIsQueuedWhateverTheFormat) {
+  const char* formats[] = {"JPG", "BMP", "PNG", "TIFF", "Multi-page TIFF", "PDF", "Multi-page PDF"};
+  for (const char* format : formats) {
+    DeferredOutFiles queue;
+    queue.SetCancelPending(true);
+    context.deferred = &queue;
+    const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
+    Run(Job().Template(u"d").Format(U16(format)).Compression(u"LZW").Build(), pages);
+    Paths left = SavedFiles();
+    for (const std::u16string& page : pages)
+      if (Exists(page)) left.push_back(page);
+    Paths queued = queue.TakeAll();
+    std::sort(left.begin(), left.end());
+    std::sort(queued.begin(), queued.end());
+    EXPECT_FALSE(left.empty()) << format;
+    EXPECT_EQ(queued, left) << format;
+    for (const std::u16string& path : left) fs::remove(U8(path));
+  }
+  context.deferred = &deferred;
 }
 
 struct TiffCase {
@@ -228,10 +251,10 @@ TEST_F(OutputStep, SingleTiffsOpenOneByOneUnlessACancelIsPending) {
   EXPECT_EQ(shell.opened, (Paths{Saved("o.tif"), Saved("o_001.tif")}));
 
   shell.opened.clear();
-  g_bCancelPending = true;
+  deferred.SetCancelPending(true);
   Run(Job().Template(u"o").Format(u"Multi-page TIFF").OpenImage(true).Build(), Pages({"rgb.jpg"}));
   EXPECT_TRUE(shell.opened.empty());
-  EXPECT_TRUE(g_vecDeferredOutFiles.Copy().empty()) << "TIFF outputs are never queued";
+  EXPECT_EQ(deferred.Copy(), Paths{Saved("o.tiff")}) << "queued for the answer like every output";
 }
 
 TEST_F(OutputStep, SinglePagePdfsOnePerPageInPageOrder) {
@@ -247,11 +270,11 @@ TEST_F(OutputStep, SinglePagePdfsOnePerPageInPageOrder) {
 }
 
 TEST_F(OutputStep, AMultiPagePdfHoldsEveryPageAndIsQueuedDuringAPendingCancel) {
-  g_bCancelPending = true;
+  deferred.SetCancelPending(true);
   const Paths pages = Pages({"rgb.jpg", "grey.jpg", "cmyk.jpg"});
   CSaveType& out = Run(Job().Template(u"all").Format(u"Mehrseitiges PDF").OpenImage(true).Build(), pages);
   EXPECT_EQ(out.m_vecOutFiles, Paths{Saved("all.pdf")});
-  EXPECT_EQ(g_vecDeferredOutFiles.Copy(), Paths{Saved("all.pdf")});
+  EXPECT_EQ(deferred.Copy(), Paths{Saved("all.pdf")});
   EXPECT_TRUE(shell.opened.empty());
   const std::string pdf = ReadWholeFile(U8(Saved("all.pdf")));
   EXPECT_NE(pdf.find("/Count 3"), std::string::npos);

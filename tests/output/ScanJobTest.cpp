@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,13 +26,13 @@ class PageNames : public testing::Test {
  protected:
   // The running job as its start leaves it: settled on the options of job.
   void Begin(const ButtonCfg& job, const std::u16string& pictures = {}) {
-    scanJob.Begin(MakeJobOptions(job, captions, 0, pictures));
+    scanJob = std::make_unique<CScanJob>(hld, MakeJobOptions(job, captions, 0, pictures), job);
   }
 
   TestFolder folder;
   FakeHardwareLayer hld;
   TwoLanguageCaptions captions;
-  CScanJob scanJob{hld};
+  std::unique_ptr<CScanJob> scanJob = std::make_unique<CScanJob>(hld, JobOptions{});
 };
 
 TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
@@ -50,15 +51,15 @@ TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
     ButtonCfg job = JobBuilder().Folder(save).Template(u"scan").Format(c.format).Build();
     Begin(job);
     char16_t buffer[HLD_PATH_CHARS];
-    EXPECT_EQ(scanJob.GetNextFileName(job, buffer), 1);
+    EXPECT_EQ(scanJob->GetNextFileName(buffer), 1);
     const fs::path page = U8(buffer);
     if (c.extension) {
       // Written beside the final name, which the page takes once it is reported finished.
       EXPECT_EQ(page.parent_path(), fs::path(folder.File("out"))) << U8(c.format);
       EXPECT_EQ(page.extension(), c.extension) << U8(c.format);
       EXPECT_FALSE(fs::exists(save + "scan" + c.extension)) << U8(c.format);
-      scanJob.AddFile(buffer);
-      EXPECT_EQ(scanJob.TakeFiles(), std::vector<std::u16string>{U16(save + "scan" + c.extension)}) << U8(c.format);
+      scanJob->AddFile(buffer);
+      EXPECT_EQ(scanJob->TakeFiles(), std::vector<std::u16string>{U16(save + "scan" + c.extension)}) << U8(c.format);
       EXPECT_FALSE(fs::exists(page)) << U8(c.format);
       fs::remove(save + "scan" + c.extension);
     } else {
@@ -74,9 +75,9 @@ TEST_F(PageNames, AnEmptySaveFolderNamesPagesInThePicturesFolder) {
   ButtonCfg job = JobBuilder().Template(u"p").Build();
   Begin(job, U16(folder.File("Bilder")));
   char16_t buffer[HLD_PATH_CHARS];
-  scanJob.GetNextFileName(job, buffer);
-  scanJob.AddFile(buffer);
-  EXPECT_EQ(scanJob.TakeFiles(), std::vector<std::u16string>{U16(folder.File("Bilder/p.jpg"))});
+  scanJob->GetNextFileName(buffer);
+  scanJob->AddFile(buffer);
+  EXPECT_EQ(scanJob->TakeFiles(), std::vector<std::u16string>{U16(folder.File("Bilder/p.jpg"))});
 }
 
 // A hand-typed caption used to send the pages to the private temporary folder, where they
@@ -89,17 +90,18 @@ TEST_F(PageNames, PagesOfAnUnknownFormatReachTheSaveFolderAsJpg) {
   EXPECT_TRUE(log.Contains("\"jpg\"")) << "the log line names the caption";
   for (int i = 0; i < 2; ++i) {
     char16_t buffer[HLD_PATH_CHARS];
-    scanJob.GetNextFileName(job, buffer);
+    scanJob->GetNextFileName(buffer);
     const fs::path page = U8(buffer);
     ASSERT_EQ(page.parent_path(), fs::path(save));
     fs::copy_file(fs::path(QUILLON_FIXTURES) / "rgb.jpg", page, fs::copy_options::overwrite_existing);
-    scanJob.AddFile(buffer);
+    scanJob->AddFile(buffer);
   }
 
   RecordingShell shell;
-  const JobOptions options = scanJob.Options();
-  OutputContext context{job, options, hld, shell, {}};
-  std::vector<std::u16string> pages = scanJob.TakeFiles();
+  const JobOptions options = scanJob->Options();
+  ButtonCfg record = scanJob->Record();
+  OutputContext context{record, options, hld, shell, {}};
+  std::vector<std::u16string> pages = scanJob->TakeFiles();
   ProcessScannedFiles(pages, context);
   std::vector<std::string> saved;
   for (const auto& entry : fs::directory_iterator(save)) saved.push_back(entry.path().filename().string());
@@ -111,24 +113,24 @@ TEST_F(PageNames, APathTooLongForTheHardwareLayerGivesNoName) {
   ButtonCfg job = JobBuilder().Folder(folder.File("")).Template(std::u16string(250, u'n')).Build();
   Begin(job);
   char16_t buffer[HLD_PATH_CHARS] = {u'x'};
-  EXPECT_EQ(scanJob.GetNextFileName(job, buffer), 1);
+  EXPECT_EQ(scanJob->GetNextFileName(buffer), 1);
   EXPECT_EQ(buffer[0], u'\0');
 }
 
 TEST_F(PageNames, ThePageListKeepsArrivalOrderUntilHandedOut) {
   const std::string kept = folder.File("kept.jpg");
   std::ofstream(kept) << "x";
-  scanJob.AddFile(U16(folder.File("a.jpg")).c_str());
-  scanJob.AddFile(U16(kept).c_str());
-  scanJob.AddFile(nullptr);
-  EXPECT_EQ(scanJob.GetFiles(), (std::vector<std::u16string>{U16(folder.File("a.jpg")), U16(kept)}));
-  EXPECT_EQ(scanJob.TakeFiles().size(), 2u);
-  EXPECT_TRUE(scanJob.GetFiles().empty());
+  scanJob->AddFile(U16(folder.File("a.jpg")).c_str());
+  scanJob->AddFile(U16(kept).c_str());
+  scanJob->AddFile(nullptr);
+  EXPECT_EQ(scanJob->GetFiles(), (std::vector<std::u16string>{U16(folder.File("a.jpg")), U16(kept)}));
+  EXPECT_EQ(scanJob->TakeFiles().size(), 2u);
+  EXPECT_TRUE(scanJob->GetFiles().empty());
 
-  scanJob.AddFile(U16(kept).c_str());
-  scanJob.DeleteFiles();
+  scanJob->AddFile(U16(kept).c_str());
+  scanJob->DeleteFiles();
   EXPECT_FALSE(fs::exists(kept));
-  EXPECT_TRUE(scanJob.GetFiles().empty());
+  EXPECT_TRUE(scanJob->GetFiles().empty());
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -146,9 +148,9 @@ TEST_F(PageNames, AnUnwritableSaveFolderSendsThePagesToThePicturesFolderAndSaysS
   Begin(job, U16(folder.File("Bilder")));
   for (int i = 0; i < 2; ++i) {
     char16_t buffer[HLD_PATH_CHARS];
-    scanJob.GetNextFileName(job, buffer);
-    scanJob.AddFile(buffer);
-    const std::u16string notice = scanJob.TakeFolderNotice();
+    scanJob->GetNextFileName(buffer);
+    scanJob->AddFile(buffer);
+    const std::u16string notice = scanJob->TakeFolderNotice();
     if (i == 0) {
       EXPECT_NE(notice.find(U16(save)), std::u16string::npos) << U8(notice);
       EXPECT_NE(notice.find(U16(folder.File("Bilder"))), std::u16string::npos) << U8(notice);
@@ -165,13 +167,13 @@ TEST_F(PageNames, APageNeverFinishedLeavesNothingAndATakenNameIsNotOverwritten) 
   Begin(job);
   char16_t unfinished[HLD_PATH_CHARS];
   char16_t finished[HLD_PATH_CHARS];
-  scanJob.GetNextFileName(job, unfinished);
-  scanJob.GetNextFileName(job, finished);
+  scanJob->GetNextFileName(unfinished);
+  scanJob->GetNextFileName(finished);
   std::ofstream(U8(finished)) << "page";
   // Another program takes the page's name while it is scanned.
   std::ofstream(save + "/p_001.jpg") << "theirs";
-  scanJob.AddFile(finished);
-  const std::vector<std::u16string> pages = scanJob.TakeFiles();
+  scanJob->AddFile(finished);
+  const std::vector<std::u16string> pages = scanJob->TakeFiles();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(ReadWholeFile(U8(pages[0])), "page");
   EXPECT_EQ(ReadWholeFile(save + "/p_001.jpg"), "theirs");
@@ -209,12 +211,11 @@ TEST(LeftoverOutputs, AWriterKilledMidwayLeavesNoFinalNameAndTheNextStartClearsU
     auto tiff = TiffWriter::Create(save + "/batch.tiff", TiffCompression::Lzw, 80);
     for (int page = 0; tiff && page < 4; ++page) AppendPageToTiff(*tiff, Fixture("rgb.png"));
     FakeHardwareLayer hld;
-    CScanJob scanJob(hld);
     TwoLanguageCaptions captions;
     ButtonCfg job = JobBuilder().Folder(save).Template(u"page").Build();
-    scanJob.Begin(MakeJobOptions(job, captions, 0, {}));
+    CScanJob scanJob(hld, MakeJobOptions(job, captions, 0, {}), job);
     char16_t buffer[HLD_PATH_CHARS];
-    scanJob.GetNextFileName(job, buffer);
+    scanJob.GetNextFileName(buffer);
     std::ofstream(U8(buffer)) << ReadWholeFile(Fixture("rgb.jpg")).substr(0, 200) << std::flush;
     (void)!::write(ready[1], "x", 1);
     for (;;) ::pause();

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "CCfgObject.h"
+#include "CHLDObject.h"
+#include "CScanJob.h"
 #include "CPageSettingDlg.h"
 #include "app/controls/CPngButton.h"
 #include "CScanSettingDlg.h"
@@ -228,9 +230,10 @@ class SettingsWindowTest : public QObject {
     shown.ChooseTab(1);
     shown.Brightness()->setText(QStringLiteral("33"));
     // The job ends and saves its serial number.
-    CCfgObject::GetInstance()->UpdateButtonCfg([](ButtonCfg& job) { job.nFileNameSN = 777; });
-    g_nJobButton = 3;
-    QCOMPARE(SaveJobButtonCfg(3), 0);
+    CScanJob job(CHLDObject::GetInstance()->m_HardwareLayerPort, JobOptions{},
+                 CCfgObject::GetInstance()->GetButtonCfg(), 3);
+    job.UpdateRecord([](ButtonCfg& record) { record.nFileNameSN = 777; });
+    QCOMPARE(SaveJobButtonCfg(3, job), 0);
     QCOMPARE(shown.Brightness()->text(), QStringLiteral("33"));
     QCOMPARE(shown.window->ShownButton(), 1);
     shown.Press(IDOK);
@@ -243,6 +246,28 @@ class SettingsWindowTest : public QObject {
       const JobFile actual = ReadJobFile(shown.fixture.JobPath(i));
       QVERIFY2(actual == expected[i],
                qPrintable(QString("button %1: %2").arg(i).arg(DescribeDifference(actual, expected[i]))));
+    }
+  }
+
+  // The window open on the button that scans: its saved edits survive the job's end, and the
+  // serial number the job advanced survives the window's save, in either order.
+  void jobAndWindowOnTheSameButtonKeepEachOthersChanges() {
+    for (const bool windowFirst : {true, false}) {
+      Shown shown;
+      const QString path = shown.fixture.JobPath(0);
+      const int active = ReadJobFile(path).scanTo;
+      QVERIFY(LoadJobOfButton(1));
+      CScanJob job(CHLDObject::GetInstance()->m_HardwareLayerPort, JobOptions{},
+                   CCfgObject::GetInstance()->GetButtonCfg(), 1);
+      job.UpdateRecord([](ButtonCfg& record) { record.nFileNameSN = 777; });
+      shown.ChooseTab(1);
+      shown.Brightness()->setText(QStringLiteral("33"));
+      if (windowFirst) shown.Press(IDOK);
+      QCOMPARE(SaveJobButtonCfg(1, job), 0);
+      if (!windowFirst) shown.Press(IDOK);
+      const JobFile saved = ReadJobFile(path);
+      QCOMPARE(saved.Value(active, "nBrightness"), QStringLiteral("33"));
+      QCOMPARE(saved.Value(active, "nFileNameSN"), QStringLiteral("777"));
     }
   }
 
