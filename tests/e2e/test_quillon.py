@@ -218,8 +218,8 @@ class Program:
     def opened_paths(self):
         return self.opened.read_text().splitlines() if self.opened.exists() else []
 
-    def asked(self, what):
-        return self.printed().count(f"Quillon asks: {what}")
+    def asked(self, text):
+        return self.printed().count(text)
 
 
 class QuillonTest(unittest.TestCase):
@@ -391,7 +391,7 @@ class QuillonTest(unittest.TestCase):
         p.ctl("press", button)
         wait_until(lambda: "page 1 written" in p.log(), what="the batch's first page")
         p.ctl("cancel")
-        wait_until(lambda: p.asked("Scanning stopped") == 1 and "Type the number" in p.printed(),
+        wait_until(lambda: p.asked("keep the pages scanned so far") == 1 and "Type the number" in p.printed(),
                    what="the keep-or-discard question")
         return typing
 

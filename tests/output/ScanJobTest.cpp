@@ -67,7 +67,7 @@ TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
       EXPECT_NE(page.parent_path(), fs::path(folder.File("out"))) << U8(c.format);
       fs::remove(page);
     }
-    GetFileNamer()->ForgetJobNames();  // each case is a job of its own
+    GetFileNamer()->ForgetJobNames(scanJob.get());  // each case is a job of its own
   }
 }
 
