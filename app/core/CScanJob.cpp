@@ -19,7 +19,8 @@ CScanJob::CScanJob(IHardwareLayer& hld, const JobOptions& options, const ButtonC
       m_nButton(nButton),
       m_nStartSerial(record.nFileNameSN),
       m_options(options),
-      m_record(record), m_openFolder(options.openFolder) {
+      m_record(record),
+      m_openFolder(options.openFolder) {
   if (m_record.szSaveFolder[0] != u'\0') return;
   const std::size_t n = std::min<std::size_t>(options.saveFolder.size(), kCfgTextChars - 1);
   std::copy_n(options.saveFolder.c_str(), n, m_record.szSaveFolder);

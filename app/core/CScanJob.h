@@ -65,7 +65,6 @@ class CScanJob {
   // or held back, and gives the held-back output's name back.
   void Discard();
 
-
   // Writes the next page's full path (at most HLD_PATH_CHARS units with the terminator) into
   // buffer; returns 1. A JPG, BMP or PNG page is its own output: it gets its final name in the
   // options' save folder (in the fallback folder when the save folder cannot be written), but

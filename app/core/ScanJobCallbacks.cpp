@@ -195,7 +195,7 @@ void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   std::vector<std::u16string> pages = job->TakeFiles();
   // No page is named any more: the output step works on the job's settings alone.
   ButtonCfg record = job->Record();
-  OutputContext context{record,       job->Options(), g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell,
+  OutputContext context{record,     job->Options(),          g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell,
                         PostStatus, GetConvertLibraryPathA()};
   context.askDeleteAfterPrint = [] {
     ScanUiPort* ui = GetScanUiPort();

@@ -400,8 +400,7 @@ class QuillonTest(unittest.TestCase):
         p.ctl("empty")
         p.ctl("load", *p.make_sheets(sheets, "meanwhile"))
         p.ctl("press", button)
-        self.wait_for_job_end(button, 2)
-        wait_until(lambda: p.idle(), what="the second job's end")
+        wait_until(lambda: p.outputs("pdf") and p.idle(), what="the second job's PDF")
 
     def test_discarding_a_cancelled_job_deletes_its_files_alone(self):
         # A second job runs while the question is open; No deletes the cancelled job's pages
