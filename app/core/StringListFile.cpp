@@ -8,6 +8,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -52,6 +53,56 @@ std::optional<std::string> ReadPadded(const char* path) {
   return data;
 }
 
+// Where the markup that begins at data[start] ('<') ends: after its closing delimiter, or at
+// `end` when it has none. A '>' inside a comment, a CDATA section or a quoted value does not
+// close it.
+std::size_t MarkupEnd(const std::string& data, std::size_t start, std::size_t end) {
+  const auto after = [&](const char* closing) {
+    const std::size_t found = data.find(closing, start + 1);
+    return found == std::string::npos || found >= end ? end : found + std::strlen(closing);
+  };
+  if (data.compare(start, 4, "<!--") == 0) return after("-->");
+  if (data.compare(start, 9, "<![CDATA[") == 0) return after("]]>");
+  if (data.compare(start, 2, "<?") == 0) return after("?>");
+  char quote = '\0';
+  for (std::size_t i = start + 1; i < end; ++i) {
+    if (quote != '\0') {
+      if (data[i] == quote) quote = '\0';
+    } else if (data[i] == '"' || data[i] == '\'') {
+      quote = data[i];
+    } else if (data[i] == '>') {
+      return i + 1;
+    }
+  }
+  return end;
+}
+
+// The parser's white-space setting is one for the whole process (the configuration library
+// reads its files condensed), and condensed a saved folder "My  Scans" would come back as
+// another folder, "My Scans". So the blanks of every text that is not blank alone are handed
+// to it as character references, which it keeps as they are; indentation stays as it is.
+std::string WithBlanksKept(const std::string& data) {
+  const std::size_t end = std::min(data.find('\0'), data.size());
+  std::string kept;
+  kept.reserve(data.size());
+  std::size_t i = 0;
+  while (i < end) {
+    const std::size_t next = data[i] == '<' ? MarkupEnd(data, i, end) : std::min(data.find('<', i), end);
+    const bool bText = data[i] != '<' && data.find_first_not_of(" \t\r\n", i) < next;
+    for (std::size_t c = i; c < next; ++c) {
+      const char character = data[c];
+      if (bText && (character == ' ' || character == '\t' || character == '\r' || character == '\n')) {
+        kept += "&#" + std::to_string(static_cast<int>(character)) + ";";
+      } else {
+        kept += character;
+      }
+    }
+    i = next;
+  }
+  kept.append(data, end, std::string::npos);
+  return kept;
+}
+
 }  // namespace
 
 int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
@@ -78,7 +129,7 @@ int LoadListFromXml(std::vector<std::u16string>& list, const char* path) {
   const std::optional<std::string> data = ReadPadded(path);
   TiXmlDocument document;
   if (!data) return result::kCfgNotParsed;
-  document.Parse(data->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  document.Parse(WithBlanksKept(*data).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) return result::kCfgNotParsed;
   list.clear();
   const TiXmlElement* root = document.RootElement();

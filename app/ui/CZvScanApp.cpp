@@ -34,6 +34,7 @@
 #include "UserCfgFiles.h"
 #include "TempFiles.h"
 #include "WindowMessages.h"
+#include "output/core/ZvConvertLoader.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ CZvScanApp::~CZvScanApp() {
   SetUiLog(nullptr);
   SetConsoleQuestionLog(nullptr);
   CHLDObject::DeleteInstance();
+  DeleteConvertHelper();
   m_pInstanceLock->Release();
 }
 

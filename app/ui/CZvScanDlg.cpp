@@ -260,9 +260,14 @@ void CZvScanDlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-// Tooltips follow the preference at once; the model combo never scrolls by the wheel.
+// Tooltips follow the preference at once; the model combo never scrolls by the wheel; Enter
+// never reaches a focused button, which would start its job.
 bool CZvScanDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip) return CCfgObject::GetInstance()->GetPreference().nShowTip == 0;
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
   if (event->type() == QEvent::Wheel && watched == m_cbModel) return true;
   return QDialog::eventFilter(watched, event);
 }

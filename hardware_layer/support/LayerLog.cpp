@@ -1,7 +1,9 @@
 #include "support/LayerLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 namespace fenrowe {
@@ -57,7 +59,18 @@ void LayerLog::Write(int level, const char* format, va_list arguments) {
   if (length < 0) return;
   std::vector<char> text(static_cast<std::size_t>(length) + 1);
   std::vsnprintf(text.data(), text.size(), format, arguments);
-  std::fprintf(m_file, "%s [%s] %s\n", Timestamp().c_str(), LevelName(level), text.data());
+  // Every line of a text of several lines (a notice) gets the stamp and level of its own, so no
+  // line of the file stands without them.
+  const std::string stamp = Timestamp();
+  const std::string_view whole(text.data(), static_cast<std::size_t>(length));
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(whole.find('\n', start), whole.size());
+    std::string_view line = whole.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::fprintf(m_file, "%s [%s] %.*s\n", stamp.c_str(), LevelName(level), static_cast<int>(line.size()), line.data());
+    if (end + 1 >= whole.size()) break;
+    start = end + 1;
+  }
   std::fflush(m_file);
   RotateIfFull();
 }

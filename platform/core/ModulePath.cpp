@@ -34,3 +34,7 @@ std::string GetModuleFolderA() {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+std::string GetSelfModuleHandle() {
+  return module_path::PathOfAddress(reinterpret_cast<const void*>(&GetSelfModuleHandle));
+}

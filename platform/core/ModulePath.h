@@ -14,3 +14,6 @@ std::string PathOfAddress(const void* address);
 
 // The program file's folder with its trailing "/", "" when the path cannot be read.
 std::string GetModuleFolderA();
+// The program's own image, by the path of the loaded file that holds this code: the program,
+// or the shared library that this layer is linked into. "" when it cannot be read.
+std::string GetSelfModuleHandle();

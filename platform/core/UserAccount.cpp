@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace user_account {
@@ -48,4 +50,28 @@ std::string HomeFolder() {
   return entry.pw_dir;
 }
 
+bool IsSystemAccount(unsigned uid, const std::string& shell, unsigned firstUserId) {
+  const std::string program = shell.substr(shell.rfind('/') + 1);
+  return uid < firstUserId || program == "nologin" || program == "false";
+}
+
+unsigned FirstUserId() {
+  std::ifstream defs("/etc/login.defs");
+  for (std::string line; std::getline(defs, line);) {
+    std::istringstream words(line);
+    std::string key;
+    long value = 0;
+    if (words >> key && key == "UID_MIN" && words >> value && value > 0) return static_cast<unsigned>(value);
+  }
+  return 1000;
+}
+
 }  // namespace user_account
+
+bool IsServiceAccount() {
+  passwd entry{};
+  std::vector<char> buffer;
+  if (!user_account::LookUpSelf(entry, buffer)) return false;
+  return user_account::IsSystemAccount(entry.pw_uid, entry.pw_shell != nullptr ? entry.pw_shell : "",
+                                       user_account::FirstUserId());
+}

@@ -189,7 +189,7 @@ void CDestinationDlg::LoadUIText() {
   m_lblCompression->setText(UiText(57));
   m_cmbCompression->clear();
   for (int slot : {kSlotCompressionNone, kSlotCompressionLzw, kSlotCompressionJpeg})
-    m_cmbCompression->addItem(UiText(slot));
+    m_cmbCompression->addItem(UiText(slot), slot);
   m_lblLevel->setText(UiText(61));
   m_lblLow->setText(UiText(62));
   m_lblMedium->setText(UiText(63));
@@ -246,8 +246,18 @@ void CDestinationDlg::LoadFileFormatList(bool bFromRecord) {
   const QString wanted = bFromRecord ? FieldText(m_cfg.szFileFormat) : m_cmbFormat->currentText();
   const int nDestination = Destination();
   m_cmbFormat->clear();
-  for (int slot : FormatSlots(nDestination)) m_cmbFormat->addItem(UiText(slot));
-  int found = FindPrefix(*m_cmbFormat, wanted);
+  for (int slot : FormatSlots(nDestination)) m_cmbFormat->addItem(UiText(slot), slot);
+  int found = -1;
+  if (bFromRecord) {
+    // As the output step reads it: the format named in any language.
+    const int slot = m_captions.Match(wanted.toStdU16String(),
+                                      {kSlotFormatPdf, kSlotFormatMultiPdf, kSlotFormatJpg, kSlotFormatBmp,
+                                       kSlotFormatPng, kSlotFormatTiff, kSlotFormatMultiTiff, kSlotFormatXlsx,
+                                       kSlotFormatRtf, kSlotFormatTxt});
+    found = FindCaption(*m_cmbFormat, wanted, slot, m_storedFormat);
+  } else {
+    found = FindPrefix(*m_cmbFormat, wanted);
+  }
   if (found < 0) {
     Log("CDestinationDlg::LoadLastSetting FileFormat: Not found lastseting config.");
     found = nDestination == kDestOcr ? 2 : 0;
@@ -369,8 +379,12 @@ void CDestinationDlg::LoadLastSetting() {
   SelectPrefix(*m_cmbPrinter, FieldText(m_cfg.szPrinterName),
                "CDestinationDlg::LoadLastSetting Print1: Not found lastseting config.");
   UpdateFileNameExample();
-  SelectPrefix(*m_cmbCompression, FieldText(m_cfg.szCompressionOption),
-               "CDestinationDlg::LoadLastSetting CompressionOption: Not found lastseting config.");
+  const QString compression = FieldText(m_cfg.szCompressionOption);
+  const int slot = m_captions.Match(compression.toStdU16String(),
+                                    {kSlotCompressionNone, kSlotCompressionJpeg, kSlotCompressionLzw});
+  const int found = FindCaption(*m_cmbCompression, compression, slot, m_storedCompression);
+  if (found < 0) Log("CDestinationDlg::LoadLastSetting CompressionOption: Not found lastseting config.");
+  m_cmbCompression->setCurrentIndex(found >= 0 ? found : (m_cmbCompression->count() > 0 ? 0 : -1));
   m_sldLevel->setValue(std::clamp<int>(m_cfg.nCompressionOption, kLevelMin, kLevelMax));
   SelectPrefix(*m_cmbLanguage, FieldText(m_cfg.szOCRLanguage),
                "CDestinationDlg::LoadLastSetting OCRLanguage: Not found lastseting config.");
@@ -381,6 +395,24 @@ void CDestinationDlg::LoadLastSetting() {
   m_chkOpenFile->setChecked(m_cfg.bOpenImage != 0);
   m_chkOpenFolder->setChecked(m_cfg.bOpenfile != 0);
   m_chkDeleteBackup->setChecked(m_cfg.bDeleteBackupImage != 0);
+}
+
+// The item for a stored caption: the item of `slot` (the caption matched in any language), else
+// the first that begins with the caption in the current language; -1 when none. `stored`
+// remembers a caption that named its item whole, so an unchanged choice is saved as it was;
+// one that only began an item's caption is saved as the item shows it.
+int CDestinationDlg::FindCaption(const QComboBox& combo, const QString& caption, int slot, StoredCaption& stored) {
+  const int exact = slot >= 0 ? combo.findData(slot) : -1;
+  stored = {caption, exact >= 0 ? slot : -1};
+  return exact >= 0 ? exact : FindPrefix(combo, caption);
+}
+
+// A job keeps its captions in the language it was saved in (the output step reads every
+// language): only a choice the user changed is stored in the language shown.
+QString CDestinationDlg::StoredOrShown(const QComboBox& combo, const StoredCaption& stored) {
+  const int item = combo.currentIndex();
+  if (item >= 0 && stored.slot >= 0 && combo.itemData(item).toInt() == stored.slot) return stored.text;
+  return combo.currentText();
 }
 
 // The select entry is a command, never a folder or program of the job.
@@ -394,8 +426,8 @@ void CDestinationDlg::SaveLastSetting() {
   SetFieldText(m_cfg.szSaveFolder, SelectedRowText(*m_cmbSaveIn));
   SetFieldText(m_cfg.szApplication, SelectedRowText(*m_cmbApplication));
   SetFieldText(m_cfg.szPrinterName, m_cmbPrinter->currentText());
-  SetFieldText(m_cfg.szFileFormat, m_cmbFormat->currentText());
-  SetFieldText(m_cfg.szCompressionOption, m_cmbCompression->currentText());
+  SetFieldText(m_cfg.szFileFormat, StoredOrShown(*m_cmbFormat, m_storedFormat));
+  SetFieldText(m_cfg.szCompressionOption, StoredOrShown(*m_cmbCompression, m_storedCompression));
   m_cfg.nCompressionOption = m_sldLevel->value();
   SetFieldText(m_cfg.szOCRLanguage, m_cmbLanguage->currentText());
   m_cfg.bContinuousScan = m_chkContinuous->isChecked() ? 1 : 0;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CPrinterHelper.h"
+#include "app/core/CCfgFormatCaptions.h"
 #include "CSettingPage.h"
 #include "PrinterOptionsDialog.h"
 
@@ -119,6 +120,14 @@ class CDestinationDlg : public CSettingPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A caption as the record held it when the page was shown, with the slot of the item chosen
+  // for it (-1 when no item was).
+  struct StoredCaption {
+    QString text;
+    int slot = -1;
+  };
+  static int FindCaption(const QComboBox& combo, const QString& caption, int slot, StoredCaption& stored);
+  static QString StoredOrShown(const QComboBox& combo, const StoredCaption& stored);
   int Destination() const;
   void FillComboBoxEx(QComboBox& combo, const QStringList& rows, bool bFolders);
   void SelectRow(QComboBox& combo, const QString& text, const char* what);
@@ -135,4 +144,8 @@ class CDestinationDlg : public CSettingPage {
   ZvScan_HLDHelper& m_hld;
   COcrLanguages& m_ocr;
   CPrinterHelper m_printer;
+  // The format and compression captions of every language, read once.
+  CCfgFormatCaptions m_captions;
+  StoredCaption m_storedFormat;
+  StoredCaption m_storedCompression;
 };

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QToolTip>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/ProgramLog.h"
 #include "CBackColSmtDlg.h"
@@ -170,7 +171,10 @@ void CScanSettingDlg::CreateControls() {
 void CScanSettingDlg::ConnectHandlers() {
   connect(m_cbMode, &QComboBox::activated, this, [this] { OnCbnSelchangeScanMode(); });
   connect(m_cbSize, &QComboBox::activated, this, [this] { OnCbnSelchangeScanSize(); });
-  connect(m_cbResolution, &QComboBox::activated, this, [this] { UpdateDataSize(); });
+  connect(m_cbResolution, &QComboBox::activated, this, [this] {
+    m_nUncutResolution = 0;
+    UpdateDataSize();
+  });
   connect(m_chkAuto, &QCheckBox::clicked, this, [this] { OnBnClickedAuto(); });
   connect(m_btnBackground, &QPushButton::clicked, this, [this] { OnBnClickedBackgroundSettings(); });
   connect(m_btnEdge, &QPushButton::clicked, this, [this] { OnBnClickedEdgeSettings(); });
@@ -330,9 +334,22 @@ void CScanSettingDlg::FillResolutionList() {
     const bool bBmp = FieldText(m_cfg.szFileFormat) == UiText(kBmpFormatSlot);
     if (maximum >= 2400 && cfg->m_UIText[kSlot2400].nShow != 0 && !bBmp) add(kResolutions[4]);
   }
-  if (remembered < 0) return;
+  if (RestoreUncutResolution() || remembered < 0) return;
   const int same = m_cbResolution->findData(rememberedDpi);
   m_cbResolution->setCurrentIndex(same >= 0 ? same : std::min(remembered, m_cbResolution->count() - 1));
+}
+
+// The page was shown in OCR mode and lowered the stored resolution; once the mode is gone again
+// (the window settles it after the page has loaded when the destination changes) and the user
+// has not picked another resolution, the stored one comes back: nobody chose 600 dpi.
+bool CScanSettingDlg::RestoreUncutResolution() {
+  if (m_bOCRMode || m_nUncutResolution == 0) return false;
+  const int offered = m_cbResolution->findData(m_nUncutResolution);
+  if (offered < 0) return false;
+  m_cfg.nScanResolution = std::exchange(m_nUncutResolution, 0);
+  m_cbResolution->setCurrentIndex(offered);
+  UpdateDataSize();
+  return true;
 }
 
 void CScanSettingDlg::InitSliders() {
@@ -348,7 +365,8 @@ void CScanSettingDlg::LoadLastSetting() {
   SelectItem(m_cbMedia, m_cfg.nScanMedia);
   SelectItem(m_cbMode, m_cfg.nScanMode);
   SelectItem(m_cbSize, m_cfg.nScanSize);
-  if (m_bOCRMode && m_cfg.nScanResolution > 600) m_cfg.nScanResolution = 600;
+  m_nUncutResolution = 0;
+  if (m_bOCRMode && m_cfg.nScanResolution > 600) m_nUncutResolution = std::exchange(m_cfg.nScanResolution, 600);
   if (IsKnownResolution(m_cfg.nScanResolution)) {
     // A known resolution that the list does not offer leaves it without selection.
     m_cbResolution->setCurrentIndex(m_cbResolution->findData(m_cfg.nScanResolution));
@@ -382,6 +400,7 @@ void CScanSettingDlg::LoadLastSetting() {
 // The edits keep only values their checks accepted in the members, so a text that is no
 // whole number when the page is left stores the last accepted value.
 void CScanSettingDlg::SaveLastSetting() {
+  m_nUncutResolution = 0;
   m_cfg.nScanSource = m_cbSource->currentIndex();
   m_cfg.nScanMedia = m_cbMedia->currentIndex();
   m_cfg.nScanMode = m_cbMode->currentIndex();

@@ -87,8 +87,12 @@ class CScanSettingDlg : public CSettingPage {
   void EnableRow(Adjustment edit, bool bEnable);
   void LevelCheck(QCheckBox* box, QWidget* level);
   static void ClearAndDisable(QCheckBox* box);
+  bool RestoreUncutResolution();
 
   const bool& m_bOCRMode;
+  // The stored resolution that showing the page in OCR mode lowered to 600 dpi, until the
+  // user picks one or the page is left; 0 when none was lowered.
+  int m_nUncutResolution = 0;
   QGroupBox* m_frScan;
   QLabel* m_stSource;
   QComboBox* m_cbSource;

@@ -173,7 +173,7 @@ QString CSelectXDlg::BrowseForApplication() {
   // Only a program the user chose may be started by a job: a regular file that may be run.
   const QFileInfo info(chosen);
   if (!info.isFile() || !info.isExecutable()) {
-    ReportStatus(this, STATUS_ENTRY_LISTED);
+    ReportStatus(this, STATUS_NOT_A_PROGRAM);
     return {};
   }
   return QDir::cleanPath(info.absoluteFilePath());

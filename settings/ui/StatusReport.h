@@ -13,9 +13,10 @@ class QWidget;
 
 // Status codes of the settings dialogs.
 enum SettingsStatusCode : int {
-  STATUS_ENTRY_LISTED = 225,  // an application or folder that is listed already, or no program
+  STATUS_ENTRY_LISTED = 225,  // an application or folder that is listed already
   STATUS_FIXED_FOLDER = 226,  // one of the two fixed folders
   STATUS_BAD_SEQUENCE = 228,  // a serial number that is not 0 to 999999
+  STATUS_NOT_A_PROGRAM = 233, // a chosen file that is not a program that may be run
 };
 
 using StatusReporter = std::function<void(QWidget* owner, int nCode)>;

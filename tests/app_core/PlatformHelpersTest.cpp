@@ -3,18 +3,25 @@
 #include "DesktopLanguage.h"
 #include "FileVersion.h"
 #include "FolderTree.h"
+#include "LoginSession.h"
 #include "ModulePath.h"
 #include "SystemText.h"
 #include "TempDir.h"
 #include "TempFiles.h"
 #include "TextConvert.h"
+#include "UserAccount.h"
 #include "UserDirs.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <systemd/sd-login.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -160,6 +167,79 @@ TEST(ModulePath, FolderOfTheProgramEndsWithASlash) {
   EXPECT_EQ(folder.back(), '/');
   EXPECT_EQ(module_path::PathOfAddress(reinterpret_cast<const void*>(&GetModuleFolderA)),
             module_path::ExecutablePath());
+}
+
+TEST(ModulePath, TheOwnImageIsTheFileThatHoldsThisCode) {
+  // The platform layer is linked into this test program.
+  EXPECT_EQ(GetSelfModuleHandle(), module_path::ExecutablePath());
+  EXPECT_FALSE(GetSelfModuleHandle().empty());
+}
+
+struct OsReleaseCase {
+  const char* text;
+  const char* name;
+};
+
+class SystemName : public testing::TestWithParam<OsReleaseCase> {};
+
+TEST_P(SystemName, IsThePrettyNameElseTheName) { EXPECT_EQ(OsReleaseName(GetParam().text), GetParam().name); }
+
+INSTANTIATE_TEST_SUITE_P(
+    OsRelease, SystemName,
+    testing::Values(OsReleaseCase{"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+                                  "Debian GNU/Linux 12 (bookworm)"},
+                    OsReleaseCase{"ID=arch\nNAME=Arch\n", "Arch"},
+                    OsReleaseCase{"PRETTY_NAME='Say \\\"hi\\\"'\n", "Say \"hi\""},
+                    OsReleaseCase{"ID=x\n", "Linux"}));
+
+TEST(SystemText, OsNameTextIsTheNameTheWidthAndTheKernelsNumbers) {
+  char text[260] = "stale";
+  ASSERT_TRUE(GetOSNameText(text, sizeof text));
+  const std::string name = OsReleaseName(ReadFile(fs::exists("/etc/os-release") ? "/etc/os-release"
+                                                                                 : "/usr/lib/os-release"));
+  EXPECT_EQ(std::string(text).rfind(name + " 64bit V", 0), 0u) << text;
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(.* 64bit V\d+\.\d+\.\d+ )"))) << text;
+  char small[4] = "old";
+  EXPECT_FALSE(GetOSNameText(small, sizeof small));
+  EXPECT_STREQ(small, "");
+}
+
+struct AccountCase {
+  unsigned uid;
+  const char* shell;
+  bool bSystem;
+};
+
+class Accounts : public testing::TestWithParam<AccountCase> {};
+
+TEST_P(Accounts, SystemAccountsByUserIdAndShell) {
+  EXPECT_EQ(user_account::IsSystemAccount(GetParam().uid, GetParam().shell, 1000), GetParam().bSystem);
+}
+
+INSTANTIATE_TEST_SUITE_P(UidAndShell, Accounts,
+                         testing::Values(AccountCase{0, "/bin/bash", true}, AccountCase{33, "/usr/sbin/nologin", true},
+                                         AccountCase{999, "/bin/sh", true}, AccountCase{1000, "/bin/bash", false},
+                                         AccountCase{1001, "", false}, AccountCase{1002, "/bin/false", true},
+                                         AccountCase{1003, "/usr/sbin/nologin", true}));
+
+TEST(UserAccount, TheProcessIsAServiceExactlyWhenItsAccountIsASystemOne) {
+  const passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(IsServiceAccount(),
+            user_account::IsSystemAccount(entry->pw_uid, entry->pw_shell, user_account::FirstUserId()));
+}
+
+TEST(LoginSession, OnlyAnActiveSessionOnTheMachinesSeatIsTheConsole) {
+  EXPECT_FALSE(IsActiveConsoleSession(""));
+  EXPECT_FALSE(IsActiveConsoleSession("no-such-session"));
+  char* session = nullptr;
+  if (sd_pid_get_session(0, &session) < 0) {
+    EXPECT_FALSE(IsConsoleSession());
+    return;
+  }
+  const bool bConsole = IsActiveConsoleSession(session);
+  std::free(session);
+  EXPECT_EQ(IsConsoleSession(), bConsole);
 }
 
 }  // namespace

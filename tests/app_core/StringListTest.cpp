@@ -53,7 +53,35 @@ TEST(StringListFile, AnyRootAndChildNamesLoadByPosition) {
       dir.Write("other.xml", "<Paths><Folder>/a</Folder><!-- note --><X/>text<Item>  /b  </Item></Paths>");
   List loaded;
   ASSERT_EQ(LoadListFromXml(loaded, path.c_str()), result::kOk);
-  EXPECT_EQ(loaded, (List{u"/a", u"", u"/b"}));
+  EXPECT_EQ(loaded, (List{u"/a", u"", u"  /b  "}));
+}
+
+// A saved folder with repeated, leading or trailing blanks is another folder without them.
+class StringListBlanks : public ::testing::TestWithParam<std::u16string> {};
+
+TEST_P(StringListBlanks, AnEntryComesBackAsStored) {
+  TempDir dir;
+  const std::string path = dir.File("SavePathList.xml");
+  const List saved = {u"/first", GetParam(), u"/last"};
+  ASSERT_EQ(SaveListToXml(saved, path.c_str()), result::kOk);
+  List loaded;
+  ASSERT_EQ(LoadListFromXml(loaded, path.c_str()), result::kOk);
+  EXPECT_EQ(loaded, saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, StringListBlanks,
+                         ::testing::Values(u"/home/u/My  Scans", u" /home/u/Scans", u"/home/u/Scans ",
+                                           u"/home/u/a\tb", u"/home/u/A &  B", u"/home/u/<x>  y"));
+
+TEST(StringListFile, BlanksInAHandWrittenFileAreKeptAndMarkupIsNotText) {
+  TempDir dir;
+  const std::string path = dir.Write("SavePathList.xml",
+                                     "<?xml version=\"1.0\" ?>\n<List a=\"x > y\">\n"
+                                     "    <!-- a > b -->\n    <Item>/my  scans </Item>\n"
+                                     "    <Item><![CDATA[ c  d ]]></Item>\n    <Item>   </Item>\n</List>\n");
+  List loaded;
+  ASSERT_EQ(LoadListFromXml(loaded, path.c_str()), result::kOk);
+  EXPECT_EQ(loaded, (List{u"/my  scans ", u" c  d ", u""}));
 }
 
 TEST(StringListFile, ListsAboveTheSizeLimitAreRefusedBeforeParsing) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -30,6 +31,7 @@
 #include "app/core/ScanJobCallbacks.h"
 #include "MsgWindow.h"
 #include "QuillonFixture.h"
+#include "output/core/ZvConvertLoader.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "TrayIcon.h"
@@ -94,6 +96,14 @@ class TrayWindowsTest : public QObject {
     m_status.reset();
     m_bridge.reset();
     m_fixture.reset();
+  }
+
+  // The program's end frees the PDF converter's binding with the other libraries.
+  void theProgramsEndUnloadsThePdfConverter() {
+    QVERIFY(EnsureLoadZvConvert((m_fixture->Dist() + "/ReRuvevur2.so").toStdString()));
+    QVERIFY(g_pConvertHelper != nullptr);
+    cleanup();
+    QVERIFY(g_pConvertHelper == nullptr);
   }
 
   void statusDialogFollowsTheScanPosts() {
@@ -301,6 +311,15 @@ class TrayWindowsTest : public QObject {
     CZvScanDlg& panel = *m_host->m_pScanDlg;
     QTRY_VERIFY_WITH_TIMEOUT(panel.isVisible(), kWaitMs);
     QTest::keyClick(&panel, Qt::Key_Return);
+    QVERIFY(panel.isVisible());
+    // Nor does Enter on a focused job button start its job.
+    for (const char* id : {"1000", "1003", "1004", "1005"}) {
+      auto* button = panel.findChild<CPngButton*>(id);
+      QSignalSpy clicks(button, &QAbstractButton::clicked);
+      button->setFocus();
+      for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(button, key);
+      QCOMPARE(clicks.count(), 0);
+    }
     QVERIFY(panel.isVisible());
     QTest::keyClick(&panel, Qt::Key_Escape);
     QVERIFY(!panel.isVisible());

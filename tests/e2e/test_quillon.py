@@ -27,6 +27,8 @@ SHEET_DPI = 100
 JOB_DPI = 300
 # <now>_<####>: fourteen digits of date and time, then the four-digit serial.
 TEMPLATE_NAME = re.compile(r"^\d{14}_\d{4}\.(jpg|pdf)$")
+# What begins every line of the log: each line of a notice of several lines has its own.
+STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[[A-Z]+\] "
 
 
 # Generous: CI runs the sanitizer builds of every suite side by side on a loaded machine, and a
@@ -569,8 +571,9 @@ class QuillonTest(unittest.TestCase):
         p.ctl("load", *sheets)
         p.ctl("press", 2)
         self.wait_for_job_end(2, 2)
-        notice = wait_until(lambda: re.search(r"notice: (The scan failed|A page could not be read)[^\n]*\n"
-                                              r"Page \d+ of this scan could not be read\.\nPages saved: (\d+)",
+        notice = wait_until(lambda: re.search(r"notice: (The scan failed|A page could not be read)[^\n]*\n" + STAMP +
+                                              r"Page \d+ of this scan could not be read\.\n" + STAMP +
+                                              r"Pages saved: (\d+)",
                                               p.log()),
                             what="the scan's failure to be told")
         saved = int(notice.group(2))
@@ -612,8 +615,8 @@ class QuillonTest(unittest.TestCase):
                     p.ctl("press", 1)
                     wait_until(lambda: p.log().count("Page 1 of this scan could not be read.") > notices_before
                                and p.idle(), what=f"notice {told} naming the unreadable page")
-                    self.assertRegex(p.log(), r"notice: A page could not be read[^\n]*\n"
-                                              r"Page 1 of this scan could not be read\.\nPages saved: 0")
+                    self.assertRegex(p.log(), r"notice: A page could not be read[^\n]*\n" + STAMP +
+                                              r"Page 1 of this scan could not be read\.\n" + STAMP + r"Pages saved: 0")
                     self.assertEqual(len(p.outputs("jpg")), pages)
                 bad.unlink()
                 p.ctl("press", 1)

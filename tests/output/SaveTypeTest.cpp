@@ -20,6 +20,7 @@
 #include "ProcessScannedFiles.h"
 #include "TestFolder.h"
 #include "WindowMessages.h"
+#include "output/core/ZvConvertLoader.h"
 
 namespace fs = std::filesystem;
 
@@ -290,8 +291,9 @@ TEST_F(OutputStep, AFailedPdfKeepsItsPages) {
   EXPECT_TRUE(log.Contains("ConvertToPDF failed, result="));
 }
 
-// Each test runs in a process of its own, so the converter is not loaded yet here.
 TEST_F(OutputStep, AMissingConverterKeepsThePagesAndIsTriedAgain) {
+  // A test run before this one in the same process may have loaded the converter.
+  DeleteConvertHelper();
   context.convertLibrary = folder.File("empty-program-folder/ReRuvevur2.so");
   const Paths pages = Pages({"rgb.jpg"});
   CSaveType& out = Run(Job().Format(u"PDF").Build(), pages);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "CPrinterHelper.h"
 #include "PrivateCups.h"
@@ -90,31 +91,35 @@ TEST_F(PrinterHelper, ShowsCupsOwnErrorWithItsCodeWhenCupsCannotBeAsked) {
 TEST_F(PrinterHelper, MakesTheRecordsOptionsTheUsersDefaultsOfThatPrinter) {
   ASSERT_TRUE(m_cups->AddFileQueue("Alpha"));
   ASSERT_TRUE(m_cups->AddFileQueue("Bravo"));
-  CPrinterHelper helper = Helper();
-  PrinterInfo* info = helper.GetPrinterInfo(u"Bravo");
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(info->name, u"Bravo");
-  EXPECT_EQ(info->deviceUri, "file://" + m_cups->OutputOf("Bravo").string());
-  info->numOptions = cupsAddOption("media", "iso_a4_210x297mm", info->numOptions, &info->options);
-  info->numOptions = cupsAddOption("sides", "two-sided-long-edge", info->numOptions, &info->options);
-  EXPECT_EQ(helper.SetPrinterDevMode(info), 1);
-  CPrinterHelper::FreePrinterInfo(info);
+  // libcups takes the user's folder from HOME once for each thread: on a thread of its own it
+  // writes into this test's home, whichever test of this process ran first.
+  std::thread([this] {
+    CPrinterHelper helper = Helper();
+    PrinterInfo* info = helper.GetPrinterInfo(u"Bravo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->name, u"Bravo");
+    EXPECT_EQ(info->deviceUri, "file://" + m_cups->OutputOf("Bravo").string());
+    info->numOptions = cupsAddOption("media", "iso_a4_210x297mm", info->numOptions, &info->options);
+    info->numOptions = cupsAddOption("sides", "two-sided-long-edge", info->numOptions, &info->options);
+    EXPECT_EQ(helper.SetPrinterDevMode(info), 1);
+    CPrinterHelper::FreePrinterInfo(info);
 
-  std::ifstream in(fs::path(std::getenv("HOME")) / ".cups" / "lpoptions");
-  std::ostringstream written;
-  written << in.rdbuf();
-  EXPECT_NE(written.str().find("Dest Bravo "), std::string::npos) << written.str();
-  EXPECT_NE(written.str().find("media=iso_a4_210x297mm"), std::string::npos) << written.str();
-  EXPECT_NE(written.str().find("sides=two-sided-long-edge"), std::string::npos) << written.str();
-  EXPECT_EQ(written.str().find("Alpha"), std::string::npos) << written.str();
-  std::u16string paper;
-  ASSERT_TRUE(helper.GetCurrentPaperName(u"Bravo", paper));
-  EXPECT_EQ(paper, u"A4");
+    std::ifstream in(fs::path(std::getenv("HOME")) / ".cups" / "lpoptions");
+    std::ostringstream written;
+    written << in.rdbuf();
+    EXPECT_NE(written.str().find("Dest Bravo "), std::string::npos) << written.str();
+    EXPECT_NE(written.str().find("media=iso_a4_210x297mm"), std::string::npos) << written.str();
+    EXPECT_NE(written.str().find("sides=two-sided-long-edge"), std::string::npos) << written.str();
+    EXPECT_EQ(written.str().find("Alpha"), std::string::npos) << written.str();
+    std::u16string paper;
+    ASSERT_TRUE(helper.GetCurrentPaperName(u"Bravo", paper));
+    EXPECT_EQ(paper, u"A4");
 
-  PrinterInfo missing;
-  missing.name = u"Nobody";
-  EXPECT_EQ(helper.SetPrinterDevMode(&missing), 0);
-  EXPECT_EQ(helper.GetPrinterInfo(u"Nobody"), nullptr);
+    PrinterInfo missing;
+    missing.name = u"Nobody";
+    EXPECT_EQ(helper.SetPrinterDevMode(&missing), 0);
+    EXPECT_EQ(helper.GetPrinterInfo(u"Nobody"), nullptr);
+  }).join();
 }
 
 TEST_F(PrinterHelper, ListsThePrintersPapersWithTheirSizes) {

@@ -194,7 +194,8 @@ class SelectXDlgTest : public QObject {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("added");
     QTest::newRow("program") << "tool" << 0 << true;
-    QTest::newRow("not executable") << "notes.txt" << int(STATUS_ENTRY_LISTED) << false;
+    QTest::newRow("not executable") << "notes.txt" << int(STATUS_NOT_A_PROGRAM) << false;
+    QTest::newRow("a folder") << "folder" << int(STATUS_NOT_A_PROGRAM) << false;
     QTest::newRow("the fixed application") << "fixed" << int(STATUS_ENTRY_LISTED) << false;
     QTest::newRow("listed already") << "listed" << int(STATUS_ENTRY_LISTED) << false;
   }
@@ -208,6 +209,7 @@ class SelectXDlgTest : public QObject {
         QFile::setPermissions(m_root + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
       }
     }
+    QDir().mkpath(m_root + "folder");
     WriteAll(ListPath(false), ListFileText({m_root + "listed"}));
     StatusRecorder recorder;
     CSelectXDlg dialog;

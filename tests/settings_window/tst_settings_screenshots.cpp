@@ -1,6 +1,7 @@
 // Pictures of the settings window on each tab and of the edge and background dialogs, in
 // English, Chinese, German and Russian with both scanner models, written into the build tree for a
 // person to look at.
+#include <QComboBox>
 #include <QDir>
 #include <QTabBar>
 #include <QTest>
@@ -42,6 +43,12 @@ class SettingsScreenshots : public QObject {
       tabs->setCurrentIndex(tab);
       QVERIFY(window.grab().save(Folder() + QString("/settings_tab%1_%2.png").arg(tab).arg(name)));
     }
+    // The PDF job's destination: its shipped English format and compression in this language.
+    auto* scanTo = Child<QComboBox>(&window, 1006);
+    tabs->setCurrentIndex(0);
+    Choose(scanTo, scanTo->findData(kDestPdf));
+    QVERIFY(window.grab().save(Folder() + "/settings_tab0_pdf_" + name + ".png"));
+    Choose(scanTo, scanTo->findData(kDestFolder));
     tabs->setCurrentIndex(1);
     window.ScrollBar()->setValue(window.ScrollBar()->maximum());
     QVERIFY(window.grab().save(Folder() + "/settings_tab1_bottom_" + name + ".png"));

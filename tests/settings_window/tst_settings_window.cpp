@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CCfgObject.h"
+#include "CDestinationDlg.h"
 #include "CHLDObject.h"
 #include "CScanJob.h"
 #include "CPageSettingDlg.h"
@@ -30,7 +31,7 @@ namespace {
 
 // The window shown on a program folder of its own.
 struct Shown {
-  explicit Shown(const QString& model = QStringLiteral("DS-360")) : fixture(model) {
+  explicit Shown(const QString& model = QStringLiteral("DS-360"), int nLanguage = 1033) : fixture(model, nLanguage) {
     window = std::make_unique<CSettingDlg>([this] { ++panelShows; });
     window->show();
   }
@@ -372,6 +373,70 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(PixelOf(window.JobButton(2), corner), normal);
     QCOMPARE(PixelOf(window.JobButton(1), corner), current);
     QCOMPARE(PixelOf(&window, QPoint(10, 590)), normal);
+  }
+
+  // The scan settings page stays in view while Scan-to goes to a PDF job with OCR and back: the
+  // folder job's resolution, which OCR would limit to 600 dpi, is saved as it was stored.
+  void scanToAwayFromOcrKeepsTheResolution_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("1200 dpi") << 1200;
+    QTest::newRow("2400 dpi") << 2400;
+  }
+  void scanToAwayFromOcrKeepsTheResolution() {
+    QFETCH(int, dpi);
+    Shown shown(QStringLiteral("FB-1200"));
+    CCfgObject* cfg = CCfgObject::GetInstance();
+    const std::string path = shown.fixture.JobPath(0).toStdString();
+    ButtonCfg job{};
+    QCOMPARE(cfg->ReadJobFile(path, kDestPdf, &job), 0);
+    job.bOCRText = 1;
+    QCOMPARE(cfg->WriteJobFile(path, path, job), 0);
+    QCOMPARE(cfg->ReadJobFile(path, kDestFolder, &job), 0);
+    job.nScanResolution = dpi;
+    QCOMPARE(cfg->WriteJobFile(path, path, job), 0);
+    shown.window->hide();
+    shown.window->show();
+    shown.ChooseTab(1);
+    QComboBox* resolution = Child<QComboBox>(shown.window->ScanSettingPage(), 1039);
+    if (resolution->findData(dpi) < 0) QSKIP("the UI item list does not offer this resolution");
+    QCOMPARE(resolution->currentData().toInt(), dpi);
+    Choose(shown.ScanTo(), shown.ScanTo()->findData(kDestPdf));
+    QCOMPARE(resolution->findData(1200), -1);
+    Choose(shown.ScanTo(), shown.ScanTo()->findData(kDestFolder));
+    QCOMPARE(resolution->currentData().toInt(), dpi);
+    shown.Press(IDOK);
+    QCOMPARE(ReadJobFile(shown.fixture.JobPath(0)).Value(kDestFolder, "nScanResolution"), QString::number(dpi));
+  }
+
+  // The shipped jobs name their formats and compressions in English. OK in another language
+  // without a change keeps each destination's captions; a format the user picks is stored as
+  // the page shows it.
+  void okInAnotherLanguageKeepsTheStoredCaptions_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("German") << 1031;
+    QTest::newRow("Chinese") << 2052;
+  }
+  void okInAnotherLanguageKeepsTheStoredCaptions() {
+    QFETCH(int, language);
+    Shown shown(QStringLiteral("DS-360"), language);
+    const JobFile before = ReadJobFile(shown.fixture.JobPath(0));
+    QVERIFY(UiText(kSlotFormatMultiPdf) != before.Value(kDestPdf, "szFileFormat"));
+    for (int item = 0; item < shown.ScanTo()->count(); ++item) {
+      Choose(shown.ScanTo(), item);
+      shown.Press(IDOK);
+      shown.window->show();
+    }
+    const JobFile after = ReadJobFile(shown.fixture.JobPath(0));
+    for (int item = 0; item < shown.ScanTo()->count(); ++item) {
+      const int destination = shown.ScanTo()->itemData(item).toInt();
+      for (const char* name : {"szFileFormat", "szCompressionOption"})
+        QCOMPARE(after.Value(destination, name), before.Value(destination, name));
+    }
+    Choose(shown.ScanTo(), shown.ScanTo()->findData(kDestFolder));
+    QComboBox* format = static_cast<CDestinationDlg*>(shown.window->DestinationPage())->m_cmbFormat;
+    Choose(format, format->findData(kSlotFormatTiff));
+    shown.Press(IDOK);
+    QCOMPARE(ReadJobFile(shown.fixture.JobPath(0)).Value(kDestFolder, "szFileFormat"), UiText(kSlotFormatTiff));
   }
 
   void enterInAPageDoesNotCloseTheWindow() {

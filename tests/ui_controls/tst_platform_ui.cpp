@@ -1,8 +1,10 @@
 // The window layer: posted messages and timers, modal questions from other threads, message
 // boxes, the tray state, the shell and the exit signals.
+#include "Clipboard.h"
 #include "ExitSignals.h"
 #include "MessageBox.h"
 #include "Shell.h"
+#include "TopWindow.h"
 #include "TrayIcon.h"
 #include "UiTestSupport.h"
 #include "UiThread.h"
@@ -10,6 +12,8 @@
 #include "WindowMessages.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
@@ -79,6 +83,8 @@ class TestPlatformUi : public QObject {
   void workAreaLiesOnTheDesktop();
   void captionIsStrictlyInsideTheTopBand();
   void termAndIntSignalsReachTheEventLoop();
+  void clipboardTextGoesBothWays();
+  void ownTopWindowIsTheFirstWithoutAParent();
   // Last: it ends every later question of this program.
   void endingModalsReleasesWaitingThreads();
 };
@@ -326,6 +332,31 @@ void TestPlatformUi::endingModalsReleasesWaitingThreads() {
   QCOMPARE(ShowMessageBox(nullptr, "Later", "Quillon", MB_OK), IDCANCEL);
   QCoreApplication::processEvents();
   QCOMPARE(VisibleTopLevel<QMessageBox>(), static_cast<QMessageBox*>(nullptr));
+}
+
+void TestPlatformUi::clipboardTextGoesBothWays() {
+  QVERIFY(SetClipboardTextA("Scan 12 \xc3\xa4"));
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("Scan 12 \xc3\xa4"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("from the desktop"));
+  std::string text = "stale";
+  QVERIFY(GetClipboardTextA(text));
+  QCOMPARE(QString::fromStdString(text), QStringLiteral("from the desktop"));
+  QGuiApplication::clipboard()->clear();
+  QVERIFY(GetClipboardTextA(text));
+  QVERIFY(text.empty());
+}
+
+// A window with a parent is never the answer; of those without, the one made first is.
+void TestPlatformUi::ownTopWindowIsTheFirstWithoutAParent() {
+  QWidget* const before = FindOwnTopWindow();
+  QWidget first;
+  first.show();
+  QDialog child(&first);
+  child.show();
+  QWidget second;
+  second.show();
+  QCOMPARE(FindOwnTopWindow(), before != nullptr ? before : &first);
+  QVERIFY(FindOwnTopWindow() != &child);
 }
 
 QUILLON_UI_TEST_MAIN(TestPlatformUi)
