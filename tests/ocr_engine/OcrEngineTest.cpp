@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -301,6 +303,47 @@ TEST_F(OcrEngine, RecognisesFourPagesAtOnceAndReportsEachSlot) {
   const std::vector<std::string> read = TxtPages(folder.File("all.txt"));
   ASSERT_EQ(read.size(), 8u);
   for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(Words(read[i])[1], kPageWords[i]);
+}
+
+// The most threads this process ran at any progress report of a conversion.
+struct ThreadPeak {
+  static std::atomic<int> most;
+  static int Count() {
+    int threads = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++threads;
+    return threads;
+  }
+  static bool Callback(int, int, int, int) {
+    const int now = Count();
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    return true;
+  }
+};
+std::atomic<int> ThreadPeak::most{0};
+
+// The program's case: OpenMP is loaded and initialised before main, before anyone could limit
+// it, and the environment asks for teams of several threads.
+class OcrEngineAfterOpenMp : public OcrEngine {
+ protected:
+  void SetUp() override {
+    if (dlopen(OcrEnginePath().c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr)
+      GTEST_SKIP() << "needs a process of its own: the engine was loaded before";
+    unsetenv("OMP_THREAD_LIMIT");
+    setenv("OMP_NUM_THREADS", "4", 1);
+    ASSERT_NE(dlopen("libgomp.so.1", RTLD_NOW), nullptr) << dlerror();
+    OcrEngine::SetUp();
+  }
+};
+
+TEST_F(OcrEngineAfterOpenMp, RunsEachRecogniserOnOneThreadWhateverOpenMpWasToldFirst) {
+  std::vector<std::string> pages;
+  for (const auto& word : kPageWords) pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
+  engine->RegProgressBarCallBack(&ThreadPeak::Callback);
+  const int before = ThreadPeak::Count();
+  ASSERT_EQ(engine->Convert(pages, folder.File("all.pdf")), 0);
+  EXPECT_GT(ThreadPeak::most.load(), before) << "no report came from a slot thread";
+  EXPECT_LE(ThreadPeak::most.load(), before + 4) << "four slot threads and nothing else";
 }
 
 // Asks the engine to cancel from a thread of its own at the conversion's first report.
