@@ -346,6 +346,45 @@ TEST_F(OcrEngineAfterOpenMp, RunsEachRecogniserOnOneThreadWhateverOpenMpWasToldF
   EXPECT_LE(ThreadPeak::most.load(), before + 4) << "four slot threads and nothing else";
 }
 
+// The sanitizers' allocators hold freed memory back (quarantine, shadow), so only other builds
+// see the process shrink.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kFreedMemoryLeavesTheProcess = false;
+#else
+constexpr bool kFreedMemoryLeavesTheProcess = true;
+#endif
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+TEST_F(OcrEngine, GivesItsRecognisersBackWhenIdleAndRecognisesAgainAfterwards) {
+  std::vector<std::string> pages;
+  for (const auto& word : kPageWords) pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
+  const long before = ResidentKb();
+  ASSERT_EQ(engine->Convert(pages, folder.File("first.txt")), 0);
+  const long loaded = ResidentKb();
+  if (kFreedMemoryLeavesTheProcess) {
+    // Four models take far more than this; wait for most of them to go.
+    ASSERT_GT(loaded - before, 40'000) << "the conversion loaded no models";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ResidentKb() > before + (loaded - before) / 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(ResidentKb(), before + (loaded - before) / 2) << "still holding the idle recognisers";
+  } else {
+    // Only the second conversion's recognisers being made anew can be checked here.
+    std::this_thread::sleep_for(std::chrono::seconds(25));
+  }
+  ASSERT_EQ(engine->Convert({pages[0], pages[1]}, folder.File("again.txt")), 0);
+  const std::vector<std::string> read = TxtPages(folder.File("again.txt"));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(Words(read[1])[1], kPageWords[1]);
+}
+
 // Asks the engine to cancel from a thread of its own at the conversion's first report.
 struct Canceller {
   static OcrEngineBinding* engine;
