@@ -1,5 +1,6 @@
 #include "OcrEngine.h"
 
+#include <allheaders.h>
 #include <malloc.h>
 
 #include <filesystem>
@@ -23,6 +24,9 @@ OcrEngine::~OcrEngine() { StopIdleThread(); }
 
 int OcrEngine::Init() {
   std::lock_guard conversion(m_conversionLock);
+  // Leptonica tells of every luminance-only page read on standard error; only its warnings and
+  // errors are worth the program's output. Set while no slot thread runs.
+  setMsgSeverity(L_SEVERITY_WARNING);
   std::string tessdata = FindTessdataFolder();
   std::vector<OcrLanguage> languages = InstalledOcrLanguages(tessdata);
   std::lock_guard state(m_stateLock);
