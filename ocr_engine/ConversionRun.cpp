@@ -1,5 +1,6 @@
 #include "ConversionRun.h"
 
+#include <omp.h>
 #include <tesseract/ocrclass.h>
 
 #include <algorithm>
@@ -13,6 +14,15 @@
 #include "ResultCodes.h"
 
 namespace {
+
+// The slots already recognise pages side by side, one core each; OpenMP teams inside a slot
+// only fight them for the cores. libgomp reads OMP_THREAD_LIMIT when it is loaded, which may be
+// before anyone could set it, and Tesseract asks for teams of a fixed size that the thread
+// count does not bound; no active parallel level in this thread bounds both.
+void RecogniseOnThisThreadOnly() {
+  omp_set_num_threads(1);
+  omp_set_max_active_levels(0);
+}
 
 // Tesseract's monitor of one page in one slot; cancel_this leads its callbacks back here.
 struct SlotMonitor {
@@ -75,6 +85,7 @@ void ConversionRun::Report(int slot, int pageNumber, int percent) {
 }
 
 void ConversionRun::SlotLoop(int slot, PageRecognizer& recognizer) {
+  RecogniseOnThisThreadOnly();
   try {
     if (!recognizer.Prepare(m_settings.tessdata, m_settings.languageCode)) {
       Fail(result::kOcrEngineFailed);

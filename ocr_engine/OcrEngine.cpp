@@ -1,7 +1,11 @@
 #include "OcrEngine.h"
 
+#include <allheaders.h>
+#include <malloc.h>
+
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "ConversionRun.h"
@@ -16,10 +20,13 @@ OcrEngine& OcrEngine::Instance() {
   return engine;
 }
 
-OcrEngine::~OcrEngine() = default;
+OcrEngine::~OcrEngine() { StopIdleThread(); }
 
 int OcrEngine::Init() {
   std::lock_guard conversion(m_conversionLock);
+  // Leptonica tells of every luminance-only page read on standard error; only its warnings and
+  // errors are worth the program's output. Set while no slot thread runs.
+  setMsgSeverity(L_SEVERITY_WARNING);
   std::string tessdata = FindTessdataFolder();
   std::vector<OcrLanguage> languages = InstalledOcrLanguages(tessdata);
   std::lock_guard state(m_stateLock);
@@ -32,6 +39,7 @@ int OcrEngine::Init() {
 
 int OcrEngine::UnInit() {
   m_cancel = true;
+  StopIdleThread();
   std::lock_guard conversion(m_conversionLock);
   for (auto& recognizer : m_pool) recognizer.reset();
   std::lock_guard state(m_stateLock);
@@ -85,7 +93,60 @@ int OcrEngine::Convert(const char* outputPath, const char* language) {
   if (!outputPath || !*outputPath || !language) return result::kOcrBadArgument;
   const int code = ConvertPages(pages, outputPath, language);
   if (code != 0) EngineLog("conversion of %zu pages into %s failed (%d)", pages.size(), outputPath, code);
+  ReleaseWhenIdle(std::chrono::steady_clock::now());
   return code;
+}
+
+void OcrEngine::ReleaseWhenIdle(std::chrono::steady_clock::time_point lastUse) {
+  std::lock_guard idle(m_idleLock);
+  m_lastUse = lastUse;
+  m_stopIdle = false;
+  if (!m_idleThread.joinable()) {
+    try {
+      m_idleThread = std::thread(&OcrEngine::IdleLoop, this);
+    } catch (const std::system_error& error) {
+      EngineLog("cannot start the thread that frees idle recognisers: %s", error.what());
+    }
+  }
+  m_idleWake.notify_all();
+}
+
+void OcrEngine::IdleLoop() {
+  std::unique_lock idle(m_idleLock);
+  while (!m_stopIdle) {
+    if (!m_lastUse) {
+      m_idleWake.wait(idle);
+      continue;
+    }
+    const auto due = *m_lastUse + kIdleRelease;
+    if (m_idleWake.wait_until(idle, due) != std::cv_status::timeout || m_stopIdle) continue;
+    if (!m_lastUse || *m_lastUse + kIdleRelease > std::chrono::steady_clock::now()) continue;
+    m_lastUse.reset();
+    idle.unlock();
+    ReleasePool();
+    idle.lock();
+  }
+}
+
+void OcrEngine::ReleasePool() {
+  // A conversion that started meanwhile uses the pool and waits to release it again later.
+  std::unique_lock conversion(m_conversionLock, std::try_to_lock);
+  if (!conversion.owns_lock()) return;
+  for (auto& recognizer : m_pool) recognizer.reset();
+  // The models were freed in the slot threads' own heaps, which glibc keeps unless asked.
+  malloc_trim(0);
+}
+
+void OcrEngine::StopIdleThread() {
+  std::thread ending;
+  {
+    std::lock_guard idle(m_idleLock);
+    m_stopIdle = true;
+    m_lastUse.reset();
+    ending = std::move(m_idleThread);
+  }
+  m_idleWake.notify_all();
+  if (ending.joinable()) ending.join();
 }
 
 int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::string& outputPath,

@@ -1,17 +1,23 @@
 // The engine behind the exported functions: the installed languages, the recognize list, the
 // progress callback and the conversions, with a pool of one recogniser per slot that keeps its
-// language model loaded between conversions.
+// language model loaded between conversions until the engine has been idle for kIdleRelease.
 //
 // Threads: every member may be called from any thread. Conversions run one at a time (a second
 // one waits for the first); Cancel may be called while one runs and stops it. Init and UnInit
-// wait for a running conversion. Errors are the engine's result codes (ResultCodes.h).
+// wait for a running conversion. After the first conversion a thread of the engine's own waits
+// to free the idle pool; UnInit and the destructor end it. Errors are the engine's result codes
+// (ResultCodes.h).
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OcrLanguages.h"
@@ -22,6 +28,9 @@ class PageRecognizer;
 class OcrEngine {
  public:
   static constexpr int kSlots = 4;
+  // Loading the four models again takes a fraction of a second; holding them idle takes some
+  // 40 MB each. Batches of one session follow each other closer than this.
+  static constexpr std::chrono::seconds kIdleRelease{20};
 
   static OcrEngine& Instance();
   ~OcrEngine();
@@ -49,6 +58,10 @@ class OcrEngine {
   std::vector<std::string> TakePages();
   int ConvertPages(const std::vector<std::string>& pages, const std::string& outputPath, const std::string& language);
   std::vector<PageRecognizer*> Recognizers(std::size_t pages);
+  void ReleaseWhenIdle(std::chrono::steady_clock::time_point lastUse);
+  void IdleLoop();
+  void StopIdleThread();
+  void ReleasePool();
 
   std::mutex m_stateLock;  // guards the members up to m_pages
   bool m_initialised = false;
@@ -58,6 +71,12 @@ class OcrEngine {
 
   std::mutex m_conversionLock;  // one conversion at a time; guards the pool
   std::array<std::unique_ptr<PageRecognizer>, kSlots> m_pool;
+
+  std::mutex m_idleLock;  // guards the members up to m_idleThread
+  std::condition_variable m_idleWake;
+  std::optional<std::chrono::steady_clock::time_point> m_lastUse;  // a pool to free, and since when
+  bool m_stopIdle = false;
+  std::thread m_idleThread;
 
   std::atomic<OCRProgressCallback> m_progress{nullptr};
   std::atomic<bool> m_cancel{false};

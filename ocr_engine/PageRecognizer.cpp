@@ -17,6 +17,20 @@ struct PixDeleter {
   void operator()(Pix* pix) const { pixDestroy(&pix); }
 };
 
+// The recogniser reads an 8-bit page; a colour page decoded whole would be held at 32 bits a
+// pixel, twice over once SetImage has copied it (35 MB each for A4 at 300 dpi). A JPEG page is
+// decoded straight to its luminance. The PDF renderer embeds a JPEG page from its file, so its
+// colours stay; other formats keep their decoded image, which the renderer may draw from.
+Pix* ReadPage(const std::string& path, l_int32 format) {
+  if (format == IFF_JFIF_JPEG) {
+    if (Pix* grey = pixReadJpeg(path.c_str(), 0, 1, nullptr, L_JPEG_READ_LUMINANCE)) {
+      pixSetInputFormat(grey, IFF_JFIF_JPEG);
+      return grey;
+    }
+  }
+  return pixRead(path.c_str());
+}
+
 }  // namespace
 
 PageRecognizer::PageRecognizer() : m_api(std::make_unique<tesseract::TessBaseAPI>()) {}
@@ -46,7 +60,7 @@ int PageRecognizer::Recognize(const std::string& pagePath, tesseract::ETEXT_DESC
               kMaxPagePixels);
     return result::kOcrPageTooLarge;
   }
-  std::unique_ptr<Pix, PixDeleter> pix(pixRead(pagePath.c_str()));
+  std::unique_ptr<Pix, PixDeleter> pix(ReadPage(pagePath, format));
   if (!pix) {
     EngineLog("cannot decode the page image %s", pagePath.c_str());
     return result::kOcrPageUnreadable;

@@ -1,14 +1,18 @@
 // Times the print step of a job's pages on a file: queue of a private cupsd and reports the
 // step's peak memory (the process's maximum resident set, against its resident set before).
-//   bench_print <scan dpi> <page>...
+// With --peer, each round also prints that ready PDF with `lp` on the same queue, ours and lp
+// in turn, and reports lp's time the same way.
+//   bench_print [--rounds N] [--peer <pdf>] <scan dpi> <page>...
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "PagePrinter.h"
@@ -24,41 +28,92 @@ long StatusKb(const char* field) {
   return -1;
 }
 
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+bool Ours(PrivateCups& cups, const PrintRequest& request) {
+  PrintSession session;
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
+  const long before = StatusKb("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  const PrintResult printed = PrintPages(request, session);
+  const auto taken = std::chrono::steady_clock::now();
+  const long peak = StatusKb("VmHWM:");
+  const int state = printed.status == 0 ? cups.WaitForJob(printed.jobId) : 0;
+  const auto written = std::chrono::steady_clock::now();
+  std::printf(
+      "ours: %zu pages: print step %.3f s (job written by CUPS after %.2f s, state %d), peak RSS %.1f MB, "
+      "RSS before %.1f MB\n",
+      request.files.size(), Seconds(start, taken), Seconds(start, written), state, peak / 1024.0, before / 1024.0);
+  return printed.status == 0 && state == 9;
+}
+
+// lp of the ready PDF: its time until it returned (the job is in CUPS's hands, as after our print
+// step).
+bool Peer(PrivateCups& cups, const char* pdf) {
+  int out[2];
+  if (::pipe(out) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const char* argv[] = {"lp", "-d", "Bench", "-t", "Orbelin", pdf, nullptr};
+  pid_t pid = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const int spawned = ::posix_spawnp(&pid, "lp", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  ::close(out[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return false;
+  const auto taken = std::chrono::steady_clock::now();
+  const std::size_t dash = said.find("Bench-");
+  const int jobId = dash == std::string::npos ? 0 : std::atoi(said.c_str() + dash + std::strlen("Bench-"));
+  const int state = jobId > 0 ? cups.WaitForJob(jobId) : 0;
+  const auto written = std::chrono::steady_clock::now();
+  std::printf("lp:   ready PDF: lp %.3f s (job written by CUPS after %.2f s, state %d)\n", Seconds(start, taken),
+              Seconds(start, written), state);
+  return state == 9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <scan dpi> <page>...\n", argv[0]);
+  int rounds = 1;
+  const char* peer = nullptr;
+  int first = 1;
+  for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+    if (std::strcmp(argv[first], "--rounds") == 0) rounds = std::atoi(argv[first + 1]);
+    if (std::strcmp(argv[first], "--peer") == 0) peer = argv[first + 1];
+  }
+  if (argc - first < 2) {
+    std::fprintf(stderr, "usage: %s [--rounds N] [--peer <pdf>] <scan dpi> <page>...\n", argv[0]);
     return 2;
   }
   char folder[] = "/tmp/quillon-bench-print-XXXXXX";
   if (::mkdtemp(folder) == nullptr) return 1;
-  int result = 1;
+  bool all = false;
   {
     PrivateCups cups(folder);
     if (!cups.Started() || !cups.AddFileQueue("Bench", "A4")) {
       std::fprintf(stderr, "no private cupsd: %s\n", cups.Why().c_str());
     } else {
       PrintRequest request;
-      request.files.assign(argv + 2, argv + argc);
+      request.files.assign(argv + first + 1, argv + argc);
       request.printer = "Bench";
-      request.scanResolution = std::atoi(argv[1]);
-      PrintSession session;
-      const long before = StatusKb("VmRSS:");
-      const auto start = std::chrono::steady_clock::now();
-      const PrintResult printed = PrintPages(request, session);
-      const auto taken = std::chrono::steady_clock::now();
-      const long peak = StatusKb("VmHWM:");
-      const int state = printed.status == 0 ? cups.WaitForJob(printed.jobId) : 0;
-      const auto written = std::chrono::steady_clock::now();
-      const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
-      std::printf(
-          "%zu pages: print step %.2f s (job written by CUPS after %.2f s, state %d), peak RSS %.1f MB, "
-          "RSS before %.1f MB\n",
-          request.files.size(), seconds(start, taken), seconds(start, written), state, peak / 1024.0, before / 1024.0);
-      result = printed.status == 0 && state == 9 ? 0 : 1;
+      request.scanResolution = std::atoi(argv[first]);
+      all = true;
+      for (int round = 0; round < rounds; ++round) {
+        all = Ours(cups, request) && all;
+        if (peer) all = Peer(cups, peer) && all;
+      }
     }
   }
   std::system((std::string("rm -rf ") + folder).c_str());
-  return result;
+  return all ? 0 : 1;
 }

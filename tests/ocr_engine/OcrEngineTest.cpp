@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -301,6 +303,86 @@ TEST_F(OcrEngine, RecognisesFourPagesAtOnceAndReportsEachSlot) {
   const std::vector<std::string> read = TxtPages(folder.File("all.txt"));
   ASSERT_EQ(read.size(), 8u);
   for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(Words(read[i])[1], kPageWords[i]);
+}
+
+// The most threads this process ran at any progress report of a conversion.
+struct ThreadPeak {
+  static std::atomic<int> most;
+  static int Count() {
+    int threads = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++threads;
+    return threads;
+  }
+  static bool Callback(int, int, int, int) {
+    const int now = Count();
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    return true;
+  }
+};
+std::atomic<int> ThreadPeak::most{0};
+
+// The program's case: OpenMP is loaded and initialised before main, before anyone could limit
+// it, and the environment asks for teams of several threads.
+class OcrEngineAfterOpenMp : public OcrEngine {
+ protected:
+  void SetUp() override {
+    if (dlopen(OcrEnginePath().c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr)
+      GTEST_SKIP() << "needs a process of its own: the engine was loaded before";
+    unsetenv("OMP_THREAD_LIMIT");
+    setenv("OMP_NUM_THREADS", "4", 1);
+    ASSERT_NE(dlopen("libgomp.so.1", RTLD_NOW), nullptr) << dlerror();
+    OcrEngine::SetUp();
+  }
+};
+
+TEST_F(OcrEngineAfterOpenMp, RunsEachRecogniserOnOneThreadWhateverOpenMpWasToldFirst) {
+  std::vector<std::string> pages;
+  for (const auto& word : kPageWords) pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
+  engine->RegProgressBarCallBack(&ThreadPeak::Callback);
+  const int before = ThreadPeak::Count();
+  ASSERT_EQ(engine->Convert(pages, folder.File("all.pdf")), 0);
+  EXPECT_GT(ThreadPeak::most.load(), before) << "no report came from a slot thread";
+  EXPECT_LE(ThreadPeak::most.load(), before + 4) << "four slot threads and nothing else";
+}
+
+// The sanitizers' allocators hold freed memory back (quarantine, shadow), so only other builds
+// see the process shrink.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kFreedMemoryLeavesTheProcess = false;
+#else
+constexpr bool kFreedMemoryLeavesTheProcess = true;
+#endif
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+TEST_F(OcrEngine, GivesItsRecognisersBackWhenIdleAndRecognisesAgainAfterwards) {
+  std::vector<std::string> pages;
+  for (const auto& word : kPageWords) pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
+  const long before = ResidentKb();
+  ASSERT_EQ(engine->Convert(pages, folder.File("first.txt")), 0);
+  const long loaded = ResidentKb();
+  if (kFreedMemoryLeavesTheProcess) {
+    // Four models take far more than this; wait for most of them to go.
+    ASSERT_GT(loaded - before, 40'000) << "the conversion loaded no models";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ResidentKb() > before + (loaded - before) / 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(ResidentKb(), before + (loaded - before) / 2) << "still holding the idle recognisers";
+  } else {
+    // Only the second conversion's recognisers being made anew can be checked here.
+    std::this_thread::sleep_for(std::chrono::seconds(25));
+  }
+  ASSERT_EQ(engine->Convert({pages[0], pages[1]}, folder.File("again.txt")), 0);
+  const std::vector<std::string> read = TxtPages(folder.File("again.txt"));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(Words(read[1])[1], kPageWords[1]);
 }
 
 // Asks the engine to cancel from a thread of its own at the conversion's first report.

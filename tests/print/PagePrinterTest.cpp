@@ -86,6 +86,20 @@ INSTANTIATE_TEST_SUITE_P(PapersAndResolutions, PrintedPlacement,
                            return std::string(param.param.paper) + std::to_string(param.param.dpi);
                          });
 
+TEST_F(PrintJob, PutsAJpegPageIntoTheJobAsItsFileStandsAtItsScannedSize) {
+  ASSERT_TRUE(m_cups->AddFileQueue("Office"));  // 300 dpi: a decoded page would be reduced
+  const std::string page = Page("scan.jpg");
+  ASSERT_TRUE(MakePage(page, PageFormat::Jpeg, 1200, 1800, 40, 1, 600));
+
+  const PrintResult result = PrintAndWait({{page}, "Office", 600, false});
+  ASSERT_EQ(result.status, 0);
+  const std::string output = m_cups->OutputOf("Office").string();
+  EXPECT_EQ(PageImageData(output, 1), ReadWholeFile(page));
+  const Box box = DarkBox(RenderPage(output, 1, kRenderDpi));
+  EXPECT_NEAR(box.Width(), 2 * kRenderDpi, 2);
+  EXPECT_NEAR(box.Height(), 3 * kRenderDpi, 2);
+}
+
 TEST_F(PrintJob, PrintsOneJobNamedOrbelinWithEveryPageOfEveryFile) {
   ASSERT_TRUE(m_cups->AddFileQueue("Office"));
   ASSERT_TRUE(MakePage(Page("one.jpg"), PageFormat::Jpeg, 600, 900));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -99,6 +100,26 @@ bool WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   return static_cast<bool>(out);
+}
+
+std::string PageImageData(const std::string& path, int page) {
+  try {
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (page < 1 || static_cast<std::size_t>(page) > pages.size()) return {};
+    std::string found;
+    // CUPS may wrap the page into a form of its own.
+    pages[static_cast<std::size_t>(page - 1)].forEachImage(
+        true, [&](QPDFObjectHandle& image, QPDFObjectHandle&, std::string const&) {
+          if (!found.empty()) return;
+          const std::shared_ptr<Buffer> data = image.getRawStreamData();
+          found.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        });
+    return found;
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 int PdfPageCount(const std::string& path) {

@@ -18,6 +18,8 @@ bool MakeHugePngHeader(const std::string& path, uint32_t width, uint32_t height)
 bool WriteText(const std::string& path, const std::string& text);
 
 int PdfPageCount(const std::string& path);
+// The data of the first image drawn on page (from 1) as the PDF stores it; empty when none.
+std::string PageImageData(const std::string& path, int page);
 
 struct Rendered {
   int width = 0;

@@ -1,14 +1,20 @@
 #include "PrintDocument.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "Fenrowe.h"
 #include "output/image/ImageConvert.h"
+#include "output/image/JpegReader.h"
 #include "ScaledImageReader.h"
 
 namespace {
@@ -27,15 +33,43 @@ class PipelineSink : public ByteSink {
   Pipeline& m_pipeline;
 };
 
+// A JPEG page whose data a PDF can show as it stands (grey, RGB or CMYK): its file goes into
+// the document byte for byte, never decoded.
+struct EmbeddedJpeg {
+  int components = 0;
+  bool invertedCmyk = false;
+  std::uintmax_t bytes = 0;
+};
+
+std::optional<EmbeddedJpeg> ProbeEmbeddedJpeg(const PrintFile& file) {
+  if (DetectImageFormat(file.path) != ImageFormat::Jpeg) return std::nullopt;
+  const std::unique_ptr<JpegReader> jpeg = JpegReader::Open(file.path);
+  if (!jpeg) return std::nullopt;
+  EmbeddedJpeg embedded;
+  embedded.components = jpeg->StoredComponents();
+  embedded.invertedCmyk = embedded.components == 4 && jpeg->HasAdobeMarker();
+  if (embedded.components != 1 && embedded.components != 3 && embedded.components != 4) return std::nullopt;
+  std::error_code error;
+  embedded.bytes = std::filesystem::file_size(file.path, error);
+  if (error) return std::nullopt;
+  return embedded;
+}
+
+const char* ColorSpaceOf(int components) {
+  return components == 1 ? "/DeviceGray" : components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+}
+
 }  // namespace
 
-// Encodes each image when qpdf asks for its stream, from the file, reduced on the way.
+// Gives each image its data when qpdf asks for its stream: a JPEG file copied as it stands, any
+// other image read from its file, reduced on the way and encoded as JPEG.
 class PrintImageProvider : public QPDFObjectHandle::StreamDataProvider {
  public:
   struct Image {
     PrintFile file;
     int index = 0;
     PixelSize size;
+    std::optional<EmbeddedJpeg> embedded;
   };
 
   explicit PrintImageProvider(PrintDocument::Log log) : m_log(std::move(log)) {}
@@ -45,6 +79,29 @@ class PrintImageProvider : public QPDFObjectHandle::StreamDataProvider {
     const auto found = m_images.find(og);
     if (found == m_images.end()) throw std::runtime_error("no image for a stream");
     const Image& image = found->second;
+    if (image.embedded)
+      CopyFile(image, *pipeline);
+    else
+      Encode(image, *pipeline);
+    pipeline->finish();
+  }
+
+ private:
+  static void CopyFile(const Image& image, Pipeline& pipeline) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(image.file.path.c_str(), "rb"), std::fclose);
+    if (!file) throw std::runtime_error("page image can no longer be read: " + image.file.path);
+    unsigned char buffer[64 * 1024];
+    std::uintmax_t copied = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+      pipeline.write(buffer, got);
+      copied += got;
+    }
+    if (std::ferror(file.get()) != 0 || copied != image.embedded->bytes)
+      throw std::runtime_error("page image changed: " + image.file.path);
+  }
+
+  void Encode(const Image& image, Pipeline& pipeline) const {
     std::unique_ptr<ImageReader> reader = OpenPrintImage(image.file, image.index);
     if (!reader) throw std::runtime_error("page image can no longer be read: " + image.file.path);
     const ImageInfo info = reader->Info();
@@ -52,13 +109,11 @@ class PrintImageProvider : public QPDFObjectHandle::StreamDataProvider {
       reader = std::make_unique<ScaledImageReader>(std::move(reader), image.size.width, image.size.height);
     if (reader->Info().width != image.size.width || reader->Info().height != image.size.height)
       throw std::runtime_error("page image changed: " + image.file.path);
-    PipelineSink sink(*pipeline);
+    PipelineSink sink(pipeline);
     if (EncodePageAsJpeg(*reader, sink, kJpegQuality) == PageCopy::Damaged && m_log)
       m_log(LOG_WARN, "PrintImages, page image broke off, the rest of its sheet is white: " + image.file.path);
-    pipeline->finish();
   }
 
- private:
   PrintDocument::Log m_log;
   std::map<QPDFObjGen, Image> m_images;
 };
@@ -107,7 +162,10 @@ bool PrintDocument::AddImage(const PrintFile& file, int index) {
     return false;
   }
   const PrintPlacement placed = PlaceImage(m_sheet, info.width, info.height, m_scanDpi);
-  const PixelSize size = SendSize(placed, info.width, info.height, m_printerDpi);
+  std::optional<EmbeddedJpeg> embedded = ProbeEmbeddedJpeg(file);
+  // The printer scales an embedded page itself; only a page that is decoded anyway is reduced.
+  const PixelSize size =
+      embedded ? PixelSize{info.width, info.height} : SendSize(placed, info.width, info.height, m_printerDpi);
 
   QPDFObjectHandle image = m_pdf.newStream();
   QPDFObjectHandle dict = image.getDict();
@@ -115,9 +173,13 @@ bool PrintDocument::AddImage(const PrintFile& file, int index) {
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
   dict.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width));
   dict.replaceKey("/Height", QPDFObjectHandle::newInteger(size.height));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(info.channels == 1 ? "/DeviceGray" : "/DeviceRGB"));
+  const int components = embedded ? embedded->components : info.channels;
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(ColorSpaceOf(components)));
   dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  m_provider->Add(image.getObjGen(), {file, index, size});
+  // Adobe's CMYK JPEG data is stored inverted.
+  if (embedded && embedded->invertedCmyk)
+    dict.replaceKey("/Decode", QPDFObjectHandle::parse("[ 1 0 1 0 1 0 1 0 ]"));
+  m_provider->Add(image.getObjGen(), {file, index, size, embedded});
   image.replaceStreamData(m_provider, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
   // The data is final DCT data: left to filter it, the writer would ask for it twice.
   image.setFilterOnWrite(false);

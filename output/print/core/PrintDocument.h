@@ -1,7 +1,8 @@
 // The PDF document that one print job sends: a sheet per page image, the image placed by
-// PlaceImage and reduced to the printer's resolution, and the pages of PDF files copied as they
-// stand. Image data is read, reduced and JPEG-encoded only while the document is written, one
-// image at a time, so memory stays bounded by one compressed image, never a full bitmap.
+// PlaceImage, and the pages of PDF files copied as they stand. A JPEG page goes in as its file
+// stands; any other image is reduced to the printer's resolution and JPEG-encoded. Image data
+// is read only while the document is written, one image at a time, so memory stays bounded by
+// one compressed image, never a full bitmap.
 //
 // Not thread-safe; one document per print job.
 #pragma once
