@@ -1,4 +1,4 @@
-#include "imaging/PdfRowReader.h"
+#include "imaging/PdfBandReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +29,8 @@ bool PagePixels(const poppler::page& page, int dpi, long long& width, long long&
 }
 }  // namespace
 
-std::unique_ptr<PdfRowReader> PdfRowReader::Open(const std::string& path, int pageIndex, int dpi, std::string& error) {
-  std::unique_ptr<PdfRowReader> reader(new PdfRowReader({}, path));
+std::unique_ptr<PdfBandReader> PdfBandReader::Open(const std::string& path, int pageIndex, int dpi, std::string& error) {
+  std::unique_ptr<PdfBandReader> reader(new PdfBandReader({}, path));
   reader->m_document.reset(poppler::document::load_from_file(path));
   const auto& document = reader->m_document;
   if (!document || document->is_locked() || pageIndex < 0 || pageIndex >= document->pages()) {
@@ -56,14 +56,14 @@ std::unique_ptr<PdfRowReader> PdfRowReader::Open(const std::string& path, int pa
   return reader;
 }
 
-PdfRowReader::~PdfRowReader() = default;
+PdfBandReader::~PdfBandReader() = default;
 
-std::size_t PdfRowReader::HeldBytes() const {
+std::size_t PdfBandReader::HeldBytes() const {
   // poppler draws the band in a bitmap of its own and hands out a copy.
   return 2 * static_cast<std::size_t>(m_bandRows) * static_cast<std::size_t>(m_size.width) * 4;
 }
 
-bool PdfRowReader::RenderBand() {
+bool PdfBandReader::RenderBand() {
   m_bandStart = m_next;
   m_bandHeight = std::min(m_bandRows, m_size.height - m_next);
   m_band = poppler::image();
@@ -76,7 +76,7 @@ bool PdfRowReader::RenderBand() {
   return true;
 }
 
-bool PdfRowReader::ReadRow(std::uint8_t* rgb) {
+bool PdfBandReader::ReadRow(std::uint8_t* rgb) {
   if (m_next >= m_size.height) return Fail(m_path + ": read past the last row");
   if (m_next >= m_bandStart + m_bandHeight && !RenderBand()) return false;
   // ARGB32 is stored as B, G, R, A bytes on little-endian machines.

@@ -1,5 +1,7 @@
 // Rows of one page of a PDF file, rendered by poppler a band of rows at a time at the given
 // resolution. The page's pixel size comes from its rectangle before anything is rendered.
+// Poppler holds whatever a page declares, so only fenrowe-pdfpage renders with it, in a process
+// of its own with bounded memory and time; the hardware layer reads the rows through PdfRowReader.
 #pragma once
 
 #include <memory>
@@ -13,17 +15,17 @@
 
 namespace fenrowe {
 
-class PdfRowReader : public RowReader {
+class PdfBandReader : public RowReader {
  public:
   // Null with `error` set when the page cannot be opened or would be too large at `dpi`.
-  static std::unique_ptr<PdfRowReader> Open(const std::string& path, int page, int dpi, std::string& error);
-  ~PdfRowReader() override;
+  static std::unique_ptr<PdfBandReader> Open(const std::string& path, int page, int dpi, std::string& error);
+  ~PdfBandReader() override;
 
   bool ReadRow(std::uint8_t* rgb) override;
   std::size_t HeldBytes() const override;
 
  private:
-  PdfRowReader(const ImageSize& size, std::string path) : RowReader(size), m_path(std::move(path)) {}
+  PdfBandReader(const ImageSize& size, std::string path) : RowReader(size), m_path(std::move(path)) {}
   bool RenderBand();
 
   std::string m_path;
