@@ -49,7 +49,6 @@ class BoundedData : public Pipeline {
   void finish() override {}
   bool PastLimit() const { return m_pastLimit; }
   bool Kept() const { return m_passed <= m_keep; }
-  std::size_t Passed() const { return m_passed; }
 
  private:
   std::string& m_data;
@@ -293,13 +292,18 @@ std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(path.c_str());
-    bool refused = !ObjectStreamsBounded(pdf);
-    std::vector<QPDFPageObjectHelper> pages;
-    if (!refused) pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    if (!refused && (pageIndex < 0 || pageIndex >= static_cast<int>(pages.size()))) return nullptr;
-    const bool lone = !refused && FindPageImage(pdf, pages[static_cast<std::size_t>(pageIndex)], found, refused);
+    const std::string inflates = name + ": its streams inflate past what any page needs";
+    if (!ObjectStreamsBounded(pdf)) {
+      decided = true;
+      error = inflates;
+      return nullptr;
+    }
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(pages.size())) return nullptr;
+    bool refused = false;
+    const bool lone = FindPageImage(pdf, pages[static_cast<std::size_t>(pageIndex)], found, refused);
     decided = lone || refused;
-    if (refused) error = name + ": its streams inflate past what any page needs";
+    if (refused) error = inflates;
     if (!lone) return nullptr;
     QPDFObjectHandle dict = found.image.getDict();
     QPDFObjectHandle w = dict.getKey("/Width"), h = dict.getKey("/Height"), length = dict.getKey("/Length");
