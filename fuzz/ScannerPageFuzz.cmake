@@ -9,6 +9,9 @@ function(scanner_page_fuzz_sources target)
   list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/hardware_layer/")
   target_sources(${target} PRIVATE ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/hardware_layer" "${PROJECT_SOURCE_DIR}/fuzz")
-  target_compile_definitions(${target} PRIVATE POINTERHOLDER_TRANSITION=4)
+  # PDF pages are rendered by the page helper of the build, in a process of its own.
+  target_compile_definitions(${target} PRIVATE POINTERHOLDER_TRANSITION=4
+                             FENROWE_PDF_PAGE_HELPER="$<TARGET_FILE:fenrowe-pdfpage>")
+  add_dependencies(${target} fenrowe-pdfpage)
   target_link_libraries(${target} PRIVATE quillon_interfaces PkgConfig::SCANNER_PAGE_FUZZ_DEPS)
 endfunction()

@@ -1,5 +1,6 @@
 // Pages per second of the virtual scanner: batches of 20 A4 colour pages at 300 dpi, from
-// 300 dpi JPEG sheets in the feeder to JPEG page files; and the peak memory of a job of three
+// 300 dpi JPEG sheets, or from one-page PDF files that poppler renders, in the feeder to JPEG
+// page files; and the peak memory of a job of three
 // A3 colour pages at 600 dpi from a TIFF or a PDF file, four pages in flight. Fenrowe.so is
 // loaded as the program loads it. Run after installing the program folder; FENROWE_BENCH_DIST
 // names another program folder to load it from, for another build's figures in the same run.
@@ -8,6 +9,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -60,6 +62,62 @@ void WriteSheet(const std::string& path) {
       p[2] = photo ? 128 : (text ? 40 : 245);
     }
   });
+}
+
+// The same page as a PDF of what a word processor writes: lines of text, rules and a photo
+// (a deflated RGB image), rendered by poppler.
+void WritePdfSheet(const std::string& path) {
+  std::string content = "0.12 0.12 0.16 rg\n";
+  for (int line = 0; line < 26; ++line) {
+    const int y = 770 - line * 20;
+    content += "BT /F1 10 Tf 72 " + std::to_string(y) + " Td (Lorem ipsum dolor sit amet, consectetur adipiscing " +
+               "elit, sed do eiusmod tempor incididunt ut labore.) Tj ET\n";
+    content += "72 " + std::to_string(y - 4) + " 450 0.5 re f\n";
+  }
+  content += "q 288 0 0 168 72 60 cm /Im0 Do Q\n";
+  constexpr int kPhotoWidth = 1200, kPhotoHeight = 700;
+  std::string photo(static_cast<std::size_t>(kPhotoWidth) * kPhotoHeight * 3, '\0');
+  for (int y = 0; y < kPhotoHeight; ++y) {
+    for (int x = 0; x < kPhotoWidth; ++x) {
+      char* p = &photo[(static_cast<std::size_t>(y) * kPhotoWidth + x) * 3];
+      p[0] = static_cast<char>(x % 256), p[1] = static_cast<char>(y % 256), p[2] = static_cast<char>(128);
+    }
+  }
+  uLongf packedSize = compressBound(photo.size());
+  std::string packed(packedSize, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(photo.data()),
+           photo.size());
+  packed.resize(packedSize);
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << /F1 6 0 R >> /XObject << "
+      "/Im0 5 0 R >> >> /Contents 4 0 R >>",
+      stream("", content),
+      stream("/Type /XObject /Subtype /Image /Width " + std::to_string(kPhotoWidth) + " /Height " +
+                 std::to_string(kPhotoHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+             packed),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
 }
 
 // A3 at 600 dpi, colour, drawn like WriteSheet's page, as a three-page LZW TIFF.
@@ -138,7 +196,10 @@ struct Library {
 };
 }  // namespace
 
+// Argument 0: the sheets are JPEG files, 1: one-page PDF files.
 static void BM_ScanBatchOf20A4ColourPagesAt300Dpi(benchmark::State& state) {
+  const bool pdf = state.range(0) == 1;
+  const std::string extension = pdf ? ".pdf" : ".jpg";
   char pattern[] = "/tmp/fenrowe-bench-XXXXXX";
   const std::string folder = mkdtemp(pattern);
   const std::string hld = folder + "/HLD", feeder = folder + "/feeder";
@@ -151,7 +212,11 @@ static void BM_ScanBatchOf20A4ColourPagesAt300Dpi(benchmark::State& state) {
   setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
   std::ofstream(hld + "/Fenrowe.ini") << "[Feeder]\nFolder = " << feeder << "\n[Log]\nFile = " << folder
                                       << "/Fenrowe.log\n";
-  WriteSheet(folder + "/sheet.jpg");
+  if (pdf) {
+    WritePdfSheet(folder + "/sheet" + extension);
+  } else {
+    WriteSheet(folder + "/sheet" + extension);
+  }
 
   Library library{dlopen((hld + "/Fenrowe.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
   if (!library.handle) throw std::runtime_error(dlerror());
@@ -174,8 +239,8 @@ static void BM_ScanBatchOf20A4ColourPagesAt300Dpi(benchmark::State& state) {
     state.PauseTiming();
     for (int i = 0; i < kPages; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "/%06d.jpg", i);
-      fs::copy_file(folder + "/sheet.jpg", feeder + name, fs::copy_options::overwrite_existing);
+      std::snprintf(name, sizeof name, "/%06d", i);
+      fs::copy_file(folder + "/sheet" + extension, feeder + name + extension, fs::copy_options::overwrite_existing);
     }
     g_done = false;
     state.ResumeTiming();
@@ -189,7 +254,7 @@ static void BM_ScanBatchOf20A4ColourPagesAt300Dpi(benchmark::State& state) {
   dlclose(library.handle);
   fs::remove_all(folder);
 }
-BENCHMARK(BM_ScanBatchOf20A4ColourPagesAt300Dpi)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_ScanBatchOf20A4ColourPagesAt300Dpi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 // Argument 0: the pages come from a TIFF file, 1: from a PDF file.
 static void BM_ThreeA3ColourPagesAt600DpiPeakMemory(benchmark::State& state) {

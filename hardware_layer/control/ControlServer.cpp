@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <list>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -53,31 +56,48 @@ bool PeerIsUs(int client) {
 // One connection: its request as far as it came, then its answer on the way out.
 struct Client {
   int fd = -1;
+  std::uint64_t id = 0;
   Clock::time_point deadline;
   std::string received;
   std::string answer;
+  bool handling = false;  // its request is with a handler, which has no deadline
   bool answering = false;
+};
+
+// A request being handled, on a thread of its own.
+struct Worker {
+  std::thread thread;
+  std::uint64_t client = 0;
+  control_protocol::Reply reply;
+  bool done = false;
 };
 }  // namespace
 
-// What the serving thread works with. The thread holds it too, so that a Stop from within a
-// handler can return while the thread finishes its answer.
-struct ControlServer::Channel {
+// What the serving thread and the handlers work with. A handler's thread holds it too, so that
+// a Stop from within a handler can return while that handler finishes.
+struct ControlServer::Channel : std::enable_shared_from_this<Channel> {
   Handler handler;
   std::chrono::milliseconds deadline;
   int listening = -1;
   int wake[2] = {-1, -1};
   std::atomic<bool> stopping{false};
   std::vector<Client> clients;
+  std::uint64_t lastId = 0;
+  std::mutex mutex;  // guards `workers`
+  std::list<Worker> workers;
 
   ~Channel();
   void Serve();
   void Accept();
   void Receive(Client& client);
+  void Handle(Client& client, control_protocol::Request request);
+  void AnswerHandled();
   void Send(Client& client);
   void Answer(Client& client, const control_protocol::Reply& reply);
   void DropExpired();
   int PollTimeout() const;
+  void Wake();
+  void JoinWorkers();
 };
 
 ControlServer::Channel::~Channel() {
@@ -111,7 +131,7 @@ void ControlServer::Channel::Send(Client& client) {
 void ControlServer::Channel::Accept() {
   const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
-  clients.push_back({fd, Clock::now() + deadline, {}, {}, false});
+  clients.push_back({fd, ++lastId, Clock::now() + deadline, {}, {}, false, false});
   if (!PeerIsUs(fd)) Answer(clients.back(), {false, "not your scanner\n"});
 }
 
@@ -134,17 +154,80 @@ void ControlServer::Channel::Receive(Client& client) {
   control_protocol::Request request;
   if (!whole || !control_protocol::Decode(client.received, request))
     return Answer(client, {false, "malformed request\n"});
-  Answer(client, handler(request));
+  Handle(client, std::move(request));
+}
+
+void ControlServer::Channel::Handle(Client& client, control_protocol::Request request) {
+  client.handling = true;
+  client.deadline = Clock::time_point::max();
+  std::lock_guard lock(mutex);
+  Worker& worker = workers.emplace_back();
+  worker.client = client.id;
+  worker.thread = std::thread([self = shared_from_this(), &worker, request = std::move(request)] {
+    control_protocol::Reply reply = self->handler(request);
+    {
+      std::lock_guard done(self->mutex);
+      worker.reply = std::move(reply);
+      worker.done = true;
+    }
+    self->Wake();
+  });
+}
+
+void ControlServer::Channel::AnswerHandled() {
+  std::list<Worker> done;
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = workers.begin(); it != workers.end();) {
+      auto next = std::next(it);
+      if (it->done) done.splice(done.end(), workers, it);
+      it = next;
+    }
+  }
+  for (Worker& worker : done) {
+    worker.thread.join();
+    const auto client = std::find_if(clients.begin(), clients.end(), [&](const Client& c) { return c.id == worker.client; });
+    if (client == clients.end()) continue;
+    client->handling = false;
+    Answer(*client, worker.reply);
+  }
+}
+
+void ControlServer::Channel::Wake() {
+  const char byte = 1;
+  // A full pipe wakes the serving thread as well.
+  while (write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+void ControlServer::Channel::JoinWorkers() {
+  std::list<Worker> joined;
+  {
+    std::lock_guard lock(mutex);
+    joined.swap(workers);
+  }
+  for (auto it = joined.begin(); it != joined.end();) {
+    auto next = std::next(it);
+    if (it->thread.get_id() == std::this_thread::get_id()) {
+      // Stopped from this handler: it ends after its answer, holding the channel until then.
+      it->thread.detach();
+      std::lock_guard lock(mutex);
+      workers.splice(workers.end(), joined, it);
+    } else {
+      it->thread.join();
+    }
+    it = next;
+  }
 }
 
 void ControlServer::Channel::DropExpired() {
   const auto now = Clock::now();
   for (auto& client : clients) {
-    if (client.fd < 0 || now < client.deadline) continue;
+    if (client.fd < 0 || client.handling || now < client.deadline) continue;
     if (!client.answering) {
       // What came while a handler ran on this thread came in time.
       Receive(client);
-      if (client.answering || client.fd < 0) continue;
+      if (client.answering || client.handling || client.fd < 0) continue;
     }
     if (client.answering) {
       close(client.fd);
@@ -160,11 +243,11 @@ void ControlServer::Channel::DropExpired() {
 }
 
 int ControlServer::Channel::PollTimeout() const {
-  if (clients.empty()) return -1;
-  Clock::time_point first = clients.front().deadline;
+  Clock::time_point first = Clock::time_point::max();
   for (const auto& client : clients) first = std::min(first, client.deadline);
+  if (first == Clock::time_point::max()) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
-  return static_cast<int>(std::max<decltype(left)>(left, 0));
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 
 void ControlServer::Channel::Serve() {
@@ -172,13 +255,22 @@ void ControlServer::Channel::Serve() {
   while (!stopping.load()) {
     watched.assign(
         {{wake[0], POLLIN, 0}, {listening, static_cast<short>(clients.size() < kMaxClients ? POLLIN : 0), 0}});
-    for (const auto& client : clients)
-      watched.push_back({client.fd, static_cast<short>(client.answering ? POLLOUT : POLLIN), 0});
+    for (const auto& client : clients) {
+      const short events = client.handling ? 0 : client.answering ? POLLOUT : POLLIN;
+      // A client being handled is not watched: its fd stays out of the poll.
+      watched.push_back({client.handling ? -1 : client.fd, events, 0});
+    }
     if (poll(watched.data(), watched.size(), PollTimeout()) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (watched[0].revents) break;
+    if (watched[0].revents) {
+      char drained[64];
+      while (read(wake[0], drained, sizeof drained) > 0) {
+      }
+      if (stopping.load()) break;
+      AnswerHandled();
+    }
     for (std::size_t i = 0; i < clients.size() && !stopping.load(); ++i) {
       if (!watched[i + 2].revents) continue;
       if (clients[i].answering) {
@@ -218,7 +310,7 @@ bool ControlServer::Start(std::string& error) {
   m_path = control_protocol::SocketPath(error);
   if (m_path.empty()) return false;
   const bool bound = Bind(channel->listening, error);
-  if (!bound || pipe2(channel->wake, O_CLOEXEC) != 0) {
+  if (!bound || pipe2(channel->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     if (channel->listening >= 0) unlink(m_path.c_str());
     if (bound) error = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
     return false;
@@ -232,14 +324,9 @@ bool ControlServer::Start(std::string& error) {
 void ControlServer::Stop() {
   if (!m_thread.joinable()) return;
   m_channel->stopping = true;
-  const char wake = 1;
-  while (write(m_channel->wake[1], &wake, 1) < 0 && errno == EINTR) {
-  }
-  if (m_thread.get_id() == std::this_thread::get_id()) {
-    m_thread.detach();  // stopped from one of its own requests: it ends after the answer
-  } else {
-    m_thread.join();
-  }
+  m_channel->Wake();
+  m_thread.join();
+  m_channel->JoinWorkers();
   m_channel.reset();
   unlink(m_path.c_str());
 }

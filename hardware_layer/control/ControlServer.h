@@ -4,8 +4,9 @@
 //
 // Every client is read and answered without waiting on any other, and has a deadline for its
 // whole request: a slow or silent client is told so and let go, and never holds the channel.
-// Requests are handled one at a time, in the order they became complete, on the server's
-// thread. Stop may be called from a handler (the thread ends after that answer).
+// Each request is handled on a thread of its own once it is complete, so a long one (a load of
+// a large file) holds up no other; the handler has no deadline. Stop waits for the handlers
+// that run; it may be called from a handler (that one ends after its answer).
 #pragma once
 
 #include <chrono>

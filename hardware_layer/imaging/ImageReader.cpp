@@ -31,10 +31,6 @@ Format Detect(const std::string& path) {
 }
 }  // namespace
 
-bool ImageReader::SizeAllowed(long long width, long long height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
-}
-
 bool ImageReader::IsPageImage(const std::string& path) { return Detect(path) != Format::Unknown; }
 
 bool ImageReader::IsPdf(const std::string& path) { return Detect(path) == Format::Pdf; }
@@ -45,9 +41,9 @@ std::unique_ptr<RowReader> ImageReader::Open(const std::string& path, int page, 
     case Format::Png: return PngRowReader::Open(path, error);
     case Format::Tiff: return TiffRowReader::Open(path, page, error);
     case Format::Pdf: {
-      bool isJpegPage = false;
-      std::unique_ptr<RowReader> jpeg = PdfJpegRowReader::Open(path, page, isJpegPage, error);
-      if (jpeg || isJpegPage) return jpeg;
+      bool decided = false;
+      std::unique_ptr<RowReader> jpeg = PdfJpegRowReader::Open(path, page, decided, error);
+      if (jpeg || decided) return jpeg;
       return PdfRowReader::Open(path, page, pdfDpi, error);
     }
     case Format::Unknown: break;

@@ -34,7 +34,9 @@ class ImageReader {
   // True when the file's content is one of the formats above.
   static bool IsPageImage(const std::string& path);
   static bool IsPdf(const std::string& path);
-  static bool SizeAllowed(long long width, long long height);
+  static constexpr bool SizeAllowed(long long width, long long height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+  }
 };
 
 }  // namespace fenrowe

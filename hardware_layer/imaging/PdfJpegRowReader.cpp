@@ -1,9 +1,13 @@
 #include "imaging/PdfJpegRowReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -19,6 +23,80 @@ constexpr double kPointsPerInch = 72;
 // How far the image's corners may lie from the page's, in points: well under a pixel at the
 // finest resolution a PDF page is rendered at.
 constexpr double kCornerTolerance = 0.05;
+// A page that only draws one image needs a few dozen bytes of content: past these it is no lone
+// image and poppler renders it. Past the second bound (or an object stream past the third) the
+// file is refused: no page needs that much, and qpdf would hold a stream inflating without end.
+constexpr std::size_t kMaxLoneImageContentBytes = 64u << 10;
+constexpr std::size_t kMaxContentBytes = 256u << 20;
+constexpr std::size_t kMaxObjectStreamBytes = 64u << 20;
+
+enum class Decoded { Whole, Longer, PastLimit, Damaged };
+
+// Keeps the first `keep` bytes of what passes and counts the rest; gives up past `limit`.
+class BoundedData : public Pipeline {
+ public:
+  BoundedData(std::string& data, std::size_t keep, std::size_t limit)
+      : Pipeline("bounded data", nullptr), m_data(data), m_keep(keep), m_limit(limit) {}
+  void write(unsigned char const* data, size_t length) override {
+    if (length > m_limit - m_passed) {
+      m_pastLimit = true;
+      throw std::length_error("stream data past its limit");
+    }
+    m_passed += length;
+    if (m_data.size() < m_keep)
+      m_data.append(reinterpret_cast<const char*>(data), std::min(length, m_keep - m_data.size()));
+  }
+  void finish() override {}
+  bool PastLimit() const { return m_pastLimit; }
+  bool Kept() const { return m_passed <= m_keep; }
+
+ private:
+  std::string& m_data;
+  std::size_t m_keep;
+  std::size_t m_limit;
+  std::size_t m_passed = 0;
+  bool m_pastLimit = false;
+};
+
+// Passes the stream's decoded data on to `pipe`: Whole when all of it went.
+Decoded PipeBounded(QPDFObjectHandle stream, BoundedData& pipe) {
+  if (!stream.isStream()) return Decoded::Damaged;
+  bool filtered = false;
+  // Told that it will be retried, qpdf does not pipe the raw data after a failed decoding.
+  const bool piped = stream.pipeStreamData(&pipe, &filtered, 0, qpdf_dl_generalized, true, true);
+  if (pipe.PastLimit()) return Decoded::PastLimit;
+  return piped && filtered ? Decoded::Whole : Decoded::Damaged;
+}
+
+// Whether every object stream inflates within its bound: qpdf inflates an object stream whole
+// to take one object out of it.
+bool ObjectStreamsBounded(QPDF& pdf) {
+  std::set<int> streams;
+  for (const auto& [object, entry] : pdf.getXRefTable()) {
+    if (entry.getType() == 2) streams.insert(entry.getObjStreamNumber());
+  }
+  for (int number : streams) {
+    std::string none;
+    BoundedData pipe(none, 0, kMaxObjectStreamBytes);
+    if (PipeBounded(pdf.getObjectByID(number, 0), pipe) == Decoded::PastLimit) return false;
+  }
+  return true;
+}
+
+// The page's content, which may be split over several streams, as far as a lone image needs.
+Decoded ReadContents(QPDFPageObjectHelper& page, std::string& content) {
+  QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+  const std::vector<QPDFObjectHandle> streams =
+      contents.isArray() ? contents.getArrayAsVector() : std::vector<QPDFObjectHandle>{contents};
+  BoundedData pipe(content, kMaxLoneImageContentBytes, kMaxContentBytes);
+  for (const auto& stream : streams) {
+    const Decoded read = PipeBounded(stream, pipe);
+    if (read != Decoded::Whole) return read;
+    // Streams of one content are joined by white space, as in the content of one stream.
+    content += '\n';
+  }
+  return pipe.Kept() ? Decoded::Whole : Decoded::Longer;
+}
 
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -173,13 +251,18 @@ struct PageImage {
   double height = 0;
 };
 
-bool FindPageImage(QPDFPageObjectHelper& page, PageImage& found) {
+// False when the page is not a lone image; `refused` tells a page that cannot be read at all.
+bool FindPageImage(QPDF& pdf, QPDFPageObjectHelper& page, PageImage& found, bool& refused) {
   QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
   if (annotations.isArray() && annotations.getArrayNItems() > 0) return false;
   Matrix toShown;
   if (!ShownPage(page, toShown, found.width, found.height)) return false;
+  std::string content;
+  const Decoded read = ReadContents(page, content);
+  refused = read == Decoded::PastLimit;
+  if (read != Decoded::Whole) return false;
   ContentScan scan;
-  page.parseContents(&scan);
+  QPDFObjectHandle::parseContentStream(pdf.newStream(content), &scan);
   if (!scan.Plain() || !CoversPage(scan.Ctm(), toShown, found.width, found.height)) return false;
   QPDFObjectHandle resources = page.getAttribute("/Resources", false);
   if (!resources.isDictionary()) return false;
@@ -198,9 +281,9 @@ PdfJpegRowReader::PdfJpegRowReader(const ImageSize& size, std::string bytes, std
 
 PdfJpegRowReader::~PdfJpegRowReader() = default;
 
-std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path, int pageIndex, bool& isJpegPage,
+std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path, int pageIndex, bool& decided,
                                                          std::string& error) {
-  isJpegPage = false;
+  decided = false;
   PageImage found;
   long long width = 0, height = 0;
   std::string bytes;
@@ -209,10 +292,19 @@ std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(path.c_str());
+    const std::string inflates = name + ": its streams inflate past what any page needs";
+    if (!ObjectStreamsBounded(pdf)) {
+      decided = true;
+      error = inflates;
+      return nullptr;
+    }
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pageIndex < 0 || pageIndex >= static_cast<int>(pages.size())) return nullptr;
-    if (!FindPageImage(pages[static_cast<std::size_t>(pageIndex)], found)) return nullptr;
-    isJpegPage = true;
+    bool refused = false;
+    const bool lone = FindPageImage(pdf, pages[static_cast<std::size_t>(pageIndex)], found, refused);
+    decided = lone || refused;
+    if (refused) error = inflates;
+    if (!lone) return nullptr;
     QPDFObjectHandle dict = found.image.getDict();
     QPDFObjectHandle w = dict.getKey("/Width"), h = dict.getKey("/Height"), length = dict.getKey("/Length");
     width = w.isInteger() ? w.getIntValue() : 0;
@@ -230,7 +322,7 @@ std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path
       return nullptr;
     }
   } catch (const std::exception& e) {
-    if (isJpegPage) error = "cannot read the image of " + name + ": " + e.what();
+    if (decided) error = "cannot read the image of " + name + ": " + e.what();
     return nullptr;
   }
 
@@ -245,7 +337,7 @@ std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path
   }
   // Colours that disagree with the image's colour space are poppler's to convert.
   if (reader->m_jpeg->Components() != found.components) {
-    isJpegPage = false;
+    decided = false;
     error.clear();
     return nullptr;
   }

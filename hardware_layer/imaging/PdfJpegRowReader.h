@@ -13,10 +13,11 @@ namespace fenrowe {
 
 class PdfJpegRowReader : public RowReader {
  public:
-  // Null with `isJpegPage` false when the page is not one plain JPEG over the whole page (or the
-  // file is not one qpdf reads): render it instead. Null with `isJpegPage` true and `error` set
-  // when it is, but its image is damaged or larger than a page may be.
-  static std::unique_ptr<PdfJpegRowReader> Open(const std::string& path, int page, bool& isJpegPage,
+  // Null with `decided` false when the page is not one plain JPEG over the whole page (or the
+  // file is not one qpdf reads): render it instead. Null with `decided` true and `error` set
+  // when the page cannot be read: its JPEG is damaged or larger than a page may be, or the
+  // file's streams inflate past what any page needs. Streams are decoded only that far.
+  static std::unique_ptr<PdfJpegRowReader> Open(const std::string& path, int page, bool& decided,
                                                 std::string& error);
   ~PdfJpegRowReader() override;
 

@@ -1,94 +1,197 @@
 #include "imaging/PdfRowReader.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "imaging/ImageReader.h"
+#include "imaging/PdfPageChannel.h"
+#ifndef FENROWE_PDF_PAGE_HELPER
+#include "config/LayerPaths.h"
+#endif
+
+extern char** environ;
 
 namespace fenrowe {
 
-namespace {
-constexpr double kPointsPerInch = 72;
-// Every band renders the page's content again, and poppler draws a page's images whole for each
-// band: a page that fits this is rendered at once, larger pages in bands of the second size.
-constexpr std::size_t kWholePageBytes = 80u << 20;
-constexpr std::size_t kBandBytes = 16u << 20;
+namespace channel = pdf_page_channel;
 
-// The size poppler gives a page rendered whole: its crop box, turned by the page's rotation,
-// rounded to whole pixels.
-bool PagePixels(const poppler::page& page, int dpi, long long& width, long long& height) {
-  const poppler::rectf box = page.page_rect(poppler::crop_box);
-  const auto orientation = page.orientation();
-  const bool turned = orientation == poppler::page::landscape || orientation == poppler::page::seascape;
-  const double w = turned ? box.height() : box.width();
-  const double h = turned ? box.width() : box.height();
-  if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0 || w > 1e7 || h > 1e7) return false;
-  width = static_cast<long long>(w * dpi / kPointsPerInch + 0.5);
-  height = static_cast<long long>(h * dpi / kPointsPerInch + 0.5);
-  return true;
+namespace {
+// Rows are sent a few at a time; a pipe of this size holds several sends.
+constexpr int kPipeBytes = 1 << 20;
+
+std::string HelperPath() {
+#ifdef FENROWE_PDF_PAGE_HELPER
+  // The page readers built into a program of their own (their tests, the fuzz targets) use the
+  // helper of the build.
+  return FENROWE_PDF_PAGE_HELPER;
+#else
+  // Installed beside Fenrowe.so.
+  return layer_paths::LibraryFolder() + "/" + channel::kHelperName;
+#endif
 }
+
+std::string PageName(const std::string& path, int page) {
+  return "page " + std::to_string(page + 1) + " of PDF " + path;
+}
+
+// The helper's own signal mask and handlers are the defaults, whatever the starting thread blocks.
+struct SpawnSettings {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+
+  explicit SpawnSettings(int rows) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, rows, STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+};
 }  // namespace
 
-std::unique_ptr<PdfRowReader> PdfRowReader::Open(const std::string& path, int pageIndex, int dpi, std::string& error) {
-  std::unique_ptr<PdfRowReader> reader(new PdfRowReader({}, path));
-  reader->m_document.reset(poppler::document::load_from_file(path));
-  const auto& document = reader->m_document;
-  if (!document || document->is_locked() || pageIndex < 0 || pageIndex >= document->pages()) {
-    error = "cannot open page " + std::to_string(pageIndex + 1) + " of PDF " + path;
-    return nullptr;
-  }
-  reader->m_page.reset(document->create_page(pageIndex));
-  long long width = 0, height = 0;
-  if (!reader->m_page || !PagePixels(*reader->m_page, dpi, width, height) || !ImageReader::SizeAllowed(width, height)) {
-    error = "cannot render page " + std::to_string(pageIndex + 1) + " of PDF " + path;
-    return nullptr;
-  }
-  reader->m_pageIndex = pageIndex;
-  reader->m_size = {static_cast<int>(width), static_cast<int>(height), static_cast<double>(dpi),
-                    static_cast<double>(dpi)};
-  const bool whole = static_cast<std::size_t>(width * height * 4) <= kWholePageBytes;
-  reader->m_bandRows = whole ? static_cast<int>(height)
-                             : static_cast<int>(std::clamp<long long>(kBandBytes / (width * 4), 1, height));
-  poppler::page_renderer& renderer = reader->m_renderer;
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  renderer.set_image_format(poppler::image::format_argb32);
+std::unique_ptr<PdfRowReader> PdfRowReader::Open(const std::string& path, int pageIndex, int dpi,
+                                                 std::string& error) {
+  std::unique_ptr<PdfRowReader> reader(new PdfRowReader(path, pageIndex));
+  if (!reader->Start(dpi, error) || !reader->ReadHeader(dpi, error)) return nullptr;
   return reader;
 }
 
-PdfRowReader::~PdfRowReader() = default;
+PdfRowReader::~PdfRowReader() { StopHelper(); }
 
-std::size_t PdfRowReader::HeldBytes() const {
-  // poppler draws the band in a bitmap of its own and hands out a copy.
-  return 2 * static_cast<std::size_t>(m_bandRows) * static_cast<std::size_t>(m_size.width) * 4;
+bool PdfRowReader::Start(int dpi, std::string& error) {
+  const std::string helper = HelperPath();
+  if (helper.empty() || helper[0] != '/') {
+    error = std::string("cannot find ") + channel::kHelperName + " to render " + PageName(m_path, m_pageIndex);
+    return false;
+  }
+  int rows[2];
+  if (pipe2(rows, O_CLOEXEC) != 0) {
+    error = "cannot render " + PageName(m_path, m_pageIndex) + ": " + std::strerror(errno);
+    return false;
+  }
+  fcntl(rows[0], F_SETPIPE_SZ, kPipeBytes);
+  const std::string page = std::to_string(m_pageIndex), resolution = std::to_string(dpi),
+                    parent = std::to_string(getpid());
+  std::vector<char*> arguments{const_cast<char*>(helper.c_str()), const_cast<char*>(m_path.c_str()),
+                               const_cast<char*>(page.c_str()), const_cast<char*>(resolution.c_str()),
+                               const_cast<char*>(parent.c_str()), nullptr};
+  int started = 0;
+  {
+    SpawnSettings settings(rows[1]);
+    started = posix_spawn(&m_helper, helper.c_str(), &settings.actions, &settings.attributes, arguments.data(), environ);
+  }
+  close(rows[1]);
+  m_rows = rows[0];
+  if (started != 0) {
+    m_helper = -1;
+    error = "cannot start " + helper + " to render " + PageName(m_path, m_pageIndex) + ": " + std::strerror(started);
+    return false;
+  }
+  fcntl(m_rows, F_SETFL, O_NONBLOCK);
+  return true;
 }
 
-bool PdfRowReader::RenderBand() {
-  m_bandStart = m_next;
-  m_bandHeight = std::min(m_bandRows, m_size.height - m_next);
-  m_band = poppler::image();
-  const double dpi = m_size.dpiX;
-  m_band = m_renderer.render_page(m_page.get(), dpi, dpi, 0, m_bandStart, m_size.width, m_bandHeight);
-  if (!m_band.is_valid() || m_band.width() < m_size.width || m_band.height() < m_bandHeight) {
-    m_bandHeight = 0;
-    return Fail("cannot render page " + std::to_string(m_pageIndex + 1) + " of PDF " + m_path);
+bool PdfRowReader::ReadHeader(int dpi, std::string& error) {
+  channel::Header header;
+  if (!Receive(&header, sizeof header)) {
+    error = Failure();
+    return false;
+  }
+  std::string told(std::min<std::uint32_t>(header.errorBytes, 4096), '\0');
+  if (!told.empty() && !Receive(told.data(), told.size())) {
+    error = Failure();
+    return false;
+  }
+  if (header.width <= 0 || header.height <= 0 || !ImageReader::SizeAllowed(header.width, header.height)) {
+    error = told.empty() ? "cannot render " + PageName(m_path, m_pageIndex) : told;
+    return false;
+  }
+  m_size = {header.width, header.height, static_cast<double>(dpi), static_cast<double>(dpi)};
+  m_heldBytes = static_cast<std::size_t>(header.heldBytes);
+  return true;
+}
+
+bool PdfRowReader::Receive(void* data, std::size_t size) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t got = read(m_rows, bytes, size);
+    if (got > 0) {
+      bytes += got;
+      size -= static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    if (errno == EINTR) continue;
+    pollfd ready{m_rows, POLLIN, 0};
+    const int polled = poll(&ready, 1, channel::kMaxSilentMilliseconds);
+    if (polled == 0) {
+      m_silent = true;
+      return false;
+    }
+    if (polled < 0 && errno != EINTR) return false;
   }
   return true;
+}
+
+std::string PdfRowReader::Failure() {
+  const std::string name = PageName(m_path, m_pageIndex);
+  if (m_silent) {
+    StopHelper();
+    return "cannot render " + name + ": it took longer than a page may";
+  }
+  int status = 0;
+  pid_t ended = -1;
+  if (m_helper > 0) {
+    while ((ended = waitpid(m_helper, &status, 0)) < 0 && errno == EINTR) {
+    }
+    m_helper = -1;
+  }
+  const bool overran = ended > 0 && (WIFSIGNALED(status) || WEXITSTATUS(status) == channel::kOutOfMemory);
+  if (overran) {
+    return "cannot render " + name + ": it needs more memory or time than a page may take";
+  }
+  return "cannot render " + name;
 }
 
 bool PdfRowReader::ReadRow(std::uint8_t* rgb) {
   if (m_next >= m_size.height) return Fail(m_path + ": read past the last row");
-  if (m_next >= m_bandStart + m_bandHeight && !RenderBand()) return false;
-  // ARGB32 is stored as B, G, R, A bytes on little-endian machines.
-  const auto* in = reinterpret_cast<const std::uint8_t*>(m_band.const_data()) +
-                   static_cast<std::size_t>(m_next - m_bandStart) * m_band.bytes_per_row();
-  for (int x = 0; x < m_size.width; ++x, rgb += 3, in += 4) {
-    rgb[0] = in[2];
-    rgb[1] = in[1];
-    rgb[2] = in[0];
-  }
+  if (!Receive(rgb, static_cast<std::size_t>(m_size.width) * 3)) return Fail(Failure());
   ++m_next;
+  // Every row is here: what the helper does while it ends is no longer of interest.
+  if (m_next == m_size.height) StopHelper();
   return true;
+}
+
+void PdfRowReader::StopHelper() {
+  if (m_helper > 0) {
+    kill(m_helper, SIGKILL);
+    while (waitpid(m_helper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_helper = -1;
+  }
+  if (m_rows >= 0) {
+    close(m_rows);
+    m_rows = -1;
+  }
 }
 
 }  // namespace fenrowe

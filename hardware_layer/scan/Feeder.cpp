@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 #include "config/LayerPaths.h"
@@ -145,16 +147,30 @@ int Feeder::NextNumber() const {
   return highest + 1;
 }
 
-bool Feeder::CopyInto(const std::string& from, const std::string& name, std::string& error) const {
-  const std::string hidden = m_folder + "/." + name, target = m_folder + "/" + name;
+bool Feeder::CopyIn(const std::string& from, std::string& hidden, std::string& error) const {
+  std::string name = m_folder + "/.loading-XXXXXX";
+  const int made = mkostemp(name.data(), O_CLOEXEC);
   std::error_code code;
-  fs::copy_file(from, hidden, fs::copy_options::overwrite_existing, code);
+  if (made >= 0) {
+    close(made);
+    hidden = name;
+    fs::copy_file(from, hidden, fs::copy_options::overwrite_existing, code);
+  }
+  if (made < 0 || code) {
+    error = "cannot copy " + from + " into the feeder";
+    return false;
+  }
+  return true;
+}
+
+bool Feeder::PutInPlace(const std::string& hidden, const std::string& name, std::string& error) const {
+  const std::string target = m_folder + "/" + name;
+  std::error_code code;
   // A note left from a file of the same name that was taken out by hand must not skip pages.
-  if (!code) fs::remove(NoteOf(target), code);
+  fs::remove(NoteOf(target), code);
   if (!code) fs::rename(hidden, target, code);
   if (code) {
-    fs::remove(hidden, code);
-    error = "cannot copy " + from + " into the feeder";
+    error = "cannot put " + name + " into the feeder";
     return false;
   }
   return true;
@@ -177,15 +193,29 @@ bool Feeder::Load(const std::vector<std::string>& files, std::string& error) {
     error = "cannot create the feeder folder " + m_folder;
     return false;
   }
-  std::lock_guard lock(m_mutex);
-  int number = NextNumber();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string extension = ImageReader::IsPdf(files[i]) ? ".pdf" : fs::path(files[i]).extension().string();
-    // The page range in the name says which pages the file stands for.
-    if (pageCounts[i] > 1 && !IsMultiPageExtension(extension)) extension = ".tif";
-    if (!CopyInto(files[i], Numbered(number++, pageCounts[i], extension), error)) return false;
+  // Copying takes long for a large file: it goes to hidden names first, so that the feeder is
+  // held only while the copies get their numbers.
+  std::vector<std::string> copies;
+  bool copied = true;
+  for (std::size_t i = 0; i < files.size() && copied; ++i) {
+    copied = CopyIn(files[i], copies.emplace_back(), error);
   }
-  return true;
+  bool placed = copied;
+  if (copied) {
+    std::lock_guard lock(m_mutex);
+    int number = NextNumber();
+    for (std::size_t i = 0; i < files.size() && placed; ++i) {
+      std::string extension = ImageReader::IsPdf(files[i]) ? ".pdf" : fs::path(files[i]).extension().string();
+      // The page range in the name says which pages the file stands for.
+      if (pageCounts[i] > 1 && !IsMultiPageExtension(extension)) extension = ".tif";
+      placed = PutInPlace(copies[i], Numbered(number++, pageCounts[i], extension), error);
+    }
+  }
+  std::error_code code;
+  for (const auto& copy : copies) {
+    if (!copy.empty()) fs::remove(copy, code);
+  }
+  return placed;
 }
 
 int Feeder::Empty() {

@@ -38,7 +38,9 @@ class Feeder {
 
  private:
   int NextNumber() const;
-  bool CopyInto(const std::string& from, const std::string& name, std::string& error) const;
+  // Copies `from` to a new hidden file of the feeder, named in `hidden`.
+  bool CopyIn(const std::string& from, std::string& hidden, std::string& error) const;
+  bool PutInPlace(const std::string& hidden, const std::string& name, std::string& error) const;
   int FirstWaiting(const std::string& path, int first) const;
 
   std::string m_folder;

@@ -468,6 +468,40 @@ TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory)
   }
 }
 
+TEST_F(BatchTest, AHostilePdfPageIsAnUnreadablePageWithinBoundedMemory) {
+  // The page helper's memory is bounded by its resident memory under ThreadSanitizer, whose
+  // shadow makes that bound meaningless.
+  if (!kResidentMemoryIsMeasured) GTEST_SKIP() << "resident memory is not measured in this build";
+  Start("DS-360");
+  struct Case {
+    const char* what;
+    HostilePdf kind;
+  };
+  const Case cases[] = {
+      {"content inflating to 1.5 GB of blanks", HostilePdf::ContentBomb},
+      {"page object in an object stream inflating to 1 GB", HostilePdf::ObjectStreamBomb},
+      {"5 million nested saves", HostilePdf::NestedSaves},
+      {"JPEG 2000 image of 10000 x 10000", HostilePdf::Jpeg2000},
+      {"progressive JPEG of 16000 x 15000 under a line", HostilePdf::JpegUnderALine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
+    FillFeeder({128, 128});
+    WriteHostilePdf(m_feeder + "/sheet02", c.kind);
+    ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
+    EXPECT_LT(PeakMegabytes(), 300);
+    EXPECT_EQ(Files().size(), 1u);
+    const auto reasons = CallbackLog::Instance().Events("bar0");
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].a, -21);
+    EXPECT_EQ(reasons[0].b, 2);
+    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+    // The page stays in the feeder, with the one after it.
+    EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"sheet02", "sheet02.png"}));
+  }
+}
+
 TEST_F(BatchTest, AJpegCutShortIsScannedWithAWarningInTheLog) {
   Start("DS-360");
   const std::string whole = m_folder + "/whole.jpg";

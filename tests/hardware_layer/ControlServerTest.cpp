@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,14 @@ class ControlServerTest : public ::testing::Test {
     fs::remove_all(m_folder);
   }
 
-  void Serve(std::chrono::milliseconds deadline) {
-    m_server = std::make_unique<ControlServer>(
-        [](const control_protocol::Request& request) {
-          return control_protocol::Reply{true, request.command + "\n"};
-        },
-        deadline);
+  // By default the handler answers with the command at once.
+  void Serve(std::chrono::milliseconds deadline, ControlServer::Handler handler = {}) {
+    if (!handler) {
+      handler = [](const control_protocol::Request& request) {
+        return control_protocol::Reply{true, request.command + "\n"};
+      };
+    }
+    m_server = std::make_unique<ControlServer>(std::move(handler), deadline);
     std::string error;
     ASSERT_TRUE(m_server->Start(error)) << error;
   }
@@ -159,4 +163,42 @@ TEST_F(ControlServerTest, ManyClientsAtOnceAreEachAnsweredOnce) {
     EXPECT_EQ(AnswerOf(clients[i], closed), "ok\nc" + std::to_string(i) + "\n");
     EXPECT_TRUE(closed);
   }
+}
+
+TEST_F(ControlServerTest, ALongRequestHoldsUpNoOtherClient) {
+  // A load that takes as long as the test wants, as a copy of a file of gigabytes does.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool loading = false, released = false;
+  Serve(60s, [&](const control_protocol::Request& request) {
+    if (request.command == "load") {
+      std::unique_lock lock(mutex);
+      loading = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+    }
+    return control_protocol::Reply{true, request.command + "\n"};
+  });
+  const int load = Connect();
+  Send(load, "load\n/big.pdf\n\n");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return loading; }));
+  }
+  for (const char* request : {"state\n\n", "press\n1\n\n"}) {
+    const int other = Connect();
+    Send(other, request);
+    bool closed = false;
+    EXPECT_EQ(AnswerOf(other, closed), "ok\n" + std::string(request, std::strchr(request, '\n') + 1));
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_TRUE(Waiting(load));
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  bool closed = false;
+  EXPECT_EQ(AnswerOf(load, closed), "ok\nload\n");
+  EXPECT_TRUE(closed);
 }

@@ -1,6 +1,8 @@
 #include "HostileFiles.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include "ImageFiles.h"
 
@@ -92,6 +95,171 @@ void WriteTiffDeclaring(const std::string& path, int width, int height, bool com
   std::vector<unsigned char> data(64, 128);
   TIFFWriteRawStrip(tiff, 0, data.data(), static_cast<tmsize_t>(data.size()));
   TIFFClose(tiff);
+}
+
+namespace {
+// `head`, then `blanks` blanks, deflated `layers` times.
+std::string Deflated(const std::string& head, std::size_t blanks, int layers) {
+  std::string data = head;
+  for (int layer = 0; layer < layers; ++layer) {
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    std::string out;
+    const std::string spaces(layer == 0 ? 1u << 20 : 0, ' ');
+    std::size_t left = layer == 0 ? blanks : 0;
+    std::vector<unsigned char> buffer(1u << 16);
+    const auto pump = [&](const std::string& in, int flush) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+      z.avail_in = static_cast<uInt>(in.size());
+      do {
+        z.next_out = buffer.data();
+        z.avail_out = static_cast<uInt>(buffer.size());
+        deflate(&z, flush);
+        out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+      } while (z.avail_out == 0);
+    };
+    pump(data, Z_NO_FLUSH);
+    for (; left > 0; left -= std::min(left, spaces.size()))
+      pump(left >= spaces.size() ? spaces : spaces.substr(0, left), Z_NO_FLUSH);
+    pump(std::string(), Z_FINISH);
+    deflateEnd(&z);
+    data = std::move(out);
+  }
+  return data;
+}
+
+std::string Filters(int layers) {
+  std::string filters = " /Filter [";
+  for (int i = 0; i < layers; ++i) filters += " /FlateDecode";
+  return filters + " ]";
+}
+
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string SmallJpeg(const std::string& path, int width, int height, bool progressive) {
+  WriteJpegDeclaring(path, width, height, progressive);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  return bytes;
+}
+
+// Objects numbered from 1, the first the catalog. With `packed`, that object is kept in an
+// object stream (the text of `packed` after it, deflated `layers` times), written as the next
+// object, and the cross-reference table is a stream.
+void WritePdfObjects(const std::string& path, std::vector<std::string> objects, int packed = 0,
+                     std::size_t blanksAfterPacked = 0, int layers = 1) {
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets;
+  if (packed > 0) {
+    const std::string header = std::to_string(packed) + " 0 ";
+    const std::string data = Deflated(header + objects[static_cast<std::size_t>(packed - 1)] + "\n",
+                                      blanksAfterPacked, layers);
+    objects[static_cast<std::size_t>(packed - 1)].clear();
+    objects.push_back(Stream("/Type /ObjStm /N 1 /First " + std::to_string(header.size()) + Filters(layers), data));
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    if (!objects[i].empty()) pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  const std::size_t size = objects.size() + (packed > 0 ? 2 : 1);
+  if (packed > 0) {
+    // Rows of type (1 byte), offset or object stream (4), generation or index (2).
+    std::string rows;
+    const auto row = [&](int type, std::size_t field, int second) {
+      rows += static_cast<char>(type);
+      for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((field >> shift) & 0xFF);
+      rows += static_cast<char>((second >> 8) & 0xFF), rows += static_cast<char>(second & 0xFF);
+    };
+    row(0, 0, 0xFFFF);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (static_cast<int>(i + 1) == packed) {
+        row(2, objects.size(), 0);
+      } else {
+        row(1, offsets[i], 0);
+      }
+    }
+    row(1, xref, 0);
+    pdf += std::to_string(size - 1) + " 0 obj\n" +
+           Stream("/Type /XRef /W [1 4 2] /Size " + std::to_string(size) + " /Root 1 0 R", rows) + "\nendobj\n";
+  } else {
+    pdf += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+      pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\n";
+  }
+  pdf += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
+// A JPEG 2000 codestream of `width` x `height`, three components, no wavelet levels and one
+// empty packet for each component: a few dozen bytes the decoder must make an image of.
+std::string Jpeg2000Declaring(int width, int height) {
+  std::string j2k;
+  const auto u8 = [&](unsigned value) { j2k += static_cast<char>(value & 0xFF); };
+  const auto u16 = [&](unsigned value) { u8(value >> 8), u8(value); };
+  const auto u32 = [&](unsigned value) { u16(value >> 16), u16(value); };
+  u16(0xFF4F);                                  // SOC
+  u16(0xFF51), u16(38 + 3 * 3), u16(0);         // SIZ
+  u32(static_cast<unsigned>(width)), u32(static_cast<unsigned>(height)), u32(0), u32(0);
+  u32(static_cast<unsigned>(width)), u32(static_cast<unsigned>(height)), u32(0), u32(0);
+  u16(3);
+  for (int i = 0; i < 3; ++i) u8(7), u8(1), u8(1);
+  u16(0xFF52), u16(12), u8(0), u8(0), u16(1), u8(0);  // COD: LRCP, one layer, no colour transform
+  u8(0), u8(4), u8(4), u8(0), u8(1);                  // no levels, 64 x 64 blocks, reversible
+  u16(0xFF5C), u16(4), u8(0x40), u8(0x40);            // QCD: no quantisation
+  u16(0xFF90), u16(10), u16(0), u32(12 + 2 + 3), u8(0), u8(1);  // SOT
+  u16(0xFF93), u8(0), u8(0), u8(0);                   // SOD, three empty packets
+  u16(0xFFD9);                                        // EOC
+  return j2k;
+}
+}  // namespace
+
+void WriteHostilePdf(const std::string& path, HostilePdf kind, int layers) {
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>", pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+  const auto page = [](const std::string& box, bool image) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox " + box +
+           (image ? " /Resources << /XObject << /Im0 5 0 R >> >>" : "") + " /Contents 4 0 R >>";
+  };
+  const std::string draw = "q 612 0 0 792 0 0 cm /Im0 Do Q\n";
+  const auto jpeg = [&](int width, int height, bool progressive) {
+    return Stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                      std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                  SmallJpeg(path + ".jpg", width, height, progressive));
+  };
+  switch (kind) {
+    case HostilePdf::ContentBomb:
+      WritePdfObjects(path, {catalog, pages, page("[0 0 612 792]", true),
+                             Stream(Filters(layers), Deflated(draw, 1500u << 20, layers)), jpeg(16, 16, false)});
+      break;
+    case HostilePdf::ObjectStreamBomb:
+      WritePdfObjects(path, {catalog, pages, page("[0 0 612 792]", true), Stream("", draw), jpeg(16, 16, false)}, 3,
+                      1u << 30, layers);
+      break;
+    case HostilePdf::NestedSaves: {
+      std::string saves;
+      for (int i = 0; i < 5'000'000; ++i) saves += "q ";
+      WritePdfObjects(path, {catalog, pages, page("[0 0 612 792]", false),
+                             Stream(Filters(layers), Deflated(saves, 0, layers))});
+      break;
+    }
+    case HostilePdf::Jpeg2000:
+      WritePdfObjects(path, {catalog, pages, page("[0 0 1200 1200]", true), Stream("", "q 1200 0 0 1200 0 0 cm /Im0 Do Q"),
+                             Stream("/Type /XObject /Subtype /Image /Width 10000 /Height 10000 /Filter /JPXDecode",
+                                    Jpeg2000Declaring(10000, 10000))});
+      break;
+    case HostilePdf::JpegUnderALine:
+      WritePdfObjects(path, {catalog, pages, page("[0 0 1920 1800]", true),
+                             Stream("", "q 1920 0 0 1800 0 0 cm /Im0 Do Q 0 0 m 1920 1800 l S"),
+                             jpeg(16000, 15000, true)});
+      break;
+  }
 }
 
 void WriteCutShort(const std::string& from, const std::string& to, double share) {

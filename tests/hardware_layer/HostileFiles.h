@@ -14,6 +14,17 @@ void WritePdfDeclaring(const std::string& path, int points);
 void WriteJpegPdfDeclaring(const std::string& path, int width, int height, bool progressive);
 // A grey TIFF header declaring `width` x `height` in one strip, with no image data behind it.
 void WriteTiffDeclaring(const std::string& path, int width, int height, bool compressed);
+// One-page PDFs that hold little and take much: what an attacker or an unlucky user puts in.
+enum class HostilePdf {
+  ContentBomb,        // a lone JPEG's content followed by 1.5 GB of blanks
+  ObjectStreamBomb,   // the page object in an object stream inflating to 1 GB
+  NestedSaves,        // 5 million nested `q`
+  Jpeg2000,           // a JPEG 2000 image of 10000 x 10000
+  JpegUnderALine,     // a progressive JPEG of 16000 x 15000 with a line drawn over it
+};
+// The bombs are deflated `layers` times over, which qpdf and poppler undo each: two layers
+// keep a fuzz seed at a few kilobytes, one is the file as it would come (1.5 MB, 1 MB).
+void WriteHostilePdf(const std::string& path, HostilePdf kind, int layers = 1);
 // The first `share` (0..1) of a file's bytes, written to `to`.
 void WriteCutShort(const std::string& from, const std::string& to, double share);
 // The highest resident memory of this process so far, in megabytes.

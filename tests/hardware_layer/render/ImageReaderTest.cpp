@@ -1,9 +1,15 @@
 // The page readers: sizes checked from the header before anything is decoded, bounded memory
 // for pages that declare huge sizes, and a file cut short read with a warning.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "HostileFiles.h"
@@ -85,6 +91,66 @@ TEST_F(ImageReaderTest, HugeDeclaredSizesAreRefusedOrReadInBoundedMemory) {
       EXPECT_LT(PeakMegabytes() - before, 100) << "megabytes taken";
     }
   }
+}
+
+namespace {
+// The processes this one started and has not waited for yet, ended ones included.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Gone, or ended and waiting for whoever took it over to wait for it.
+bool Ends(pid_t pid) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto name = text.rfind(')');
+    if (!stat || name == std::string::npos || text.compare(name + 1, 2, " Z") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+}  // namespace
+
+TEST_F(ImageReaderTest, APdfPageIsRenderedByAHelperThatEndsWithItsReaderOrItsProcess) {
+  const std::string path = Path("page.pdf");
+  WritePdfDeclaring(path, 600);
+  ASSERT_TRUE(Children().empty());
+  for (const int rows : {0, 10, 600 * 300 / 72}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows read");
+    std::string error;
+    auto reader = ImageReader::Open(path, 0, 300, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_TRUE(ReadRows(*reader, rows));
+    reader.reset();
+    EXPECT_TRUE(Children().empty()) << "a helper was not waited for";
+  }
+  // A process that ends without closing its reader takes the helper with it.
+  int told[2];
+  ASSERT_EQ(pipe(told), 0);
+  const pid_t process = fork();
+  ASSERT_GE(process, 0);
+  if (process == 0) {
+    std::string error;
+    auto reader = ImageReader::Open(path, 0, 300, error);
+    const std::vector<pid_t> helpers = Children();
+    const pid_t helper = reader && helpers.size() == 1 ? helpers[0] : 0;
+    _exit(write(told[1], &helper, sizeof helper) == sizeof helper ? 0 : 1);
+  }
+  close(told[1]);
+  pid_t helper = 0;
+  ASSERT_EQ(read(told[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+  close(told[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(process, &status, 0), process);
+  ASSERT_GT(helper, 0);
+  EXPECT_TRUE(Ends(helper));
 }
 
 TEST_F(ImageReaderTest, AJpegCutShortIsReadToItsEndWithAWarning) {
