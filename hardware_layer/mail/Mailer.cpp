@@ -21,19 +21,6 @@ namespace {
 constexpr long kConnectTimeoutSeconds = 20;
 constexpr long kTransferTimeoutSeconds = 300;
 
-struct Upload {
-  const std::string& data;
-  std::size_t sent = 0;
-};
-
-std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
-  auto* upload = static_cast<Upload*>(user);
-  const std::size_t chunk = std::min(size * count, upload->data.size() - upload->sent);
-  std::memcpy(buffer, upload->data.data() + upload->sent, chunk);
-  upload->sent += chunk;
-  return chunk;
-}
-
 curl_usessl TlsLevel(const std::string& tls) {
   if (tls == "none") return CURLUSESSL_NONE;
   if (tls == "try") return CURLUSESSL_TRY;
@@ -89,9 +76,7 @@ int Mailer::SendSmtp(const std::optional<MailAddress>& to, const std::vector<std
     return hld_error::kBadArgument;
   }
   std::string password;
-  std::string message;
-  if (!ReadPassword(password, error) || !MimeMessage::Build(*from, *to, m_settings.subject, files, message, error))
-    return hld_error::kMailFailed;
+  if (!ReadPassword(password, error)) return hld_error::kMailFailed;
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* curl = curl_easy_init();
@@ -99,29 +84,33 @@ int Mailer::SendSmtp(const std::optional<MailAddress>& to, const std::vector<std
     error = "libcurl not available";
     return hld_error::kMailFailed;
   }
-  Upload upload{message};
+  const int result = Transfer(curl, *from, *to, password, files, error);
+  curl_easy_cleanup(curl);
+  std::fill(password.begin(), password.end(), '\0');
+  return result;
+}
+
+int Mailer::Transfer(CURL* curl, const MailAddress& from, const MailAddress& to, const std::string& password,
+                     const std::vector<std::string>& files, std::string& error) const {
+  MimeMessage message(curl);
+  if (!message.Build(from, to, m_settings.subject, files, error)) return hld_error::kMailFailed;
   // The envelope names the bare addresses; the display names are the headers' business.
-  curl_slist* recipients = curl_slist_append(nullptr, ("<" + to->Address() + ">").c_str());
+  curl_slist* recipients = curl_slist_append(nullptr, ("<" + to.Address() + ">").c_str());
   curl_easy_setopt(curl, CURLOPT_URL, m_settings.smtpUrl.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(TlsLevel(m_settings.tls)));
-  const std::string mailFrom = "<" + from->Address() + ">";
+  const std::string mailFrom = "<" + from.Address() + ">";
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.c_str());
   curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
   if (!m_settings.user.empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, m_settings.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
   const CURLcode result = curl_easy_perform(curl);
   curl_slist_free_all(recipients);
-  curl_easy_cleanup(curl);
-  std::fill(password.begin(), password.end(), '\0');
   if (result != CURLE_OK) {
     error = std::string("SMTP: ") + curl_easy_strerror(result);
     return hld_error::kMailFailed;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
+
 #include "config/LayerConfig.h"
 #include "mail/MailAddress.h"
 
@@ -24,6 +26,9 @@ class Mailer {
   int SendSmtp(const std::optional<MailAddress>& to, const std::vector<std::string>& files, std::string& error) const;
   int HandToComposer(const std::optional<MailAddress>& to, const std::vector<std::string>& files,
                      std::string& error) const;
+  // One SMTP transfer of the message on a handle that the caller cleans up.
+  int Transfer(CURL* curl, const MailAddress& from, const MailAddress& to, const std::string& password,
+               const std::vector<std::string>& files, std::string& error) const;
   bool ReadPassword(std::string& password, std::string& error) const;
 
   MailSettings m_settings;

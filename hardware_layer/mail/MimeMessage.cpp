@@ -4,7 +4,6 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -27,8 +26,6 @@ std::string RandomHex() {
   return text.str();
 }
 
-std::string Boundary() { return "=_scan_" + RandomHex(); }
-
 // UTF-8 continuation bytes: a chunk must not end before one.
 bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -45,11 +42,11 @@ bool MimeMessage::IsHeaderSafe(const std::string& text) {
   });
 }
 
-std::string MimeMessage::Base64Lines(const std::string& data) {
+// Only the encoded words of a header need base64 of their own; libcurl encodes the attachments.
+std::string MimeMessage::Base64(const std::string& data) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
-  out.reserve(data.size() * 4 / 3 + data.size() / 38 + 8);
-  int column = 0;
+  out.reserve((data.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < data.size(); i += 3) {
     const std::size_t left = std::min<std::size_t>(3, data.size() - i);
     std::uint32_t group = static_cast<unsigned char>(data[i]) << 16;
@@ -59,9 +56,7 @@ std::string MimeMessage::Base64Lines(const std::string& data) {
     out += kAlphabet[(group >> 12) & 63];
     out += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
     out += left > 2 ? kAlphabet[group & 63] : '=';
-    if ((column += 4) == 76) out += "\r\n", column = 0;
   }
-  if (column) out += "\r\n";
   return out;
 }
 
@@ -110,11 +105,8 @@ std::string MimeMessage::EncodedWords(const std::string& text) {
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = std::min(start + kChunkBytes, text.size());
     while (end < text.size() && end > start + 1 && ContinuesCharacter(text[end])) --end;
-    std::string encoded = Base64Lines(text.substr(start, end - start));
-    encoded.erase(std::remove(encoded.begin(), encoded.end(), '\r'), encoded.end());
-    encoded.erase(std::remove(encoded.begin(), encoded.end(), '\n'), encoded.end());
     if (!words.empty()) words += ' ';
-    words += "=?UTF-8?B?" + encoded + "?=";
+    words += "=?UTF-8?B?" + Base64(text.substr(start, end - start)) + "?=";
     start = end;
   }
   return words;
@@ -124,30 +116,60 @@ std::string MimeMessage::MessageId(const MailAddress& from) {
   return "<" + RandomHex() + "." + std::to_string(std::time(nullptr)) + "@" + from.Domain() + ">";
 }
 
+MimeMessage::MimeMessage(CURL* curl) : m_curl(curl), m_mime(curl_mime_init(curl)) {}
+
+MimeMessage::~MimeMessage() {
+  curl_easy_setopt(m_curl, CURLOPT_MIMEPOST, static_cast<curl_mime*>(nullptr));
+  curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  curl_mime_free(m_mime);
+  curl_slist_free_all(m_headers);
+}
+
 bool MimeMessage::Build(const MailAddress& from, const MailAddress& to, const std::string& subject,
-                        const std::vector<std::string>& files, std::string& message, std::string& error) {
-  const std::string boundary = Boundary();
-  std::ostringstream out;
-  out << "From: " << from.HeaderText() << "\r\nTo: " << to.HeaderText() << "\r\nSubject: " << EncodedWords(subject)
-      << "\r\nDate: " << DateHeader() << "\r\nMessage-ID: " << MessageId(from) << "\r\nMIME-Version: 1.0\r\n"
-      << "Content-Type: multipart/mixed; boundary=\"" << boundary << "\"\r\n\r\n"
-      << "--" << boundary << "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
-      << files.size() << " scanned file(s) attached.\r\n";
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream data;
-    data << in.rdbuf();
-    if (!in) {
-      error = "cannot read " + file;
+                        const std::vector<std::string>& files, std::string& error) {
+  // libcurl adds MIME-Version and the multipart Content-Type with its boundary.
+  for (const std::string& header :
+       {"From: " + from.HeaderText(), "To: " + to.HeaderText(), "Subject: " + EncodedWords(subject),
+        "Date: " + DateHeader(), "Message-ID: " + MessageId(from)}) {
+    curl_slist* more = curl_slist_append(m_headers, header.c_str());
+    if (!more) {
+      error = "out of memory for the message";
       return false;
     }
-    out << "--" << boundary << "\r\nContent-Type: " << ContentType(file)
-        << "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
-        << FileNameParameter(BaseName(file)) << "\r\n\r\n"
-        << Base64Lines(data.str());
+    m_headers = more;
   }
-  out << "--" << boundary << "--\r\n";
-  message = out.str();
+  curl_mimepart* text = curl_mime_addpart(m_mime);
+  // The line break before the next boundary belongs to the boundary; the note is ASCII, and says
+  // so rather than leave libcurl to call it 8bit.
+  const std::string note = std::to_string(files.size()) + " scanned file(s) attached.";
+  if (!m_mime || !text || curl_mime_data(text, note.c_str(), note.size()) != CURLE_OK ||
+      curl_mime_type(text, "text/plain; charset=utf-8") != CURLE_OK || curl_mime_encoder(text, "7bit") != CURLE_OK) {
+    error = "out of memory for the message";
+    return false;
+  }
+  for (const std::string& file : files) {
+    if (!Attach(file, error)) return false;
+  }
+  curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
+  curl_easy_setopt(m_curl, CURLOPT_MIMEPOST, m_mime);
+  return true;
+}
+
+bool MimeMessage::Attach(const std::string& file, std::string& error) {
+  curl_mimepart* part = curl_mime_addpart(m_mime);
+  if (!part || curl_mime_filedata(part, file.c_str()) != CURLE_OK) {
+    error = "cannot read " + file;
+    return false;
+  }
+  // The name goes in a disposition of our own: libcurl would send a name that is not ASCII as
+  // raw bytes, where RFC 2231 wants it percent-encoded.
+  const std::string disposition = "Content-Disposition: attachment; " + FileNameParameter(BaseName(file));
+  curl_slist* headers = curl_slist_append(nullptr, disposition.c_str());
+  if (!headers || curl_mime_headers(part, headers, 1) != CURLE_OK || curl_mime_encoder(part, "base64") != CURLE_OK ||
+      curl_mime_type(part, ContentType(file).c_str()) != CURLE_OK) {
+    error = "out of memory for the message";
+    return false;
+  }
   return true;
 }
 

@@ -1,87 +1,57 @@
 #include "support/WideText.h"
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 
 namespace fenrowe {
 
 namespace wide_text {
 namespace {
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+// One conversion through iconv; each character that cannot be converted (a lone surrogate, an
+// invalid UTF-8 byte) is skipped as one unit of `unit` bytes, and `replacement` appended instead.
+std::string Convert(const char* to, const char* from, const char* in, std::size_t left, std::size_t unit,
+                    const std::string& replacement) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out;
+  char chunk[1024];
+  char* source = const_cast<char*>(in);
+  while (true) {
+    char* target = chunk;
+    std::size_t room = sizeof chunk;
+    const bool done = iconv(cd, left ? &source : nullptr, &left, &target, &room) != static_cast<std::size_t>(-1);
+    const int error = done ? 0 : errno;
+    out.append(chunk, static_cast<std::size_t>(target - chunk));
+    if (error == E2BIG) continue;
+    if (done || left == 0) break;
+    out += replacement;
+    // A character cut off at the end (EINVAL) takes the rest of the text with it.
+    const std::size_t skip = error == EINVAL ? left : std::min(unit, left);
+    source += skip, left -= skip;
   }
-}
-
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  }
-}
-
-// Decodes one UTF-8 sequence at text[i]; advances i past it.
-char32_t DecodeUtf8(const std::string& text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, minimum = 0x10000;
-  } else {
-    return kReplacement;
-  }
-  for (int k = 0; k < extra; ++k) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return kReplacement;
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-  return (cp < minimum || cp > 0x10FFFF || surrogate) ? kReplacement : cp;
+  iconv_close(cd);
+  return out;
 }
 }  // namespace
 
 std::string ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;
-    }
-    AppendUtf8(out, cp);
-  }
-  return out;
+  return Convert("UTF-8", kUtf16, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t),
+                 sizeof(char16_t), "\xEF\xBF\xBD");
 }
 
 std::string ToUtf8(const char16_t* text) { return text ? ToUtf8(std::u16string(text)) : std::string(); }
 
 std::u16string FromUtf8(const std::string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) AppendUtf16(out, DecodeUtf8(text, i));
+  const char16_t replacement = u'\uFFFD';
+  const std::string bytes = Convert(kUtf16, "UTF-8", text.data(), text.size(), 1,
+                                    std::string(reinterpret_cast<const char*>(&replacement), sizeof replacement));
+  std::u16string out(bytes.size() / sizeof(char16_t), u'\0');
+  std::copy_n(bytes.data(), out.size() * sizeof(char16_t), reinterpret_cast<char*>(out.data()));
   return out;
 }
 

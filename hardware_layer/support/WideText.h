@@ -1,4 +1,4 @@
-// UTF-16 texts of the interface and the UTF-8 texts used inside the library.
+// UTF-16 texts of the interface and the UTF-8 texts used inside the library, converted by iconv.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@ namespace wide_text {
 // A lone surrogate becomes U+FFFD.
 std::string ToUtf8(const std::u16string& text);
 std::string ToUtf8(const char16_t* text);  // null gives ""
-// Invalid UTF-8 bytes become U+FFFD.
+// Each invalid UTF-8 byte becomes U+FFFD, and so does a character cut off at the end.
 std::u16string FromUtf8(const std::string& text);
 // Copies text with its terminator into a buffer of `capacity` units; false when it does not
 // fit, and then the buffer is left untouched.

@@ -76,12 +76,14 @@ void CEdgeCrt::LayoutControls() {
   m_rbAuto->setGeometry(135, 34, 79, 20);
   m_rbBlack->setGeometry(135, 70, 79, 20);
   m_rbWhite->setGeometry(135, 106, 79, 20);
-  m_stUnit->setGeometry(244, 36, 40, 20);
-  m_cbUnit->setGeometry(284, 36, 130, 20);
-  const QPoint labels[4] = {{244, 72}, {334, 72}, {244, 108}, {334, 108}};
+  // The labels take the room the longest captions of the languages need ("Единицы:",
+  // "Справа"); the edits hold three digits.
+  m_stUnit->setGeometry(242, 36, 70, 20);
+  m_cbUnit->setGeometry(314, 36, 122, 20);
+  const QPoint labels[4] = {{242, 72}, {330, 72}, {242, 108}, {330, 108}};
   for (int i = 0; i < 4; ++i) {
-    m_stMargins[i]->setGeometry(QRect(labels[i], QSize(40, 20)));
-    m_edMargins[i]->setGeometry(QRect(labels[i] + QPoint(40, 0), QSize(40, 20)));
+    m_stMargins[i]->setGeometry(QRect(labels[i], QSize(50, 20)));
+    m_edMargins[i]->setGeometry(QRect(labels[i] + QPoint(50, 0), QSize(34, 20)));
   }
   m_btnLock->setGeometry(416, 82, 20, 40);
   m_btnOk->setGeometry(324, 175, 120, 20);

@@ -80,8 +80,9 @@ void CFileNameSetDlg::LayoutControls() {
   m_lblExampleCaption->setGeometry(10, 56, 120, 24);
   m_lblExample->setGeometry(140, 56, 360, 24);
   m_lblTagHelp->setGeometry(10, 92, 120, 24);
-  m_lblTagsLeft->setGeometry(140, 96, 175, 116);
-  m_lblTagsRight->setGeometry(325, 96, 175, 116);
+  // The right column's longest entry ("<#> to <######>  number") keeps to one line.
+  m_lblTagsLeft->setGeometry(140, 96, 150, 116);
+  m_lblTagsRight->setGeometry(295, 96, 215, 116);
   m_lblSequence->setGeometry(10, 222, 120, 24);
   m_edtSequence->setGeometry(140, 222, 120, 24);
   m_chkOverwrite->setGeometry(140, 252, 360, 24);

@@ -71,7 +71,7 @@ CPreferencesDlg::CPreferencesDlg(std::function<void()> refreshHost, QWidget* par
 
 void CPreferencesDlg::LayoutControls() {
   Place(m_lblProductName, 30, 30, 200);
-  Place(m_lblScannerName, 280, 30, 400);
+  Place(m_lblScannerName, 280, 30, 260);
   Place(m_lblVersionCaption, 30, 68, 200);
   Place(m_lblVersion, 280, 68, 200);
   Place(m_lblLanguage, 30, 106, 200);
@@ -81,7 +81,7 @@ void CPreferencesDlg::LayoutControls() {
   Place(m_lblApplyWith, 280, 149, 80);
   Place(m_cmbApplyWith, 380, 144, 150);
   Place(m_chkPowerSaving, 30, 181, std::max(120, m_chkPowerSaving->sizeHint().width()));
-  Place(m_lblBigImage, 30, 220, 200);
+  Place(m_lblBigImage, 30, 220, 245);
   Place(m_cmbBigImage, 280, 220, 250);
   Place(m_grpFrame, 10, 5, 540, 254);
   Place(m_btnCancel, 330, 269, 100);

@@ -57,9 +57,11 @@ void CopyToField(char16_t* field, const QString& text, int maxChars) {
 
 }  // namespace
 
+// Position p shows the page from (p - 1) steps down, so the last position must be one past the
+// steps the hidden part takes, or the page's last pixels never come into view.
 int ScrollRangeMax(int h) {
   const int hidden = h - CSettingDlg::kViewHeight;
-  return hidden > 0 ? (hidden + CSettingDlg::kScrollStep - 1) / CSettingDlg::kScrollStep : 0;
+  return hidden > 0 ? 1 + (hidden + CSettingDlg::kScrollStep - 1) / CSettingDlg::kScrollStep : 0;
 }
 
 int ScrollTop(int pos, int h) {
@@ -175,7 +177,7 @@ void CSettingDlg::InitFonts() {
 
 void CSettingDlg::CreatePages() {
   m_tabPages->setGeometry(154, 96, 632, 20);
-  m_wndView->setGeometry(155, 117, 612, 392);
+  m_wndView->setGeometry(155, 117, 612, kViewHeight);
   m_sbView->setGeometry(766, 116, 19, 394);
   m_pScanSettingDlg = new CScanSettingDlg(m_record, m_bOCRMode, m_wndView);
   m_pDestinationDlg = CreateDestinationPage(*this, m_record, m_wndView);

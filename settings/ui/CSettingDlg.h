@@ -43,8 +43,8 @@ class CSettingDlg : public QDialog, public CMsgWindow {
   static constexpr int kWidth = 800;
   static constexpr int kHeight = 600;
   static constexpr int kStripWidth = 146;
-  // The visible height that the scrolling works with, one pixel more than the view.
-  static constexpr int kViewHeight = 393;
+  // The height of the view the pages scroll in.
+  static constexpr int kViewHeight = 392;
   static constexpr int kScrollStep = 10;
   static constexpr COLORREF kButtonColour = 0x333333;
   static constexpr COLORREF kHoverColour = 0x1C1C1C;

@@ -56,12 +56,6 @@ pid_t Spawn(std::vector<std::string> arguments) {
   return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
 }
 
-int WaitFor(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A loopback SMTP server (aiosmtpd) that stores what it receives in a Maildir.
 class SmtpServer {
  public:
@@ -82,13 +76,21 @@ class SmtpServer {
   pid_t m_pid = -1;
 };
 
-// Saves each attachment of every message in the Maildir into `folder`.
+// Saves each attachment of every message in the Maildir into `folder`, and prints the message
+// as a mail reader takes it apart: the decoded subject, then each part's type, transfer
+// encoding, disposition and file name, and the text of a text part.
 const char kExtract[] =
     "import mailbox, sys, os\n"
+    "from email.header import decode_header, make_header\n"
     "for message in mailbox.Maildir(sys.argv[1], create=False):\n"
-    "    print('To:', message['To'])\n"
+    "    print('Subject:', str(make_header(decode_header(message['Subject']))))\n"
+    "    print('MIME-Version:', message['MIME-Version'])\n"
     "    for part in message.walk():\n"
     "        name = part.get_filename()\n"
+    "        print('Part:', part.get_content_type(), part['Content-Transfer-Encoding'],\n"
+    "              part.get_content_disposition(), name)\n"
+    "        if part.get_content_type() == 'text/plain' and not name:\n"
+    "            print('Text:', part.get_content_charset(), repr(part.get_payload(decode=True)))\n"
     "        if name:\n"
     "            open(os.path.join(sys.argv[2], name), 'wb').write(part.get_payload(decode=True))\n";
 
@@ -155,22 +157,36 @@ TEST_F(FenroweTest, MailGoesThroughSmtpWithEveryFileAttached) {
   WriteSettings({{"Mail.SmtpUrl", "smtp://127.0.0.1:" + std::to_string(server.Port())},
                  {"Mail.Tls", "none"},
                  {"Mail.From", "scanner@example.org"},
-                 {"Mail.To", "office@example.org"}});
+                 {"Mail.To", "office@example.org"},
+                 {"Mail.Subject", "Gescannte Dokumente f\xC3\xBCr das B\xC3\xBCro"}});
   Load();
   const std::string first = m_folder + "/page one.jpg";
   const std::string second = m_folder + "/page_2.pdf";
+  const std::string third = m_folder + "/B\xC3\xBCro \"Scan\".TIF";
   std::string binary;
   for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 7);
   { std::ofstream(first, std::ios::binary) << binary; }
   { std::ofstream(second, std::ios::binary) << "%PDF-1.4 not really"; }
-  ASSERT_EQ(api.SendEmail(u"", U16(first + ";" + second).c_str()), 0);
+  { std::ofstream(third, std::ios::binary) << std::string(3, '\0'); }
+  const std::u16string list = U16(first + ";" + second + ";" + m_folder + "/") + u"B\u00fcro \"Scan\".TIF";
+  ASSERT_EQ(api.SendEmail(u"", list.c_str()), 0);
   const std::string extracted = m_folder + "/extracted";
   fs::create_directories(extracted);
   { std::ofstream(m_folder + "/extract.py") << kExtract; }
-  const pid_t python = Spawn({"/usr/bin/python3", m_folder + "/extract.py", maildir, extracted});
-  ASSERT_EQ(WaitFor(python), 0);
+  const std::string listing = m_folder + "/listing.txt";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + m_folder + "/extract.py " + maildir + " " + extracted + " > " + listing).c_str()), 0);
   EXPECT_EQ(ReadAll(extracted + "/page one.jpg"), binary);
   EXPECT_EQ(ReadAll(extracted + "/page_2.pdf"), "%PDF-1.4 not really");
+  EXPECT_EQ(ReadAll(extracted + "/B\xC3\xBCro \"Scan\".TIF"), std::string(3, '\0'));
+  EXPECT_EQ(ReadAll(listing),
+            "Subject: Gescannte Dokumente f\xC3\xBCr das B\xC3\xBCro\n"
+            "MIME-Version: 1.0\n"
+            "Part: multipart/mixed None None None\n"
+            "Part: text/plain 7bit None None\n"
+            "Text: utf-8 b'3 scanned file(s) attached.'\n"
+            "Part: image/jpeg base64 attachment page one.jpg\n"
+            "Part: application/pdf base64 attachment page_2.pdf\n"
+            "Part: image/tiff base64 attachment B\xC3\xBCro \"Scan\".TIF\n");
 }
 
 TEST_F(FenroweTest, MailRefusesMissingFilesAndAPasswordFileOthersCanRead) {

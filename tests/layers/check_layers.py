@@ -1,59 +1,77 @@
 #!/usr/bin/env python3
 """Checks the layer rules of the program's sources; exits 1 and names each breach.
 
-usage: check_layers.py <source root>     check the tree
-       check_layers.py --self-test       break each rule in a scratch tree and expect the report
+usage: check_layers.py <source root> [<compile_commands.json>]   check the tree
+       check_layers.py --self-test                               break each rule in a scratch tree
 
 The layers, from the bottom: include/ and platform/core, the configuration library and the
 bindings of the outside libraries, output/image, output/core, app/core, then the windows:
 platform/ui, app/controls, output/ui and settings/ui side by side, app/ui. The output step's
 windows (output/ui) sit above the program core like every window. docs/ARCHITECTURE.md
 explains the layers.
+
+An include is resolved as the compiler resolves it: a quoted name against the including file's
+folder first, then along the include path. The include path of each folder is read from the
+build's compile commands when they are given; without them every folder gets DEFAULT_PATH.
 """
+import json
 import os
 import re
+import shlex
 import sys
 import tempfile
 
-# Trees that are the program's own; the outside libraries (hardware_layer, ocr_engine,
-# pdf_converter) keep their headers to themselves.
+# Trees that are the program's own.
 PROGRAM = ("include", "platform", "config_library", "output", "app", "settings")
+# The outside libraries the program loads; they share only the records of include/ with it, and
+# the PDF converter links the image module and the platform core.
+OUTSIDE = ("hardware_layer", "ocr_engine", "pdf_converter")
 CORE = ("platform/core", "output/image", "output/core", "app/core", "settings/core", "config_library")
 WINDOWS = ("platform/ui", "app/controls", "output/ui", "app/ui", "settings/ui")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 LOADER = "platform/core/DynamicLibrary.cpp"
+UNCHECKED = ("tests", "bench", "fuzz")
+DEFAULT_PATH = ("include", ".", "platform/core", "platform/ui", "config_library", "output/core",
+                "output/print/core", "output/ui", "output/print/ui", "app/core", "app/ui", "settings/ui")
 
+ABOVE_PLATFORM = "the platform layer is the bottom"
+ABOVE_CONTROLS = "the shared controls depend on the platform's window layer only"
+OUTSIDE_WHY = "an outside library shares only the records of include/ with the program"
 # (folder of the including file, folder it must not include, why)
 FORBIDDEN = [
     ("output/core", "app", "the output step depends on nothing of the program above it"),
     ("output/image", "app", "the image module depends on nothing of the program above it"),
     ("output/image", "output/core", "the image module is below the output step"),
-    ("platform", "config_library", "the platform layer is the bottom"),
-    ("platform", "output", "the platform layer is the bottom"),
-    ("platform", "app", "the platform layer is the bottom"),
-    ("platform", "settings", "the platform layer is the bottom"),
-    ("platform/core", "platform/ui", "a core file includes no window header"),
-    ("app/controls", "app/core", "the shared controls depend on the window layer only"),
-    ("app/controls", "app/ui", "the shared controls are below every window"),
-    ("app/controls", "output", "the shared controls are below every window"),
-    ("app/controls", "settings", "the shared controls are below every window"),
+    ("config_library", "output", "the configuration library is below the output step"),
+    ("config_library", "app", "the configuration library is below the program"),
+    ("config_library", "settings", "the configuration library is below the settings windows"),
+    ("app/controls", "app/core", ABOVE_CONTROLS),
+    ("app/controls", "app/ui", ABOVE_CONTROLS),
+    ("app/controls", "output", ABOVE_CONTROLS),
+    ("app/controls", "settings", ABOVE_CONTROLS),
+    ("app/controls", "config_library", ABOVE_CONTROLS),
     ("output/ui", "app/ui", "the output step's windows and the program's must not include each other"),
     ("output/ui", "settings", "the output step's windows and the settings windows are side by side"),
+    ("settings", "output/ui", "the output step's windows and the settings windows are side by side"),
     ("settings", "app/ui", "the settings windows sit below the program's windows"),
     ("app/core", "settings", "the program core is below the settings windows"),
-] + [(core, window, "a core file includes no window header") for core in CORE for window in WINDOWS]
+] + [("platform", above, ABOVE_PLATFORM) for above in ("config_library", "output", "app", "settings")] \
+  + [(core, window, "a core file includes no window header") for core in CORE for window in WINDOWS] \
+  + [(lib, program, OUTSIDE_WHY) for lib in ("hardware_layer", "ocr_engine")
+     for program in PROGRAM if program != "include"] \
+  + [("pdf_converter", program, OUTSIDE_WHY) for program in ("config_library", "output/core",
+     "output/ui", "output/print", "app", "settings", "platform/ui")]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 QT_HEADER = re.compile(r"^Q[A-Za-z0-9]*$|^Qt[A-Za-z]*/")
-DL_CALL = re.compile(r"\bdl(open|sym|close|error)\s*\(")
-
-
-def folder_of(path):
-    return os.path.dirname(path).replace(os.sep, "/")
+# What loads a library or reaches into one: the dl family (dladdr, which only names the module
+# of an address, stays free) and Qt's loaders.
+DYNAMIC_LOADING = re.compile(r"\bdl(open|mopen|sym|vsym|close|error)\s*\(|\bQLibrary\b|\bQPluginLoader\b")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 
 
 def within(path, folder):
-    return path == folder or path.startswith(folder + "/")
+    return folder == "." or path == folder or path.startswith(folder + "/")
 
 
 def sources(root):
@@ -67,105 +85,247 @@ def sources(root):
                     yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
-def program_headers(files):
-    headers = {}
-    for path in files:
-        if path.split("/")[0] in PROGRAM and path.endswith((".h", ".hpp")):
-            headers.setdefault(os.path.basename(path), []).append(path)
-    return headers
-
-
-def resolve(includer, name, headers, root):
-    """The program header an include names: by its folder path, else by its plain name."""
-    if "/" in name:
-        return [name] if os.path.exists(os.path.join(root, name)) else []
-    own = folder_of(includer) + "/" + name
-    if os.path.exists(os.path.join(root, own)):
-        return [own]
-    return headers.get(name, [])
-
-
-def check(root):
-    files = sorted(sources(root))
-    headers = program_headers(files)
-    breaches = []
-    for path in files:
-        top = path.split("/")[0]
-        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
-            text = source.read()
-        if top not in ("tests", "bench", "fuzz") and path != LOADER and DL_CALL.search(text):
-            breaches.append(f"{path}: calls the dynamic loader; only {LOADER} may")
-        if top not in PROGRAM:
-            continue
-        for kind, name in INCLUDE.findall(text):
-            if kind == "<":
-                if any(within(path, core) for core in CORE) and QT_HEADER.match(name):
-                    breaches.append(f"{path}: a core file includes the Qt header <{name}>")
+def include_paths(root, commands):
+    """Each compiled folder's include path (root-relative, in order) from the compile commands."""
+    paths = {}
+    real_root = os.path.realpath(root)
+    for entry in commands:
+        source = os.path.relpath(os.path.realpath(os.path.join(entry["directory"], entry["file"])), real_root)
+        args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+        folder_path = paths.setdefault(os.path.dirname(source), [])
+        for index, arg in enumerate(args):
+            if not arg.startswith(("-I", "-iquote")):
                 continue
-            targets = resolve(path, name, headers, root)
-            if len(targets) > 1:
-                breaches.append(f'{path}: "{name}" names several headers ({", ".join(targets)}): include it by its folder')
-            for target in targets:
-                for source_folder, target_folder, why in FORBIDDEN:
-                    if within(path, source_folder) and within(target, target_folder):
-                        breaches.append(f'{path}: includes {target}: {why}')
+            value = arg[2:] if arg.startswith("-I") else arg[len("-iquote"):]
+            value = value or (args[index + 1] if index + 1 < len(args) else "")
+            folder = os.path.relpath(os.path.realpath(os.path.join(entry["directory"], value)), real_root)
+            if not folder.startswith("..") and folder not in folder_path:
+                folder_path.append(folder.replace(os.sep, "/"))
+    return paths
+
+
+def path_of(includer, paths):
+    """The include path of a file: its folder's, else that of the nearest compiled folder above."""
+    folder = os.path.dirname(includer)
+    while True:
+        if folder in paths:
+            return paths[folder]
+        if not folder:
+            return DEFAULT_PATH
+        folder = os.path.dirname(folder)
+
+
+def resolve(root, includer, name, paths):
+    """The files a quoted include can name: beside the includer, else every hit along the path."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(includer), name))
+    if not beside.startswith("..") and os.path.isfile(os.path.join(root, beside)):
+        return [beside.replace(os.sep, "/")]
+    hits = []
+    for folder in path_of(includer, paths):
+        target = os.path.normpath(os.path.join(folder, name)).replace(os.sep, "/")
+        if not target.startswith("..") and os.path.isfile(os.path.join(root, target)) and target not in hits:
+            hits.append(target)
+    return hits
+
+
+def include_breaches(root, path, text, paths):
+    breaches = []
+    for kind, name in INCLUDE.findall(text):
+        if kind == "<":
+            if any(within(path, core) for core in CORE) and QT_HEADER.match(name):
+                breaches.append(f"{path}: a core file includes the Qt header <{name}>")
+            continue
+        targets = resolve(root, path, name, paths)
+        if len(targets) > 1:
+            breaches.append(f'{path}: "{name}" names several headers ({", ".join(targets)}): include it by its folder')
+        for target in targets[:1]:
+            for source_folder, target_folder, why in FORBIDDEN:
+                if within(path, source_folder) and within(target, target_folder):
+                    breaches.append(f"{path}: includes {target}: {why}")
+                    break
     return breaches
 
 
-def self_test():
-    tree = {
-        "platform/core/DynamicLibrary.cpp": "void* Open() { return dlopen(0, 0); }\n",
-        "platform/core/Sneaky.cpp": "void* Load() { return dlopen(0, 0); }\n",
-        "platform/core/Widgety.cpp": "#include <QWidget>\n",
-        "output/core/Saver.cpp": '#include "app/core/CCfgObject.h"\n#include "AppThing.h"\n',
-        "output/image/Codec.cpp": '#include "output/core/Saver.h"\n',
-        "output/core/Saver.h": "",
-        "app/core/CCfgObject.h": "",
-        "app/core/AppThing.h": "",
-        "app/core/Core.cpp": '#include "app/ui/Window.h"\n',
-        "app/ui/Window.h": "",
-        "output/ui/Status.cpp": '#include "Window.h"\n',
-        "app/controls/Button.cpp": '#include "app/core/CCfgObject.h"\n',
-        "settings/ui/Page.cpp": '#include "Twice.h"\n',
-        "app/core/Twice.h": "",
-        "output/core/Twice.h": "",
-        "app/ui/Fine.cpp": '#include "app/controls/Button.h"\n#include "output/ui/Status.h"\n#include <QWidget>\n',
-        "app/controls/Button.h": "",
-        "output/ui/Status.h": "",
-    }
-    expected = [
-        "platform/core/Sneaky.cpp: calls the dynamic loader",
-        "platform/core/Widgety.cpp: a core file includes the Qt header <QWidget>",
-        "output/core/Saver.cpp: includes app/core/CCfgObject.h",
-        "output/core/Saver.cpp: includes app/core/AppThing.h",
-        "output/image/Codec.cpp: includes output/core/Saver.h",
-        "app/core/Core.cpp: includes app/ui/Window.h",
-        "output/ui/Status.cpp: includes app/ui/Window.h",
-        "app/controls/Button.cpp: includes app/core/CCfgObject.h",
-        'settings/ui/Page.cpp: "Twice.h" names several headers',
-    ]
+def check(root, commands=()):
+    paths = include_paths(root, commands)
+    breaches = []
+    for path in sorted(sources(root)):
+        top = path.split("/")[0]
+        if top in UNCHECKED:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+            text = source.read()
+        if path != LOADER and DYNAMIC_LOADING.search(COMMENT.sub("", text)):
+            breaches.append(f"{path}: loads a library; only {LOADER} may")
+        if top in PROGRAM or top in OUTSIDE:
+            breaches += include_breaches(root, path, text, paths)
+    return breaches
+
+
+# Each case: what it breaks, its scratch tree, the start of the one report it must give, and the
+# compile commands of the tree where the case needs them.
+SELF_TEST = [
+    ("dlopen outside the loader", {"platform/core/Sneaky.cpp": "void* L() { return dlopen(0, 0); }\n"},
+     "platform/core/Sneaky.cpp: loads a library"),
+    ("dlmopen", {"app/core/Ns.cpp": "void* L() { return dlmopen(LM_ID_NEWLM, \"x\", 0); }\n"},
+     "app/core/Ns.cpp: loads a library"),
+    ("dlsym", {"output/core/Sym.cpp": "void* S(void* h) { return dlsym (h, \"f\"); }\n"},
+     "output/core/Sym.cpp: loads a library"),
+    ("dlvsym", {"config_library/Dl.cpp": "void* S(void* h) { return dlvsym(h, \"f\", \"V1\"); }\n"},
+     "config_library/Dl.cpp: loads a library"),
+    ("QLibrary::load", {"app/ui/Plugin.cpp": "bool L(QLibrary& l) { return l.load(); }\n"},
+     "app/ui/Plugin.cpp: loads a library"),
+    ("QLibrary::resolve", {"settings/ui/R.cpp": "auto f = QLibrary::resolve(\"x\", \"f\");\n"},
+     "settings/ui/R.cpp: loads a library"),
+    ("QPluginLoader", {"output/ui/P.cpp": "QPluginLoader loader(\"x\");\n"}, "output/ui/P.cpp: loads a library"),
+    ("an outside library's dlopen", {"hardware_layer/Own.cpp": "void* L() { return dlopen(0, 0); }\n"},
+     "hardware_layer/Own.cpp: loads a library"),
+    ("Qt in platform/core", {"platform/core/W.cpp": "#include <QWidget>\n"},
+     "platform/core/W.cpp: a core file includes the Qt header <QWidget>"),
+    ("Qt in output/image", {"output/image/W.cpp": "#include <QtGui/QImage>\n"},
+     "output/image/W.cpp: a core file includes the Qt header <QtGui/QImage>"),
+    ("Qt in config_library", {"config_library/W.cpp": "#include <QString>\n"},
+     "config_library/W.cpp: a core file includes the Qt header <QString>"),
+    ("output/core includes app by a relative path",
+     {"output/core/Saver.cpp": '#include "../../app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
+     "output/core/Saver.cpp: includes app/core/CCfgObject.h"),
+    ("output/core includes app by its plain name",
+     {"output/core/Saver.cpp": '#include "CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
+     "output/core/Saver.cpp: includes app/core/CCfgObject.h"),
+    ("output/image includes output/core",
+     {"output/image/Codec.cpp": '#include "output/core/Saver.h"\n', "output/core/Saver.h": ""},
+     "output/image/Codec.cpp: includes output/core/Saver.h"),
+    ("output/image includes app by a relative path",
+     {"output/image/Codec.cpp": '#include "../../app/core/A.h"\n', "app/core/A.h": ""},
+     "output/image/Codec.cpp: includes app/core/A.h"),
+    ("app/core includes app/ui", {"app/core/Core.cpp": '#include "app/ui/Window.h"\n', "app/ui/Window.h": ""},
+     "app/core/Core.cpp: includes app/ui/Window.h"),
+    ("app/core includes settings",
+     {"app/core/Core.cpp": '#include "settings/ui/Page.h"\n', "settings/ui/Page.h": ""},
+     "app/core/Core.cpp: includes settings/ui/Page.h"),
+    ("config_library includes app",
+     {"config_library/Store.cpp": '#include "app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
+     "config_library/Store.cpp: includes app/core/CCfgObject.h"),
+    ("config_library includes output",
+     {"config_library/Store.cpp": '#include "../output/core/Saver.h"\n', "output/core/Saver.h": ""},
+     "config_library/Store.cpp: includes output/core/Saver.h"),
+    ("platform includes config_library",
+     {"platform/core/P.cpp": '#include "config_library/XmlFile.h"\n', "config_library/XmlFile.h": ""},
+     "platform/core/P.cpp: includes config_library/XmlFile.h"),
+    ("platform/ui includes app",
+     {"platform/ui/P.cpp": '#include "app/controls/Button.h"\n', "app/controls/Button.h": ""},
+     "platform/ui/P.cpp: includes app/controls/Button.h"),
+    ("platform/core includes platform/ui",
+     {"platform/core/P.cpp": '#include "../ui/Window.h"\n', "platform/ui/Window.h": ""},
+     "platform/core/P.cpp: includes platform/ui/Window.h"),
+    ("app/controls includes app/core",
+     {"app/controls/Button.cpp": '#include "app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
+     "app/controls/Button.cpp: includes app/core/CCfgObject.h"),
+    ("app/controls includes config_library",
+     {"app/controls/Button.cpp": '#include "config_library/UIItemTable.h"\n', "config_library/UIItemTable.h": ""},
+     "app/controls/Button.cpp: includes config_library/UIItemTable.h"),
+    ("app/controls includes output/ui",
+     {"app/controls/Button.cpp": '#include "../../output/ui/Status.h"\n', "output/ui/Status.h": ""},
+     "app/controls/Button.cpp: includes output/ui/Status.h"),
+    ("output/ui includes app/ui by its plain name",
+     {"output/ui/Status.cpp": '#include "Window.h"\n', "app/ui/Window.h": ""},
+     "output/ui/Status.cpp: includes app/ui/Window.h"),
+    ("output/ui includes settings",
+     {"output/ui/Status.cpp": '#include "settings/ui/Page.h"\n', "settings/ui/Page.h": ""},
+     "output/ui/Status.cpp: includes settings/ui/Page.h"),
+    ("settings includes output/ui",
+     {"settings/ui/Page.cpp": '#include "output/ui/Status.h"\n', "output/ui/Status.h": ""},
+     "settings/ui/Page.cpp: includes output/ui/Status.h"),
+    ("settings includes app/ui",
+     {"settings/ui/Page.cpp": '#include "CBgrdlg.h"\n', "app/ui/CBgrdlg.h": ""},
+     "settings/ui/Page.cpp: includes app/ui/CBgrdlg.h"),
+    ("the hardware layer includes output/image",
+     {"hardware_layer/imaging/R.cpp": '#include "output/image/TiffWriter.h"\n', "output/image/TiffWriter.h": ""},
+     "hardware_layer/imaging/R.cpp: includes output/image/TiffWriter.h"),
+    ("the hardware layer includes platform/core by a relative path",
+     {"hardware_layer/support/L.cpp": '#include "../../platform/core/ProgramLog.h"\n',
+      "platform/core/ProgramLog.h": ""},
+     "hardware_layer/support/L.cpp: includes platform/core/ProgramLog.h"),
+    ("the OCR engine includes app", {"ocr_engine/E.cpp": '#include "app/core/COCRObject.h"\n', "app/core/COCRObject.h": ""},
+     "ocr_engine/E.cpp: includes app/core/COCRObject.h"),
+    ("the PDF converter includes output/core",
+     {"pdf_converter/P.cpp": '#include "output/core/JobOptions.h"\n', "output/core/JobOptions.h": ""},
+     "pdf_converter/P.cpp: includes output/core/JobOptions.h"),
+    ("a plain name that two folders use",
+     {"settings/ui/Page.cpp": '#include "Twice.h"\n', "app/core/Twice.h": "", "output/core/Twice.h": ""},
+     'settings/ui/Page.cpp: "Twice.h" names several headers'),
+    ("a plain name found along the build's include path",
+     {"output/core/Saver.cpp": '#include "Deep.h"\n', "app/core/detail/Deep.h": ""},
+     "output/core/Saver.cpp: includes app/core/detail/Deep.h",
+     [{"directory": "build", "file": "../output/core/Saver.cpp",
+       "command": "g++ -I ../app/core/detail -I../include -c ../output/core/Saver.cpp"}]),
+]
+
+# What the rules allow; none of it may be reported.
+CLEAN = {
+    "platform/core/DynamicLibrary.cpp": "#include <dlfcn.h>\nvoid* O() { return dlopen(0, 0); }\n",
+    "platform/core/ModulePath.cpp": "#include <dlfcn.h>\nint N(Dl_info* i) { return dladdr(0, i); }\n",
+    "platform/core/DynamicLibrary.h": "// only the loader calls dlopen() or QLibrary::load()\n",
+    "platform/core/Paths.h": "",
+    "platform/ui/Window.h": '#include "platform/core/Paths.h"\n#include <QWidget>\n',
+    "include/Fenrowe.h": "",
+    "config_library/XmlFile.cpp": '#include "XmlFile.h"\n#include "Fenrowe.h"\n#include "platform/core/Paths.h"\n',
+    "config_library/XmlFile.h": "",
+    "output/image/TiffWriter.h": '#include "../../platform/core/Paths.h"\n',
+    "output/core/Saver.h": '#include "output/image/TiffWriter.h"\n',
+    "output/core/Window.h": "",
+    "output/core/Saver.cpp": '#include "Saver.h"\n#include "Window.h"\n',
+    "app/core/CCfgObject.h": '#include "Saver.h"\n#include "output/core/Saver.h"\n',
+    "app/controls/Button.h": '#include "platform/ui/Window.h"\n#include <QPushButton>\n',
+    "output/ui/Status.h": '#include "app/core/CCfgObject.h"\n#include "app/controls/Button.h"\n',
+    "settings/ui/Page.h": '#include "CCfgObject.h"\n#include "../../app/controls/Button.h"\n',
+    "app/ui/Host.cpp": '#include "output/ui/Status.h"\n#include "settings/ui/Page.h"\n#include <QLabel>\n',
+    "hardware_layer/imaging/Raster.h": "",
+    "hardware_layer/imaging/Reader.cpp": '#include "Raster.h"\n#include "imaging/Raster.h"\n#include "Fenrowe.h"\n',
+    "pdf_converter/P.cpp": '#include "output/image/TiffWriter.h"\n#include "platform/core/Paths.h"\n',
+    "tests/app_core/Fake.cpp": '#include "app/ui/Host.h"\nvoid* O() { return dlopen(0, 0); }\n',
+}
+# The hardware layer compiles with its own folder on the path: "imaging/Raster.h" resolves there.
+CLEAN_COMMANDS = [{"directory": "build", "file": "../hardware_layer/imaging/Reader.cpp",
+                   "command": "g++ -I../hardware_layer -I../include -I.. -c ../hardware_layer/imaging/Reader.cpp"}]
+
+
+def scratch_check(tree, commands=()):
     with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "build"))
         for path, text in tree.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as out:
                 out.write(text)
-        breaches = check(root)
-    missed = [e for e in expected if not any(b.startswith(e) for b in breaches)]
-    extra = [b for b in breaches if not any(b.startswith(e) for e in expected)]
-    for line in missed:
-        print("not reported:", line)
-    for line in extra:
-        print("reported wrongly:", line)
-    return 1 if missed or extra else 0
+        commands = [dict(entry, directory=os.path.join(root, entry["directory"])) for entry in commands]
+        return check(root, commands)
+
+
+def self_test():
+    failures = []
+    for what, tree, expected, *commands in SELF_TEST:
+        breaches = scratch_check(tree, *commands)
+        if len(breaches) != 1 or not breaches[0].startswith(expected):
+            failures.append(f"{what}: expected {expected!r}, reported {breaches}")
+    clean = scratch_check(CLEAN, CLEAN_COMMANDS)
+    if clean:
+        failures.append(f"the clean tree: reported {clean}")
+    for line in failures:
+        print(line)
+    return 1 if failures else 0
 
 
 def main(argv):
     if argv[1:] == ["--self-test"]:
         return self_test()
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__)
         return 2
-    breaches = check(argv[1])
+    commands = []
+    if len(argv) == 3:
+        with open(argv[2], encoding="utf-8") as listing:
+            commands = json.load(listing)
+    breaches = check(argv[1], commands)
     for line in breaches:
         print(line)
     return 1 if breaches else 0

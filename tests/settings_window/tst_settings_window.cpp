@@ -277,13 +277,17 @@ class SettingsWindowTest : public QObject {
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("last");
     QTest::addColumn<int>("top");
-    QTest::newRow("650 high, first") << 650 << 1 << 26 << 0;
-    QTest::newRow("650 high, last") << 650 << 26 << 26 << -250;
-    QTest::newRow("650 high, past the end") << 650 << 40 << 26 << -257;
-    QTest::newRow("650 high, before the top") << 650 << -3 << 26 << 0;
-    QTest::newRow("393 high") << 393 << 5 << 0 << 0;
+    // The last position shows the page's bottom at the view's bottom (392 high).
+    QTest::newRow("650 high, first") << 650 << 1 << 27 << 0;
+    QTest::newRow("650 high, last") << 650 << 27 << 27 << -258;
+    QTest::newRow("650 high, one before the last") << 650 << 26 << 27 << -250;
+    QTest::newRow("650 high, past the end") << 650 << 40 << 27 << -258;
+    QTest::newRow("650 high, before the top") << 650 << -3 << 27 << 0;
+    QTest::newRow("401 high, last shows the 9 px below the view") << 401 << 2 << 2 << -9;
+    QTest::newRow("393 high, last") << 393 << 2 << 2 << -1;
     QTest::newRow("392 high") << 392 << 2 << 0 << 0;
-    QTest::newRow("642 high, 3") << 642 << 3 << 25 << -20;
+    QTest::newRow("642 high, 3") << 642 << 3 << 26 << -20;
+    QTest::newRow("642 high, last") << 642 << 26 << 26 << -250;
   }
   void scrollArithmetic() {
     QFETCH(int, h);
@@ -300,7 +304,8 @@ class SettingsWindowTest : public QObject {
     shown.ChooseTab(1);
     CScanSettingDlg* page = shown.window->ScanSettingPage();
     QVERIFY(bar->isEnabled());
-    QCOMPARE(bar->maximum(), 25);
+    // The page is 642 high: the last position shows its bottom at the view's bottom.
+    QCOMPARE(bar->maximum(), 26);
     // Over a list of the page the wheel scrolls the window and leaves the list alone.
     QComboBox* mode = Child<QComboBox>(page, 1037);
     const int selected = mode->currentIndex();
@@ -309,10 +314,10 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(bar->value(), 3);
     QCOMPARE(page->y(), -20);
     for (int i = 0; i < 20; ++i) TurnWheel(page, -120);
-    QCOMPARE(bar->value(), 25);
-    QCOMPARE(page->y(), -240);
+    QCOMPARE(bar->value(), 26);
+    QCOMPARE(page->y(), -250);
     TurnWheel(page, 240);
-    QCOMPARE(page->y(), -200);
+    QCOMPARE(page->y(), -210);
     shown.ChooseTab(2);
     QVERIFY(!bar->isEnabled());
     QComboBox* rotation = Child<QComboBox>(shown.window->PageSettingPage(), 1006);

@@ -2,6 +2,7 @@
 // a row takes: rotation, mirrors, colour modes, edge fill, tone, and sources at other resolutions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -103,6 +104,40 @@ TEST(PageRenderer, EveryPathGivesThePixelsOfThePlainRender) {
           ASSERT_TRUE(pixels == expected.pixels);
         }
       }
+    }
+  }
+}
+
+// Whatever share of a two-tone page is ink, the automatic threshold falls between ink and paper.
+TEST(PageRenderer, AnAutomaticThresholdSplitsInkFromPaper) {
+  const struct {
+    const char* what;
+    int inkRows;  // of 100
+    std::uint8_t ink, paper;
+  } cases[] = {
+      {"a little text", 6, 60, 200}, {"half ink", 50, 60, 200}, {"mostly ink", 90, 60, 200},
+      {"dark paper, close tones", 30, 100, 130}, {"light ink on white", 40, 180, 250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raster sheet;
+    sheet.Allocate(80, 100, c.paper);
+    sheet.dpiX = sheet.dpiY = 20;
+    for (int y = 0; y < c.inkRows; ++y) std::fill_n(sheet.Row(y), sheet.width * 3, c.ink);
+    ScanOptions options;
+    options.x2 = 4, options.y2 = 5;  // the sheet at 20 dpi
+    options.resolution = 20;
+    options.mode = kScanModeBlackWhite;
+    options.threshold = 0;  // would make every pixel white
+    options.autoThreshold = true;
+    bool blank = false;
+    PageFormat format;
+    const auto pixels = Render(sheet, options, blank, format);
+    ASSERT_EQ(format.width, 80);
+    ASSERT_EQ(format.height, 100);
+    for (int y = 0; y < format.height; ++y) {
+      const std::uint8_t expected = y < c.inkRows ? 0 : 255;
+      ASSERT_EQ(std::count(pixels.begin() + y * 80, pixels.begin() + (y + 1) * 80, expected), 80) << "row " << y;
     }
   }
 }

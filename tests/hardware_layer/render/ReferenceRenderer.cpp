@@ -10,22 +10,33 @@ namespace {
 std::uint8_t Clamp255(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 int Luma(int r, int g, int b) { return (r * 299 + g * 587 + b * 114) / 1000; }
 
-int Otsu(const std::array<long long, 256>& histogram) {
-  long long total = 0;
-  double sum = 0;
-  for (int i = 0; i < 256; ++i) total += histogram[i], sum += static_cast<double>(i) * histogram[i];
-  double sumBelow = 0, best = -1;
-  long long below = 0;
-  int threshold = 128;
-  for (int i = 0; i < 256; ++i) {
-    below += histogram[i];
-    if (below == 0 || below == total) continue;
-    sumBelow += static_cast<double>(i) * histogram[i];
-    const double a = sumBelow / below, b = (sum - sumBelow) / (total - below);
-    const double between = static_cast<double>(below) * (total - below) * (a - b) * (a - b);
-    if (between > best) best = between, threshold = i + 1;
+// The automatic threshold by its definition rather than by the renderer's running sums: the level
+// t that splits the sampled greys into those below t and the rest with the least spread within
+// the two classes (the sum of squared distances from each class's mean), the lowest such t when
+// several tie. The spread is compared exactly, in integers, over the samples themselves.
+int LeastSpreadThreshold(const std::vector<int>& greys) {
+  using Wide = __int128;
+  auto spreadTimesCounts = [&](int t, Wide& numerator, Wide& denominator) {
+    Wide count[2] = {0, 0}, sum[2] = {0, 0}, squares[2] = {0, 0};
+    for (const int g : greys) {
+      const int side = g < t ? 0 : 1;
+      ++count[side], sum[side] += g, squares[side] += static_cast<Wide>(g) * g;
+    }
+    if (count[0] == 0 || count[1] == 0) return false;
+    // spread = squares - sum0^2 / count0 - sum1^2 / count1, over the common denominator
+    denominator = count[0] * count[1];
+    numerator = (squares[0] + squares[1]) * denominator - sum[0] * sum[0] * count[1] - sum[1] * sum[1] * count[0];
+    return true;
+  };
+  int best = 128;
+  Wide bestNumerator = 0, bestDenominator = 0;
+  for (int t = 1; t < 256; ++t) {
+    Wide numerator, denominator;
+    if (!spreadTimesCounts(t, numerator, denominator)) continue;
+    if (bestDenominator == 0 || numerator * bestDenominator < bestNumerator * denominator)
+      best = t, bestNumerator = numerator, bestDenominator = denominator;
   }
-  return threshold;
+  return best;
 }
 }  // namespace
 
@@ -55,16 +66,18 @@ ReferencePage ReferenceRender(const fenrowe::Raster& source, const fenrowe::Scan
   const double gain = o.contrast >= 0 ? 1.0 + o.contrast / 25.0 : 1.0 + o.contrast / 100.0;
   for (int v = 0; v < 256; ++v) tone[v] = Clamp255((v - 127.5) * gain + 127.5 + o.brightness * 1.275);
   std::array<long long, 256> histogram{};
+  std::vector<int> greys;
   long long samples = 0;
   for (int py = 0; py < ph; py += 4) {
     for (int px = 0; px < pw; px += 4) {
       std::uint8_t s[3];
       sourceAt(px, py, s);
       ++histogram[tone[Luma(s[0], s[1], s[2])]];
+      greys.push_back(tone[Luma(s[0], s[1], s[2])]);
       ++samples;
     }
   }
-  const int threshold = o.autoThreshold ? Otsu(histogram) : o.threshold;
+  const int threshold = o.autoThreshold ? LeastSpreadThreshold(greys) : o.threshold;
   const auto background = std::max_element(histogram.begin() + 128, histogram.end()) - histogram.begin();
   long long ink = 0;
   for (long long level = 0; level < std::max(0LL, static_cast<long long>(background) - 64); ++level)
