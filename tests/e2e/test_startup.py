@@ -173,6 +173,19 @@ class StartupTest(unittest.TestCase):
         wait_until(lambda: (p.dist / "Settings" / user / "Preference.xml").exists(), what="the user folder")
         self.assertFalse((p.dist / "HKCfg" / user).exists())
 
+    def test_sigterm_during_an_ocr_job_ends_soon_and_keeps_every_page(self):
+        p = self.program("ocr-exit")
+        p.set_destination(1, 4)
+        p.edit_job(1, szOCRLanguage="English", szFileFormat="TXT", bContinuousScan=0)
+        p.start()
+        p.ctl("load", *p.make_sheets(8, "text"))
+        p.ctl("press", 1)
+        wait_until(lambda: "page 8 written" in p.log(), what="the batch's last page")
+        # The end used to wait up to two minutes for the recognition of every page.
+        self.assertEqual(p.terminate(timeout=60), 0)
+        kept = len(p.outputs("txt")) + len(p.leftover_pages())
+        self.assertEqual(kept, 8, "each page is in a text file or kept in the page folder")
+
 
 if __name__ == "__main__":
     unittest.main()
