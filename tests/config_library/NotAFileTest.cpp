@@ -14,6 +14,7 @@
 
 #include "BrastelLibrary.h"
 #include "JobFixture.h"
+#include "SettingsLoaders.h"
 #include "ResultCodes.h"
 #include "TempDir.h"
 
@@ -37,18 +38,6 @@ struct SettingsFile {
 };
 
 void PrintTo(const SettingsFile& c, std::ostream* os) { *os << c.name; }
-
-int LoadJob(const std::string& path) {
-  auto record = NewRecord();
-  return BrastelLibrary::Get().GetHKCfg(record.get(), path.c_str(), 1);
-}
-
-int LoadPreference(const std::string& path) {
-  PreferenceCfg record{};
-  const int result = BrastelLibrary::Get().GetPreferenceCfg(&record, path.c_str());
-  delete[] record.szSelectScannerName;
-  return result;
-}
 
 // The save-path list answers 0 whatever it read: a refused file leaves the caller's array
 // untouched.
