@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "FileSystem.h"
-#include "ProfileString.h"
+#include <sys/stat.h>
+
 #include "TextConvert.h"
 
 namespace {
@@ -24,25 +24,33 @@ const char* LanguageFileName(int languageId) {
   return kFallbackFile;
 }
 
+// A language file is read whole, so a folder, a FIFO or an oversized file is passed over like
+// a missing one.
+bool IsUsableLanguageFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+         static_cast<std::size_t>(st.st_size) <= kMaxProfileFileBytes;
+}
+
 }  // namespace
 
 std::string GetLanguageIniPath(int languageId, const char* folder) {
   if (!folder || !*folder) return {};
+  // The folder is the caller's path as it stands: a backslash in it is part of a name here.
   std::string dir = folder;
-  std::replace(dir.begin(), dir.end(), '\\', '/');
   if (dir.back() != '/') dir += '/';
   std::string path = dir + LanguageFileName(languageId);
-  if (fs_util::FileExists(path)) return path;
+  if (IsUsableLanguageFile(path)) return path;
   path = dir + kFallbackFile;
-  return fs_util::FileExists(path) ? path : std::string();
+  return IsUsableLanguageFile(path) ? path : std::string();
 }
 
-bool GetIniText(const std::string& iniPath, const std::string& key, char16_t** text) {
+bool GetIniText(const CProfileFile& iniFile, const std::string& key, char16_t** text) {
   std::string value;
   // An item without a key gets an empty caption rather than whatever the lookup would list.
   if (!key.empty()) {
-    char buffer[kValueBufferSize];
-    value.assign(buffer, GetPrivateProfileString("ROOT", key, "", buffer, sizeof buffer, iniPath));
+    value = iniFile.Find("ROOT", key).value_or("");
+    if (value.size() > kValueBufferSize - 1) value.resize(kValueBufferSize - 1);
   }
   StringReplaceAll(value, "\\r", "\r");
   StringReplaceAll(value, "\\n", "\n");

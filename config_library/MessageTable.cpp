@@ -9,8 +9,9 @@
 
 int FillMessageTable(int languageId, const char* languageFolder, ErrorInfo* entries, const char* messageListPath) {
   if (!entries) return result::kCfgBadArgument;
-  std::string iniPath = GetLanguageIniPath(languageId, languageFolder);
+  const std::string iniPath = GetLanguageIniPath(languageId, languageFolder);
   if (iniPath.empty()) return result::kCfgNoLanguageFile;
+  const CProfileFile iniFile(iniPath);
   // The messages the entries held stay the caller's.
   std::fill_n(entries, ERRORINFO_COUNT, ErrorInfo{});
   std::vector<CfgXmlItem> items;
@@ -18,7 +19,7 @@ int FillMessageTable(int languageId, const char* languageFolder, ErrorInfo* entr
   for (std::size_t i = 0; i < items.size(); ++i) {
     entries[i].nErrorCode = items[i].code;
     entries[i].bShow = items[i].show;
-    GetIniText(iniPath, items[i].key, &entries[i].szMessage);
+    GetIniText(iniFile, items[i].key, &entries[i].szMessage);
   }
   return result::kOk;
 }

@@ -16,8 +16,9 @@ int SlotOfItem(int item) {
 
 int FillUIItemTable(int languageId, const char* languageFolder, UIItemCfg* slots, const char* itemListPath) {
   if (!slots) return result::kCfgBadArgument;
-  std::string iniPath = GetLanguageIniPath(languageId, languageFolder);
+  const std::string iniPath = GetLanguageIniPath(languageId, languageFolder);
   if (iniPath.empty()) return result::kCfgNoLanguageFile;
+  const CProfileFile iniFile(iniPath);
   // The captions the slots held stay the caller's.
   std::fill_n(slots, UI_ITEM_SLOT_COUNT, UIItemCfg{});
   std::vector<CfgXmlItem> items;
@@ -27,7 +28,7 @@ int FillUIItemTable(int languageId, const char* languageFolder, UIItemCfg* slots
     UIItemCfg& slot = slots[SlotOfItem(i)];
     slot.nShow = items[i].show;
     slot.nEnable = items[i].enable;
-    GetIniText(iniPath, items[i].key, &slot.szText);
+    GetIniText(iniFile, items[i].key, &slot.szText);
   }
   return result::kOk;
 }

@@ -3,6 +3,10 @@
 #include "AppFolders.h"
 #include "platform/core/ProgramLog.h"
 #include "DesktopLanguage.h"
+#include "HandleStatusCode.h"
+#include "JobFileRepair.h"
+#include "JobRecordRules.h"
+#include "TextConvert.h"
 #include "UserCfgFiles.h"
 
 #include <algorithm>
@@ -70,10 +74,49 @@ void CCfgObject::FreeTexts() {
 
 int CCfgObject::LoadButtonCfg(int nButton, bool bReload) {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
-  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
-  std::lock_guard<std::mutex> lock(m_JobMutex);
-  g_nCurrentButton = nButton + 1;
-  return GetHKCfg(&m_ButtonCfg, path.c_str(), bReload);
+  if (!bReload) {
+    std::lock_guard<std::mutex> cache(m_JobCacheMutex);
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    g_nCurrentButton = nButton + 1;
+    return GetHKCfg(&m_ButtonCfg, path.c_str(), false);
+  }
+  const std::string defaults = GetMyCfgFilePathByType(CFG_FILE_DEF_BUTTON, nButton);
+  const JobLimits limits = CurrentJobLimits();
+  std::string keptAs;
+  int result;
+  {
+    std::lock_guard<std::mutex> cache(m_JobCacheMutex);
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    g_nCurrentButton = nButton + 1;
+    result = GetHKCfg(&m_ButtonCfg, path.c_str(), true);
+    if (result != 0 && job_file_repair::IsDamaged(path)) {
+      keptAs = job_file_repair::KeepAside(path, defaults);
+      result = GetHKCfg(&m_ButtonCfg, path.c_str(), true);
+      if (result != 0) result = GetHKCfg(&m_ButtonCfg, defaults.c_str(), true);
+    } else if (result == 0) {
+      SettleLoadedJob(path, defaults, limits);
+    }
+  }
+  // Told outside the locks: the status message reads the preferences and the tables.
+  if (!keptAs.empty()) {
+    HandleStatusCode(STATUS_JOB_FILE_DAMAGED, AnsiToWString(path + "\nkept as " + keptAs));
+  }
+  return result;
+}
+
+// A setting out of range takes the default job's; the library's cache ends with the user's
+// file again, so that the job's save keeps the file's other destinations.
+void CCfgObject::SettleLoadedJob(const std::string& path, const std::string& defaults, const JobLimits& limits) {
+  if (ButtonCfg probe = m_ButtonCfg; SettleJobRecord(probe, m_ButtonCfg, limits).empty()) return;
+  ButtonCfg fallback = m_ButtonCfg;
+  if (GetHKCfg(&fallback, defaults.c_str(), true) != 0) return;
+  fallback.m_nScanTo = m_ButtonCfg.m_nScanTo;
+  ButtonCfg scratch = m_ButtonCfg;
+  if (GetHKCfg(&fallback, defaults.c_str(), false) != 0 || GetHKCfg(&scratch, path.c_str(), true) != 0) return;
+  for (const std::string& name : SettleJobRecord(m_ButtonCfg, fallback, limits)) {
+    LogLine(LOG_ERROR, "CCfgObject::LoadButtonCfg %s: %s out of range, the default job's value is used", path.c_str(),
+            name.c_str());
+  }
 }
 
 int CCfgObject::LoadDefButtonCfg(int nButton, bool bReload) {

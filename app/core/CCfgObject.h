@@ -15,6 +15,7 @@
 
 #include "ButtonCfg.h"
 #include "CCfgDllHelper.h"
+#include "JobRecordRules.h"
 #include "PreferenceCfg.h"
 #include "UIItemCfg.h"
 
@@ -43,6 +44,9 @@ class CCfgObject : public CCfgDllHelper {
 
   // Job of button nButton (0..3): the user's file (bReload), or the record's destination from
   // the library's last read (!bReload). Sets g_nCurrentButton to nButton + 1 first, always.
+  // A user's file that is there but cannot be read is kept aside, replaced by the shipped
+  // default and told as STATUS_JOB_FILE_DAMAGED; the default job is then the result. Settings
+  // out of range take the default job's (logged).
   int LoadButtonCfg(int nButton, bool bReload);
   // The shipped default job of nButton; g_nCurrentButton is left alone.
   int LoadDefButtonCfg(int nButton, bool bReload);
@@ -102,6 +106,8 @@ class CCfgObject : public CCfgDllHelper {
   template <typename Entry, char16_t* Entry::*Text, std::size_t Count, typename Fill>
   int LoadTable(int nLangId, int& nTableLangId, Entry (&table)[Count], const char* listName, Fill fill);
   void FreeTexts();
+  // With both locks held.
+  void SettleLoadedJob(const std::string& path, const std::string& defaults, const JobLimits& limits);
 
   // Held across the library calls that must follow each other on its one job cache; taken
   // before m_JobMutex.

@@ -37,6 +37,7 @@ void InitOCREngine() {
   COCRObject* ocr = COCRObject::GetInstance();
   if (!ocr->LoadDll(path.c_str())) {
     LogLine(LOG_FATAL, "Load OCR DLL failed. GetLastError()=%d, %s", errno, path.c_str());
+    LogLine(LOG_ERROR, "the program runs without OCR: %s", ocr->GetDllLoader().GetLastErrorText().c_str());
     return;
   }
   const int result = ocr->Init();

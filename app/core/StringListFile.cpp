@@ -5,6 +5,7 @@
 #include "ReplacingFile.h"
 #include "ResultCodes.h"
 #include "TextConvert.h"
+#include "XmlNesting.h"
 
 #include <tinyxml.h>
 
@@ -17,10 +18,6 @@
 #include <string>
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The document replaces the file only once all of it is on the disk; it is never written in
 // place, so a full disk or a folder without a free inode leave the old list as it was.
@@ -42,14 +39,13 @@ constexpr std::size_t kParserPadding = 16;
 // The whole file with the padding; nothing for a file that is not a regular one or is larger
 // than a settings file may be.
 std::optional<std::string> ReadPadded(const char* path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file || !fs_util::IsRegularFileWithin(file.get(), fs_util::kMaxSettingsFileBytes)) return std::nullopt;
-  std::string data;
-  char chunk[8192];
-  std::size_t read = 0;
-  while ((read = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, read);
-  if (std::ferror(file.get()) != 0) return std::nullopt;
-  data.append(kParserPadding, '\0');
+  std::optional<std::string> data = fs_util::ReadRegularFile(path, fs_util::kMaxSettingsFileBytes);
+  if (data) {
+    data->append(kParserPadding, '\0');
+  } else if (fs_util::FileExists(path)) {
+    LogLine(LOG_ERROR, "LoadListFromXml %s is not a readable file of at most %zu bytes", path,
+            fs_util::kMaxSettingsFileBytes);
+  }
   return data;
 }
 
@@ -103,6 +99,14 @@ std::string WithBlanksKept(const std::string& data) {
   return kept;
 }
 
+// TinyXML parses nested elements by recursion: a deep nest would overflow the stack, and a
+// deeper one takes for ever.
+bool NestsTooDeep(const std::string& data) {
+  if (!xml_nesting::NestsDeeperThan(data, xml_nesting::kMaxNesting)) return false;
+  LogLine(LOG_ERROR, "LoadListFromXml: the elements nest deeper than %d levels", xml_nesting::kMaxNesting);
+  return true;
+}
+
 }  // namespace
 
 int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
@@ -128,7 +132,7 @@ int LoadListFromXml(std::vector<std::u16string>& list, const char* path) {
   if (path == nullptr) return result::kCfgNotParsed;
   const std::optional<std::string> data = ReadPadded(path);
   TiXmlDocument document;
-  if (!data) return result::kCfgNotParsed;
+  if (!data || NestsTooDeep(*data)) return result::kCfgNotParsed;
   document.Parse(WithBlanksKept(*data).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) return result::kCfgNotParsed;
   list.clear();

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include "AppFolders.h"
 #include "platform/core/ProgramLog.h"
@@ -25,6 +30,7 @@
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
 #include "COCRDetText.h"
+#include "COCRObject.h"
 #include "DeferredOcrThread.h"
 #include "COCRStatusDlg.h"
 #include "app/core/ScanJobCallbacks.h"
@@ -32,6 +38,7 @@
 #include "ScanWorker.h"
 #include "app/controls/UiEnv.h"
 #include "UserCfgFiles.h"
+#include "UserDirs.h"
 #include "TempFiles.h"
 #include "WindowMessages.h"
 #include "output/core/ZvConvertLoader.h"
@@ -43,6 +50,25 @@ const std::string kInstanceName = "ViRivi112311r2";
 constexpr int kJobEndWaitMs = 120000;
 
 bool ScanWorkOutstanding() { return g_bScanRunning || IsBatchEndRunning() || GetScanThreads().Running() > 0; }
+
+// A recognition may take minutes: at exit each conversion is cancelled as it starts (the
+// engine clears an earlier cancel when one begins), and its pages stay in the page folder.
+void CancelOcrConversions() { COCRObject::GetInstance()->CancelProcess(); }
+
+// Joins the deferred OCR run with its conversions cancelled the same way from a thread of its
+// own, as the join blocks this one.
+void JoinDeferredOcrCancelled() {
+  std::jthread canceller([](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    while (!stop.stop_requested()) {
+      CancelOcrConversions();
+      woken.wait_for(lock, stop, std::chrono::milliseconds(50), [] { return false; });
+    }
+  });
+  GetDeferredOcrThread().Join();
+}
 
 }  // namespace
 
@@ -94,9 +120,10 @@ CZvScanApp::~CZvScanApp() {
 }
 
 // The lock does not follow XDG_RUNTIME_DIR: two instances started with different ones would
-// both drive the scanner and make every page twice.
-bool CZvScanApp::CheckSingleInstance() {
-  return !m_pInstanceLock->TryAcquire(InstanceLockFolder(GetMyCfgFilePathByType(CFG_FOLDER_USER)));
+// both drive the scanner and make every page twice. Nor does it lie in the program folder, of
+// which one user may have two.
+CInstanceLock::Result CZvScanApp::TakeInstanceLock() {
+  return m_pInstanceLock->TryAcquire(InstanceLockFolder(user_dirs::StateFolder()));
 }
 
 bool CZvScanApp::InitLibraries() {
@@ -145,15 +172,18 @@ void CZvScanApp::FinishScanning() {
   EndModals();
   if (g_bScanRunning) g_pHLDObject->CancelScan();
   QDeadlineTimer deadline(kJobEndWaitMs);
-  while (ScanWorkOutstanding() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (ScanWorkOutstanding() && !deadline.hasExpired()) {
+    CancelOcrConversions();
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
   if (ScanWorkOutstanding()) LogLine(LOG_ERROR, "CZvScanApp: the scan job did not end before shutdown");
   g_pHLDObject->UnregisterCallbacks();
   // A job left open between batches still becomes its output.
   if (const std::shared_ptr<CScanJob> job = CurrentScanJob(); g_bScanSession && job && !ScanWorkOutstanding())
     FinishScanJob(job, false);
   GetScanThreads().JoinAll();
-  // A kept job's OCR run finishes its output before the engine goes.
-  GetDeferredOcrThread().Join();
+  // A kept job's OCR run ends before the engine goes.
+  JoinDeferredOcrCancelled();
   g_pHLDObject->ShutDown();
 }
 
@@ -182,6 +212,19 @@ void CZvScanApp::ReportSecondInstance() {
   LogLine(LOG_WARN, "Quillon is already running (runtime folder %s); this start ends", folder.c_str());
 }
 
+// Without the lock nobody can tell whether another instance drives the scanner: the start
+// ends, saying why, and with a failure status.
+void CZvScanApp::ReportNoInstanceLock() {
+  const std::string& lock = m_pInstanceLock->Path();
+  std::fprintf(stderr, "Quillon cannot take its instance lock (%s: %s); this start ends.\n",
+               lock.empty() ? user_dirs::StateFolder().c_str() : lock.c_str(), m_pInstanceLock->Error().c_str());
+  g_pHLDObject = CHLDObject::GetInstance();
+  if (!g_pHLDObject->GetDllLoader().Reload(GetHLDLibraryPathA())) return;
+  InitHLDLog();
+  LogLine(LOG_FATAL, "Quillon cannot take its instance lock (%s); this start ends",
+          m_pInstanceLock->Error().c_str());
+}
+
 // Page folders of runs that ended without clearing theirs go first, with the unfinished
 // outputs such a run left in the save folders; this run's own goes at its end, unless it holds
 // pages that no output took in.
@@ -199,16 +242,26 @@ void CZvScanApp::RemoveTempFolders(bool atStart) {
 }
 
 bool CZvScanApp::InitInstance() {
-  // The lock's fallback folder lies in the program folder.
+  // Headless, the boxes of the start (a library or the models missing) are printed and
+  // answered at once instead of waiting for a click nobody can give.
+  SetConsoleQuestions(IsHeadless());
   InitAppFolders();
-  if (CheckSingleInstance()) {
-    ReportSecondInstance();
-    HandleStatusCode(STATUS_SECOND_INSTANCE);
+  switch (TakeInstanceLock()) {
+    case CInstanceLock::Result::kAcquired: break;
+    case CInstanceLock::Result::kHeldElsewhere:
+      ReportSecondInstance();
+      HandleStatusCode(STATUS_SECOND_INSTANCE);
+      return false;
+    case CInstanceLock::Result::kCannotLock:
+      ReportNoInstanceLock();
+      m_nExitCode = 1;
+      return false;
+  }
+  if (!InitLibraries() || !LoadModelList()) {
+    m_nExitCode = 1;
     return false;
   }
-  if (!InitLibraries() || !LoadModelList()) return false;
   RemoveTempFolders(true);
-  SetConsoleQuestions(IsHeadless());
   ConnectWindowLayer();
   CreateWindows();
   RunHost();
@@ -220,5 +273,5 @@ bool CZvScanApp::InitInstance() {
 
 int CZvScanApp::ExitInstance() {
   CPrompt2Dlg::DeleteInstance();
-  return 0;
+  return m_nExitCode;
 }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "InstanceLock.h"
+
 class CBgrdlg;
-class CInstanceLock;
 class CScannerStatusDlg;
 class COCRStatusDlg;
 class COCRStatusPort;
@@ -25,10 +26,11 @@ class CZvScanApp {
 
   // Runs the whole program; false always (it has no loop of its own after the host's).
   bool InitInstance();
-  // 0, the exit code.
+  // The exit code: 0, or 1 when the start failed (no configuration library, no scanner model)
+  // or could not tell whether another instance runs.
   int ExitInstance();
 
-  bool CheckSingleInstance();
+  CInstanceLock::Result TakeInstanceLock();
   bool InitLibraries();
   bool LoadModelList();
   // Hands the window layer its texts, skin folder and the continue prompt's close rule.
@@ -42,6 +44,7 @@ class CZvScanApp {
   void FinishScanning();
   void DestroyWindows();
   void ReportSecondInstance();
+  void ReportNoInstanceLock();
   void RemoveTempFolders(bool atStart);
 
   std::unique_ptr<CInstanceLock> m_pInstanceLock;
@@ -52,6 +55,7 @@ class CZvScanApp {
   std::unique_ptr<CBgrdlg> m_pHost;
   std::unique_ptr<CScanUiBridge> m_pBridge;
   CContinuePromptCloseFilter* m_pPromptFilter = nullptr;
+  int m_nExitCode = 0;
 };
 
 bool InitCScannerHLD();

@@ -39,6 +39,14 @@ const char* LayerConfig::BuilderValue(const std::string& key) {
   return entry->second.c_str();
 }
 
+std::string LayerConfig::ModelsFolder() {
+  std::lock_guard lock(m_mutex);
+  std::string value = Settings().Get("Builder", "PathMLD");
+  if (!layer_paths::IsSafeRelativePath(value)) return layer_paths::LibraryFolder() + "/MLD";
+  while (value.back() == '/') value.pop_back();
+  return layer_paths::ProgramFolder() + "/" + value;
+}
+
 int LayerConfig::ImageParamValue(const std::string& key) {
   std::lock_guard lock(m_mutex);
   long long fallback = 0;

@@ -30,6 +30,9 @@ class LayerConfig {
   // Null for a key without a value; the text lives as long as the library.
   const char* BuilderValue(const std::string& key);
   int ImageParamValue(const std::string& key);
+  // The folder of the model folders, without a trailing "/": the program folder + the builder
+  // value PathMLD, as the program itself finds its models, else HLD/MLD.
+  std::string ModelsFolder();
   std::string LogFile();
   int LogLevel();
   long long LogMaxBytes();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -38,7 +39,21 @@ std::string LibraryFolder() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string ModelsFolder() { return LibraryFolder() + "/MLD"; }
+std::string ProgramFolder() {
+  const std::string library = LibraryFolder();
+  const auto slash = library.rfind('/');
+  return slash == std::string::npos || slash == 0 ? library + "/.." : library.substr(0, slash);
+}
+
+bool IsSafeRelativePath(const std::string& value) {
+  if (value.empty() || value.front() == '/' || value.front() == '\\') return false;
+  for (std::size_t start = 0; start <= value.size();) {
+    const std::size_t end = std::min(value.find_first_of("/\\", start), value.size());
+    if (value.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 std::string SettingsFile() { return LibraryFolder() + "/Fenrowe.ini"; }
 

@@ -24,7 +24,7 @@ bool IsPlainName(const std::string& name) {
 std::optional<ScannerModel> OpenModel(const ScanInitNames& names) {
   for (const char* name : names.names) {
     if (!name) break;
-    const std::string folder = layer_paths::ModelsFolder() + "/" + name;
+    const std::string folder = LayerConfig::Instance().ModelsFolder() + "/" + name;
     struct stat info {};
     if (!IsPlainName(name) || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
     std::string error;
@@ -92,7 +92,7 @@ int ScannerDevice::Init(const ScanInitNames& names) {
   auto model = OpenModel(names);
   if (!model) {
     LayerLog::Printf(LOG_ERROR, "Init: none of the model names has a usable folder under %s",
-                     layer_paths::ModelsFolder().c_str());
+                     LayerConfig::Instance().ModelsFolder().c_str());
     return hld_error::kNotFound;
   }
   if (!m_model || m_model->folderName != model->folderName) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace fs_util {
@@ -15,6 +16,12 @@ bool DirectoryExists(const std::string& path);
 // cannot take the program's memory and time.
 inline constexpr std::size_t kMaxSettingsFileBytes = 4 * 1024 * 1024;
 
-// True when the open stream is a regular file of at most maxBytes.
-bool IsRegularFileWithin(std::FILE* file, std::size_t maxBytes);
+// The file at path opened for reading, or null when it is not a regular file of at most
+// maxBytes. The type is checked on the opened file before anything is read: opening a FIFO
+// for reading the usual way waits for a writer, for ever when there is none.
+std::FILE* OpenRegularFile(const std::string& path, std::size_t maxBytes);
+
+// The whole content of such a file; nothing when it cannot be opened or read or grows past
+// maxBytes while it is read.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
 }  // namespace fs_util

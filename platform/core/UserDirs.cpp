@@ -81,4 +81,12 @@ std::string PicturesFolder() { return Folder("XDG_PICTURES_DIR", "Pictures"); }
 
 std::string DocumentsFolder() { return Folder("XDG_DOCUMENTS_DIR", "Documents"); }
 
+std::string StateFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
+    return std::string(state) + "/quillon";
+  }
+  const std::string home = user_account::HomeFolder();
+  return home.empty() ? std::string() : home + "/.local/state/quillon";
+}
+
 }  // namespace user_dirs

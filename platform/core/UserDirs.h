@@ -10,6 +10,11 @@ namespace user_dirs {
 std::string PicturesFolder();
 std::string DocumentsFolder();
 
+// The program's folder for state that belongs to the user: $XDG_STATE_HOME/quillon, or
+// $HOME/.local/state/quillon when that variable is not an absolute path (the XDG rules
+// ignore a relative one). "" without a home folder. It may not exist yet.
+std::string StateFolder();
+
 // The value of key in a user-dirs.dirs text, "$HOME" expanded with home; "" when absent.
 std::string ParseUserDirsValue(const std::string& content, const std::string& key, const std::string& home);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 
 namespace {
@@ -58,11 +60,15 @@ TEST(DllLoader, ReloadFreesTheModuleAndTakesTheNewLoadsResult) {
 TEST(DllLoader, ReloadSwitchesToTheOtherLibrarysAddresses) {
   CDllLoader loader;
   ASSERT_TRUE(loader.Reload(FAKE_OUTSIDE_PATH));
-  const NameFn first = loader.GetProc<NameFn>("FakeLastCall");
+  ASSERT_NE(loader.GetProc<NameFn>("FakeLastCall"), nullptr);  // cached for the first library
   ASSERT_TRUE(loader.Reload(FAKE_OUTSIDE_NO_VERSION_PATH));
   const NameFn second = loader.GetProc<NameFn>("FakeLastCall");
   ASSERT_NE(second, nullptr);
-  EXPECT_NE(first, second);
+  // The system may map the new library where the old one was, so the address alone can match:
+  // it must lie in the new library.
+  Dl_info info{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(second), &info), 0);
+  EXPECT_STREQ(info.dli_fname, FAKE_OUTSIDE_NO_VERSION_PATH);
 }
 
 TEST(DllLoader, UnloadLeavesTheFlagAndEmptiesTheCache) {

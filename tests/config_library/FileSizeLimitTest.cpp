@@ -8,6 +8,7 @@
 #include "BrastelLibrary.h"
 #include "FileSystem.h"
 #include "JobFixture.h"
+#include "SettingsLoaders.h"
 #include "ResultCodes.h"
 #include "TempDir.h"
 
@@ -38,18 +39,6 @@ struct Loader {
 
 // Names the case in test output instead of its bytes.
 void PrintTo(const Loader& c, std::ostream* os) { *os << c.name; }
-
-int LoadJob(const std::string& path) {
-  auto record = NewRecord();
-  return BrastelLibrary::Get().GetHKCfg(record.get(), path.c_str(), 1);
-}
-
-int LoadPreference(const std::string& path) {
-  PreferenceCfg record{};
-  const int result = BrastelLibrary::Get().GetPreferenceCfg(&record, path.c_str());
-  delete[] record.szSelectScannerName;
-  return result;
-}
 
 class FileSizeLimit : public ::testing::TestWithParam<Loader> {
  protected:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -162,9 +163,12 @@ TEST_F(TextTables, LanguageFileChoiceAndFallback) {
     EXPECT_EQ(std::u16string(slots_[7].szText), Caption(tag, 7)) << language;
     slots_.Release();
   }
-  // A folder given with a trailing separator or with backslashes is the same folder.
-  for (std::string folder : {folder_ + "/", folder_}) {
-    std::replace(folder.begin(), folder.end(), '/', '\\');
+  // A folder given with a trailing separator is the same folder; a backslash is part of a name.
+  TempDir parent;
+  const std::filesystem::path backslashed = parent.path() / "a\\b";
+  std::filesystem::create_directory(backslashed);
+  std::filesystem::copy(dir_.File("de-de.ini"), backslashed / "de-de.ini");
+  for (const std::string& folder : {folder_ + "/", backslashed.string(), backslashed.string() + "/"}) {
     folder_ = folder;
     ASSERT_EQ(LoadItems(1031, items_), result::kOk) << folder;
     EXPECT_EQ(std::u16string(slots_[7].szText), Caption("de", 7));

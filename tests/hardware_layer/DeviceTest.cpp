@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,6 +119,33 @@ TEST_F(FenroweTest, InitFailsWithoutAModelFolderAndRefusesPathsAsNames) {
   EXPECT_EQ(InitWith({"FB-1200", "DS-360"}), 0);
   EXPECT_EQ(api.GetScanSourceCount(&count), 0);
   EXPECT_EQ(count, 1);
+}
+
+// The program lists its models in the folder PathMLD names; the layer opens them there too. A
+// value that would leave the program folder is ignored by both, leaving HLD/MLD. Each case is
+// a program folder of its own with its own copy of the library.
+TEST_F(FenroweTest, ModelsLieWherePathMLDSays) {
+  const struct {
+    const char* value;
+    const char* folder;
+  } cases[] = {{"Models/Scanners/", "Models/Scanners"}, {"Models", "Models"}, {"../Models", "HLD/MLD"}};
+  const std::string shipped = m_hld;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string program = m_folder + "/program" + std::to_string(++n);
+    m_hld = program + "/HLD";
+    fs::create_directories(m_hld);
+    fs::copy_file(shipped + "/Fenrowe.so", m_hld + "/Fenrowe.so");
+    fs::create_directories(program + "/" + c.folder);
+    fs::copy(shipped + "/MLD", program + "/" + c.folder, fs::copy_options::recursive);
+    WriteSettings({{"Builder.PathMLD", c.value}});
+    Load();
+    EXPECT_EQ(InitWith({"DS-360"}), 0);
+    api.UnInit();
+    dlclose(m_handle);
+    m_handle = nullptr;
+  }
 }
 
 TEST_F(FenroweTest, ScannerCallsFailBeforeInitAndLeaveOutputsAlone) {

@@ -48,35 +48,83 @@ TEST(InstanceLock, LiesInTheUsersOwnRuntimeFolderOnly) {
   }
 }
 
+// Without a runtime folder the lock lies in the user's state folder, made when missing; one
+// that cannot be the user's private folder gives no folder at all, never a shared one.
+TEST(InstanceLock, FallsBackToAPrivateStateFolderOrToNone) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& state)> make;
+    bool used;
+  };
+  const Case cases[] = {
+      {"missing, with its parents", [](const std::string&) {}, true},
+      {"own private folder", [](const std::string& s) { std::filesystem::create_directories(s); }, true},
+      {"writable by the group",
+       [](const std::string& s) {
+         std::filesystem::create_directories(s);
+         ::chmod(s.c_str(), 0770);
+       },
+       false},
+      {"a plain file", [](const std::string& s) {
+         std::filesystem::create_directories(std::filesystem::path(s).parent_path());
+         std::ofstream(s) << "x";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string state = dir.File("home/.local/state/quillon");
+    c.make(state);
+    EXPECT_EQ(InstanceLockFolder(state, dir.File("no-run-user")), c.used ? state : "");
+    if (std::string(c.name).starts_with("missing")) {
+      struct stat st {};
+      ASSERT_EQ(::stat(state.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
+  EXPECT_EQ(InstanceLockFolder("", "/nonexistent"), "");
+  EXPECT_EQ(InstanceLockFolder("relative/state", "/nonexistent"), "");
+}
+
 TEST(InstanceLock, AnotherUsersFolderIsNotUsed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
   TempDir dir;
   const std::string runtime = dir.File(std::to_string(::geteuid()));
-  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-  ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(InstanceLockFolder("/fallback", dir.path().string()), "/fallback");
+  const std::string state = dir.File("state");
+  for (const std::string& folder : {runtime, state}) {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(InstanceLockFolder(state, dir.path().string()), "");
 }
 
 TEST(InstanceLock, OneHolderAtATimeInTheSameFolder) {
+  using Result = CInstanceLock::Result;
   TempDir dir;
   CInstanceLock first("app");
   CInstanceLock second("app");
   CInstanceLock other("other");
-  ASSERT_TRUE(first.TryAcquire(dir.path().string()));
-  EXPECT_TRUE(first.TryAcquire(dir.path().string()));
+  ASSERT_EQ(first.TryAcquire(dir.path().string()), Result::kAcquired);
+  EXPECT_EQ(first.TryAcquire(dir.path().string()), Result::kAcquired);
   EXPECT_EQ(first.Path(), dir.File("app.lock"));
-  EXPECT_FALSE(second.TryAcquire(dir.path().string() + "/"));
-  EXPECT_TRUE(other.TryAcquire(dir.path().string()));
+  EXPECT_EQ(second.TryAcquire(dir.path().string() + "/"), Result::kHeldElsewhere);
+  EXPECT_EQ(other.TryAcquire(dir.path().string()), Result::kAcquired);
   first.Release();
-  EXPECT_TRUE(second.TryAcquire(dir.path().string()));
+  EXPECT_EQ(second.TryAcquire(dir.path().string()), Result::kAcquired);
 }
 
-TEST(InstanceLock, NoFolderOrALinkAtTheLockCountsAsHeld) {
+// Not being able to lock says nothing about another instance: it is told apart, with the
+// system's reason.
+TEST(InstanceLock, NoFolderOrALinkAtTheLockCannotLock) {
+  using Result = CInstanceLock::Result;
   TempDir dir;
   ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), dir.File("app.lock").c_str()), 0);
   CInstanceLock lock("app");
-  EXPECT_FALSE(lock.TryAcquire(""));
-  EXPECT_FALSE(lock.TryAcquire(dir.path().string()));
+  EXPECT_EQ(lock.TryAcquire(""), Result::kCannotLock);
+  EXPECT_FALSE(lock.Error().empty());
+  EXPECT_EQ(lock.TryAcquire(dir.path().string()), Result::kCannotLock);
+  EXPECT_FALSE(lock.Error().empty());
   EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
 }
 
