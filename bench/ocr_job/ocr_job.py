@@ -11,7 +11,7 @@ peak resident memory during each job, its resident memory idle after the start a
 the jobs (once it has had time to free its recognisers), the time of a job that had to load
 the models again, and the words of our PDF against the command's.
 
-usage: ocr_job.py --pages FOLDER [--rounds N] [--busy N] [--engine SO] [--idle-wait S]
+usage: ocr_job.py --pages FOLDER [--rounds N] [--busy N] [--engine SO] [--idle-wait S] [--ours-only]
 (QUILLON_DIST_DIR names the program folder; build/dist by default)
 """
 
@@ -102,14 +102,15 @@ class Bench:
         for _ in range(self.args.rounds):
             seconds, peak, ours_pdf = self.job()
             figures["ours"].append((seconds, peak))
-            for name, env in (("tesseract", None), ("tesseract, OMP_THREAD_LIMIT=1", single)):
+            for name, env in () if self.args.ours_only else (("tesseract", None),
+                                                              ("tesseract, OMP_THREAD_LIMIT=1", single)):
                 out = self.root / name.split(",")[0]
                 figures[name].append(peak_mb_and_seconds(
                     ["tesseract", str(listing), str(out), "-l", "eng", "pdf"], env)[::-1])
         ours_words = words_of(ours_pdf)
         idle_after = self.settle(self.args.idle_wait)
         cold_seconds, cold_peak, _ = self.job()
-        theirs = words_of(self.root / "tesseract.pdf")
+        theirs = collections.Counter() if self.args.ours_only else words_of(self.root / "tesseract.pdf")
         for name, runs in figures.items():
             times = [t for t, _ in runs]
             print(f"{name:32s} {statistics.median(times):6.2f} s median of {len(times)} "
@@ -132,6 +133,7 @@ def main():
     parser.add_argument("--busy", type=int, default=0, help="busy processes loading the machine")
     parser.add_argument("--engine", help="an OCR engine to put into the program folder")
     parser.add_argument("--idle-wait", type=float, default=30.0)
+    parser.add_argument("--ours-only", action="store_true", help="without the tesseract command")
     args = parser.parse_args()
     busy = busy_processes(args.busy)
     folder = tempfile.TemporaryDirectory(prefix="quillon-ocr-bench-", ignore_cleanup_errors=True)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,20 +33,35 @@ double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_c
   return std::chrono::duration<double>(to - from).count();
 }
 
+// User and system time, which a loaded machine stretches less than the wall clock.
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double OwnCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
+
 bool Ours(PrivateCups& cups, const PrintRequest& request) {
   PrintSession session;
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
   const long before = StatusKb("VmRSS:");
+  const double cpuBefore = OwnCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const PrintResult printed = PrintPages(request, session);
   const auto taken = std::chrono::steady_clock::now();
+  const double cpu = OwnCpuSeconds() - cpuBefore;
   const long peak = StatusKb("VmHWM:");
   const int state = printed.status == 0 ? cups.WaitForJob(printed.jobId) : 0;
   const auto written = std::chrono::steady_clock::now();
   std::printf(
-      "ours: %zu pages: print step %.3f s (job written by CUPS after %.2f s, state %d), peak RSS %.1f MB, "
-      "RSS before %.1f MB\n",
-      request.files.size(), Seconds(start, taken), Seconds(start, written), state, peak / 1024.0, before / 1024.0);
+      "ours: %zu pages: print step %.3f s, CPU %.3f s (job written by CUPS after %.2f s, state %d), peak RSS "
+      "%.1f MB, RSS before %.1f MB\n",
+      request.files.size(), Seconds(start, taken), cpu, Seconds(start, written), state, peak / 1024.0,
+      before / 1024.0);
   return printed.status == 0 && state == 9;
 }
 
@@ -69,15 +85,16 @@ bool Peer(PrivateCups& cups, const char* pdf) {
   for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
   ::close(out[0]);
   int status = 0;
-  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  rusage usage{};
+  if (spawned != 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return false;
   const auto taken = std::chrono::steady_clock::now();
   const std::size_t dash = said.find("Bench-");
   const int jobId = dash == std::string::npos ? 0 : std::atoi(said.c_str() + dash + std::strlen("Bench-"));
   const int state = jobId > 0 ? cups.WaitForJob(jobId) : 0;
   const auto written = std::chrono::steady_clock::now();
-  std::printf("lp:   ready PDF: lp %.3f s (job written by CUPS after %.2f s, state %d)\n", Seconds(start, taken),
-              Seconds(start, written), state);
+  std::printf("lp:   ready PDF: lp %.3f s, CPU %.3f s (job written by CUPS after %.2f s, state %d)\n",
+              Seconds(start, taken), CpuSeconds(usage), Seconds(start, written), state);
   return state == 9;
 }
 
