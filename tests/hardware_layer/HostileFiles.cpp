@@ -108,9 +108,10 @@ std::string Deflated(const std::string& head, std::size_t blanks, int layers) {
     const std::string spaces(layer == 0 ? 1u << 20 : 0, ' ');
     std::size_t left = layer == 0 ? blanks : 0;
     std::vector<unsigned char> buffer(1u << 16);
-    const auto pump = [&](const std::string& in, int flush) {
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-      z.avail_in = static_cast<uInt>(in.size());
+    // Fed from one buffer of blanks, never a copy: the test's own peak memory must stay small.
+    const auto pump = [&](const char* in, std::size_t size, int flush) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+      z.avail_in = static_cast<uInt>(size);
       do {
         z.next_out = buffer.data();
         z.avail_out = static_cast<uInt>(buffer.size());
@@ -118,10 +119,12 @@ std::string Deflated(const std::string& head, std::size_t blanks, int layers) {
         out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
       } while (z.avail_out == 0);
     };
-    pump(data, Z_NO_FLUSH);
-    for (; left > 0; left -= std::min(left, spaces.size()))
-      pump(left >= spaces.size() ? spaces : spaces.substr(0, left), Z_NO_FLUSH);
-    pump(std::string(), Z_FINISH);
+    pump(data.data(), data.size(), Z_NO_FLUSH);
+    for (std::size_t step = 0; left > 0; left -= step) {
+      step = std::min(left, spaces.size());
+      pump(spaces.data(), step, Z_NO_FLUSH);
+    }
+    pump(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
     data = std::move(out);
   }
