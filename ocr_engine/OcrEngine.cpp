@@ -13,7 +13,20 @@
 #include "EngineLog.h"
 #include "OutputFile.h"
 #include "PageRecognizer.h"
+#include "ReplacingFile.h"
 #include "ResultCodes.h"
+
+namespace {
+
+// The document's title: its file name without the extension, and without the temporary part
+// when the caller has it written under a name of its own beside the final one.
+std::string TitleOf(const std::string& outputPath, const char* extension) {
+  const std::string name = std::filesystem::path(outputPath).filename().string();
+  const std::string target = ReplacingFile::TargetName(name, std::string(".part.") + extension);
+  return std::filesystem::path(target.empty() ? name : target).stem().string();
+}
+
+}  // namespace
 
 OcrEngine& OcrEngine::Instance() {
   static OcrEngine engine;
@@ -168,7 +181,7 @@ int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::st
   if (pages.empty()) return result::kOcrNoPages;
   std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath, FormatExtension(*format));
   if (!output) return result::kOcrWriteFailed;
-  const std::string title = std::filesystem::path(outputPath).stem().string();
+  const std::string title = TitleOf(outputPath, FormatExtension(*format));
   std::unique_ptr<DocumentWriter> writer = MakeDocumentWriter(*format, output->PartialPath(), title, settings.tessdata);
   settings.languageCode = chosen->code;
   settings.progress = m_progress.load();

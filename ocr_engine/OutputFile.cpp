@@ -1,33 +1,18 @@
 #include "OutputFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <utility>
 
+#include "ReplacingFile.h"
+
 std::optional<OutputFile> OutputFile::CreateBeside(const std::string& target, const std::string& extension) {
-  const std::filesystem::path path(target);
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::random_device seed;
-  std::mt19937 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char unique[16];
-    std::snprintf(unique, sizeof unique, "%08x", static_cast<unsigned>(random()));
-    const std::string partial = (folder / ("." + path.stem().string() + "." + unique + "." + extension)).string();
-    // Created like any new file (mode 0666 less the umask), so the committed document carries
-    // the user's usual permissions; O_EXCL keeps a file of the same name untouched.
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return OutputFile(partial, target);
-    }
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
+  // Created like any new file (mode 0666 less the umask), so the committed document carries the
+  // user's usual permissions; the name carries this process's stamp, so that a later start can
+  // tell a document left by a killed run from one that a running program still writes.
+  ReplacingFile file(target, ".part." + extension, ReplacingFile::Existing::kKeep);
+  if (!file.Open(0666)) return std::nullopt;
+  return OutputFile(file.Detach(), target);
 }
 
 OutputFile::OutputFile(std::string partial, std::string target)
@@ -42,7 +27,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Commit() {
   if (m_partial.empty()) return false;
-  const bool moved = std::rename(m_partial.c_str(), m_target.c_str()) == 0;
-  if (moved) m_partial.clear();
-  return moved;
+  if (ReplacingFile::MoveIntoPlace(m_partial, m_target, ReplacingFile::Existing::kKeep) != 0) return false;
+  m_partial.clear();
+  return true;
 }

@@ -1,6 +1,8 @@
-// A document being written: a hidden, uniquely named file beside the target, renamed onto the
-// target only when the document is complete, so that a failed or cancelled conversion leaves
-// nothing at the target path. Destroying an uncommitted OutputFile removes the partial file.
+// A document being written: a uniquely named file beside the target
+// ("target.<stamp>-NNNNNN.part.<extension>"), synced and moved to the target only when the
+// document is complete, so that a failed or cancelled conversion leaves nothing at the target
+// path. A file that appeared at the target meanwhile is never replaced: the commit fails.
+// Destroying an uncommitted OutputFile removes the partial file.
 #pragma once
 
 #include <optional>
@@ -19,7 +21,8 @@ class OutputFile {
   ~OutputFile();
 
   const std::string& PartialPath() const { return m_partial; }
-  // Moves the partial file onto the target; false (and the partial file removed) on failure.
+  // Syncs the partial file and gives it the target's name unless that is taken; false (and the
+  // partial file removed) on failure.
   bool Commit();
 
  private:

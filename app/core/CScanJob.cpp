@@ -141,10 +141,11 @@ std::u16string CScanJob::MoveIntoPlace(const std::u16string& temporary) {
   const std::string from = WStringToAnsi(temporary);
   std::string to = WStringToAnsi(pending.final);
   // Another program may have taken the name meanwhile: without overwriting, its file stays and
-  // the page takes the next free name.
+  // the page takes the next free name. So it does when the name cannot be had at all (a folder
+  // of that name): a page left under its temporary name would go at the next start.
   const std::size_t dot = to.rfind('.');
   int error = ReplacingFile::MoveIntoPlace(from, to, ExistingFiles(pending.overwrite));
-  for (int n = 1; error == EEXIST && n <= kOtherNameAttempts; ++n) {
+  for (int n = 1; error != 0 && error != ENOENT && n <= kOtherNameAttempts; ++n) {
     char counter[16];
     std::snprintf(counter, sizeof counter, "_%03d", n);
     to = WStringToAnsi(pending.final).substr(0, dot) + counter + WStringToAnsi(pending.final).substr(dot);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CCfgObject.h"
-#include "CScanJob.h"
 #include "ReplacingFile.h"
 #include "StringListFile.h"
 #include "TextConvert.h"
@@ -15,7 +14,11 @@ namespace {
 constexpr int kJobButtons = 4;
 
 // The kinds of file the output step and the converter commit under a ".part" name.
-const std::vector<std::string> kOutputEndings = {".pdf", ".tif", ".tiff", ".jpg", ".bmp", ".png"};
+const std::vector<std::string> kOutputEndings = {".pdf", ".tif", ".tiff", ".jpg", ".bmp", ".png",
+                                                 ".txt", ".rtf", ".xlsx"};
+// Pages and the OCR engine's documents are written under names that keep their extension:
+// "x.jpg" under "x.jpg.<stamp>-NNNNNN.part.jpg".
+const std::vector<std::string> kExtensionKeepingEndings = {".jpg", ".bmp", ".png", ".txt", ".rtf", ".xlsx", ".pdf"};
 
 std::string WithoutSlash(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -34,10 +37,8 @@ int RemoveLeftoverOutputs(const std::vector<std::string>& folders) {
   int removed = 0;
   for (const std::string& folder : folders) {
     removed += ReplacingFile::RemoveLeftovers(folder, ".part", kOutputEndings);
-    for (const char* suffix : CScanJob::kTemporaryPageSuffixes) {
-      // ".part.jpg" is the temporary name of a page "x.jpg".
-      removed += ReplacingFile::RemoveLeftovers(folder, suffix, {std::string(suffix).substr(5)});
-    }
+    for (const std::string& ending : kExtensionKeepingEndings)
+      removed += ReplacingFile::RemoveLeftovers(folder, ".part" + ending, {ending});
   }
   return removed;
 }

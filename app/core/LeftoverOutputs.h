@@ -1,6 +1,7 @@
-// What a killed run leaves in the save folders: outputs and pages written under a temporary
-// name beside their final one ("name.ext.NNNNNN.part", "name.ext.NNNNNN.part.ext") that were
-// never complete. The next start removes them; nothing else is ever touched.
+// What a killed run leaves in the save folders: outputs, pages and OCR documents written under a
+// temporary name beside their final one ("name.ext.<stamp>-NNNNNN.part",
+// "name.ext.<stamp>-NNNNNN.part.ext") that were never complete. The next start removes those
+// whose writer no longer runs; what another running program writes, and everything else, stays.
 #pragma once
 
 #include <string>

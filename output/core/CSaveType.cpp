@@ -9,6 +9,8 @@ namespace {
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 
+constexpr int kMailFailedStatus = 236;
+
 }  // namespace
 
 void CSaveType::Save() {
@@ -17,7 +19,9 @@ void CSaveType::Save() {
   ReportWriteFailure();
   QueueLeftoversWhileCancelPending();
   switch (m_context.job.m_nScanTo) {
-    case kDestEmail: SendToEmail(); break;
+    case kDestEmail:
+      if (SendToEmail() == 0) ReportDestinationFailure(kMailFailedStatus, u"The e-mail was not sent.");
+      break;
     case kDestPrint: Print(); break;
     case kDestApplication: OpenWithApplication(); break;
     default: break;
@@ -84,6 +88,12 @@ bool CSaveType::DeleteSourceFiles() {
   m_vecOutFiles.clear();
   m_vecScanFiles.clear();
   return true;
+}
+
+void CSaveType::ReportDestinationFailure(int code, const std::u16string& what) {
+  const std::u16string detail = what + WhereTheFilesAre(false);
+  LogLine(LOG_ERROR, "CSaveType, %s", Utf8(detail).c_str());
+  if (m_context.reportStatus) m_context.reportStatus(code, detail);
 }
 
 bool CSaveType::CancelPending() const { return m_context.deferred != nullptr && m_context.deferred->CancelPending(); }

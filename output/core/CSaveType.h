@@ -5,10 +5,14 @@
 // A page file is deleted only once its content is in an output that was written; a page that
 // made it into no output is logged and handed to the destination with the outputs so that
 // nothing is lost. Outputs go to the save folder; when it cannot be created or written they go
-// to the job's fallback folder. When an output could not be written, the pages it would have
+// to the job's fallback folder. Every output is written under a name of this process's own
+// beside its final one and takes that name only when complete, never replacing a file that
+// appeared there unless the job overwrites. When an output could not be written (status 232)
+// or an OCR conversion failed, was cancelled or had no engine (235), the pages it would have
 // held move out of the private temporary folder to where the user finds them (the folder the
-// outputs went to, else the fallback folder), and the user is told with status code 206,
-// naming the folder that failed and where the files are.
+// outputs went to, else the fallback folder), and the user is told which folder failed and
+// where the files really are. A mail that was not sent (236) and a print job that failed or
+// found no printer (206) are told with where the files are.
 #pragma once
 
 #include <optional>
@@ -75,7 +79,8 @@ class CSaveType {
     int error;  // 0 when the reason is not known
   };
 
-  bool ChooseCompression(Compression& compression) const;
+  // The job's compression; an unknown one writes uncompressed.
+  Compression ChooseCompression() const;
   // m_folder: the save folder when it can be created and written, else the fallback folder when
   // that can; the failure of the save folder is noted.
   void ChooseOutputFolder();
@@ -86,7 +91,20 @@ class CSaveType {
   // After a noted failure: moves the kept pages out of the private temporary folder and tells
   // the user.
   void ReportWriteFailure();
+  // The page moved to a new name in folder; page itself when it could not go there.
   std::u16string RescuePage(const std::u16string& page, const std::u16string& folder);
+  // Where kept pages go out of the private folder: the folder the outputs went to, then the
+  // fallback folder, each when it takes files and is not the one that failed.
+  std::vector<std::u16string> RescueFolders() const;
+  // Moves every kept page of the private folder to the first of RescueFolders that takes it;
+  // true when some page stays there.
+  bool RescueUnsavedPages();
+  // " The files are in ..." for each folder that holds an output or a page of the lists (only
+  // folders where files really are), and the private folder when pages stay in it.
+  std::u16string WhereTheFilesAre(bool pagesStay) const;
+  static std::u16string OcrFailureText(int result);
+  // Tells the user with code that the destination failed (what) and where the files are.
+  void ReportDestinationFailure(int code, const std::u16string& what);
   bool CancelPending() const;
   // While the job's cancel is pending the output is queued for the answer instead.
   void OpenUnlessCancelPending(const std::u16string& path);
@@ -98,8 +116,20 @@ class CSaveType {
   PageFile WriteSinglePageTiff(const std::u16string& page, const std::u16string& output,
                                const Compression& compression);
 
+  // Converts the converter's page list into output through a name of this process's own beside
+  // it; output becomes the name the document took. The converter's result; a write failure
+  // (kConvertWriteFailed) is noted.
+  int ConvertPdfInto(std::u16string& output);
+
   int SaveOcrOutputs(int nType);
   IOcrEngine& OcrEngine() const;
+  // The conversion of OCRConvertToFile; output becomes the name the document took. The
+  // engine's result.
+  int Convert(int nType, std::u16string& output, const std::string& language, int nPage);
+  // Converts as Convert does; a failure releases the name and notes the failure, and the pages
+  // [firstPage, endPage) of m_vecScanFiles are kept for the report.
+  bool ConvertOcrOutput(int nType, std::u16string& output, const std::string& language, int nPage,
+                        std::size_t firstPage, std::size_t endPage);
   std::u16string MakeOcrOutputName(int nType);
   std::string OcrLanguage() const;
   void HoldOcrBack(int nType, const std::u16string& output);
@@ -110,6 +140,8 @@ class CSaveType {
   OutputContext& m_context;
   std::u16string m_folder;
   std::optional<WriteFailure> m_failure;
+  // The first OCR conversion's result that was no write failure (cancelled, engine missing...).
+  std::optional<int> m_ocrFailure;
   // Pages left out of an output that the disk did not take.
   std::set<std::u16string> m_unsavedPages;
 };

@@ -1,10 +1,12 @@
 // Where CSaveType's outputs go, and what happens to the pages when an output cannot be written.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "CSaveType.h"
 #include "FolderTree.h"
+#include "ResultCodes.h"
 #include "TempFiles.h"
 #include "TextConvert.h"
 #include "output/core/CFileNamer.h"
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr int kOutputFailedStatus = 232;
+constexpr int kOcrFailedStatus = 235;
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
@@ -90,27 +93,77 @@ std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16s
     return target;
   }
   GetFileNamer()->ReleaseName(target);
-  LogLine(LOG_ERROR, "CSaveType, page stays at %s", Utf8(page).c_str());
+  LogLine(LOG_ERROR, "CSaveType, page cannot go to %s", Utf8(folder).c_str());
   return page;
 }
 
-void CSaveType::ReportWriteFailure() {
-  if (!m_failure) return;
-  const JobOptions& options = m_context.options;
-  std::u16string rescue = WritableFallback(m_failure->folder, m_folder);
-  if (rescue.empty()) rescue = WritableFallback(m_failure->folder, options.fallbackFolder);
+std::vector<std::u16string> CSaveType::RescueFolders() const {
+  std::vector<std::u16string> folders;
+  for (const std::u16string& folder : {m_folder, m_context.options.fallbackFolder}) {
+    if (folder.empty() || (m_failure && SameFolder(folder, m_failure->folder)) || FolderWriteError(folder) != 0)
+      continue;
+    if (std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))
+      folders.push_back(folder);
+  }
+  return folders;
+}
+
+bool CSaveType::RescueUnsavedPages() {
   const std::u16string privateFolder = AnsiToWString(temp_files::PrivateTempFolder());
+  const std::vector<std::u16string> folders = RescueFolders();
   bool pagesStay = false;
   for (std::u16string& path : m_vecScanFiles) {
     if (m_unsavedPages.count(path) == 0 || privateFolder.empty() || !path.starts_with(privateFolder)) continue;
-    if (!rescue.empty()) path = RescuePage(path, rescue);
+    // A folder that took no page (full as well) gives way to the next.
+    for (const std::u16string& folder : folders) {
+      path = RescuePage(path, folder);
+      if (!path.starts_with(privateFolder)) break;
+    }
     pagesStay = pagesStay || path.starts_with(privateFolder);
   }
-  std::u16string detail = u"Not saved in \"" + WithoutSlash(m_failure->folder) + u"\"";
-  if (m_failure->error != 0) detail += u": " + AnsiToWString(std::strerror(m_failure->error));
-  detail += u".";
-  if (!rescue.empty()) detail += u" The files are in \"" + WithoutSlash(rescue) + u"\".";
-  if (pagesStay) detail += u" The pages are kept in \"" + WithoutSlash(privateFolder) + u"\".";
+  return pagesStay;
+}
+
+std::u16string CSaveType::WhereTheFilesAre(bool pagesStay) const {
+  const std::u16string privateFolder = AnsiToWString(temp_files::PrivateTempFolder());
+  std::vector<std::u16string> folders;
+  for (const auto* list : {&m_vecOutFiles, &m_vecScanFiles}) {
+    for (const std::u16string& path : *list) {
+      const std::size_t slash = path.rfind(u'/');
+      if (slash == std::u16string::npos || (!privateFolder.empty() && path.starts_with(privateFolder))) continue;
+      const std::u16string folder = WithoutSlash(path.substr(0, slash + 1));
+      if (std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))
+        folders.push_back(folder);
+    }
+  }
+  std::u16string text;
+  for (const std::u16string& folder : folders) text += u" The files are in \"" + folder + u"\".";
+  if (pagesStay) text += u" The pages are kept in \"" + WithoutSlash(privateFolder) + u"\".";
+  return text;
+}
+
+std::u16string CSaveType::OcrFailureText(int result) {
+  switch (result) {
+    case result::kOcrCancelled: return u"Text recognition was cancelled.";
+    case OCR_ERR_NO_PROC:
+    case result::kOcrNotInitialised: return u"The OCR engine is missing or has no language data.";
+    default:
+      return u"Text recognition failed (the OCR engine answered " + AnsiToWString(std::to_string(result).c_str()) +
+             u").";
+  }
+}
+
+void CSaveType::ReportWriteFailure() {
+  if (!m_failure && !m_ocrFailure) return;
+  const bool pagesStay = RescueUnsavedPages();
+  std::u16string detail;
+  if (m_failure) {
+    detail = u"Not saved in \"" + WithoutSlash(m_failure->folder) + u"\"";
+    if (m_failure->error != 0) detail += u": " + AnsiToWString(std::strerror(m_failure->error));
+    detail += u".";
+  }
+  if (m_ocrFailure) detail += (detail.empty() ? u"" : u" ") + OcrFailureText(*m_ocrFailure);
+  detail += WhereTheFilesAre(pagesStay);
   LogLine(LOG_ERROR, "CSaveType, %s", Utf8(detail).c_str());
-  if (m_context.reportStatus) m_context.reportStatus(kOutputFailedStatus, detail);
+  if (m_context.reportStatus) m_context.reportStatus(m_failure ? kOutputFailedStatus : kOcrFailedStatus, detail);
 }

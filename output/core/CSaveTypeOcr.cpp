@@ -61,33 +61,28 @@ int CSaveType::SaveOcrOutputs(int nType) {
   if (m_context.job.bContinuousScan == 0) {
     for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
       OcrEngine().AddFileToRecognizeList(m_vecScanFiles[i].c_str());
-      const std::u16string output = MakeOcrOutputName(nType);
-      if (!OCRConvertToFile(nType, output, language, static_cast<int>(i + 1))) {
-        GetFileNamer()->ReleaseName(output);
-        continue;
-      }
+      std::u16string output = MakeOcrOutputName(nType);
+      if (!ConvertOcrOutput(nType, output, language, static_cast<int>(i + 1), i, i + 1)) continue;
       outputs.push_back(output);
       pageInOutput[i] = true;
     }
     return FinishOcr(outputs, pageInOutput, static_cast<int>(m_vecScanFiles.size()), SaverOf(nType));
   }
-  const std::u16string output = MakeOcrOutputName(nType);
+  std::u16string output = MakeOcrOutputName(nType);
   if (CancelPending()) {
     HoldOcrBack(nType, output);
     return 1;
   }
   for (const std::u16string& page : m_vecScanFiles) OcrEngine().AddFileToRecognizeList(page.c_str());
-  if (OCRConvertToFile(nType, output, language, static_cast<int>(m_vecScanFiles.size()))) {
+  if (ConvertOcrOutput(nType, output, language, static_cast<int>(m_vecScanFiles.size()), 0, m_vecScanFiles.size())) {
     outputs.push_back(output);
     pageInOutput.assign(pageInOutput.size(), true);
-  } else {
-    GetFileNamer()->ReleaseName(output);
   }
   return FinishOcr(outputs, pageInOutput, 1, SaverOf(nType));
 }
 
 int CSaveType::SaveMultiPageSearchablePDF() {
-  const std::u16string output = MakeOcrOutputName(kOcrTypeMultiPdf);
+  std::u16string output = MakeOcrOutputName(kOcrTypeMultiPdf);
   if (CancelPending()) {
     HoldOcrBack(kOcrTypeMultiPdf, output);
     return 1;
@@ -96,20 +91,42 @@ int CSaveType::SaveMultiPageSearchablePDF() {
   for (const std::u16string& page : m_vecScanFiles) OcrEngine().AddFileToRecognizeList(page.c_str());
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
-  if (OCRConvertToFile(kOcrTypeMultiPdf, output, OcrLanguage(), 1)) {
+  if (ConvertOcrOutput(kOcrTypeMultiPdf, output, OcrLanguage(), 1, 0, m_vecScanFiles.size())) {
     outputs.push_back(output);
     pageInOutput.assign(pageInOutput.size(), true);
-  } else {
-    GetFileNamer()->ReleaseName(output);
   }
   return FinishOcr(outputs, pageInOutput, 1, SaverOf(kOcrTypeMultiPdf));
 }
 
 bool CSaveType::OCRConvertToFile(int nType, const std::u16string& path, const std::string& language, int nPage) {
+  std::u16string output = path;
+  return Convert(nType, output, language, nPage) == 0;
+}
+
+int CSaveType::Convert(int nType, std::u16string& output, const std::string& language, int nPage) {
   // The scanner status window makes room for the OCR status window (no page is counted).
   if (m_context.postStatus) m_context.postStatus(UPDATE_PAGE_DONE, 0);
-  return RunOcrConversion(OcrEngine(), m_context.ocrStatus, nType, path, language, nPage,
-                          "CSaveType::OCRConvertToFile") == 0;
+  return RunOcrConversion(OcrEngine(), m_context.ocrStatus, nType, output, language, nPage,
+                          "CSaveType::OCRConvertToFile", ExistingOutputs(), &output);
+}
+
+bool CSaveType::ConvertOcrOutput(int nType, std::u16string& output, const std::string& language, int nPage,
+                                 std::size_t firstPage, std::size_t endPage) {
+  const std::u16string named = output;
+  const int result = Convert(nType, output, language, nPage);
+  if (result == 0) {
+    if (output != named) GetFileNamer()->ReleaseName(named);
+    return true;
+  }
+  GetFileNamer()->ReleaseName(named);
+  if (result == result::kOcrWriteFailed) {
+    NoteWriteFailure(m_folder, 0);
+  } else if (!m_ocrFailure) {
+    m_ocrFailure = result;
+  }
+  m_unsavedPages.insert(m_vecScanFiles.begin() + static_cast<long>(firstPage),
+                        m_vecScanFiles.begin() + static_cast<long>(endPage));
+  return false;
 }
 
 IOcrEngine& CSaveType::OcrEngine() const {
@@ -117,10 +134,7 @@ IOcrEngine& CSaveType::OcrEngine() const {
   return m_context.ocr != nullptr ? *m_context.ocr : missing;
 }
 
-std::u16string CSaveType::MakeOcrOutputName(int nType) {
-  return GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_context.options.saveFolder,
-                                            ExtensionOf(nType), m_context.nameOwner);
-}
+std::u16string CSaveType::MakeOcrOutputName(int nType) { return OutputName(ExtensionOf(nType)); }
 
 std::string CSaveType::OcrLanguage() const { return WideToAnsi(m_context.job.szOCRLanguage); }
 

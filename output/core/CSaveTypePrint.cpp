@@ -30,7 +30,11 @@ int CSaveType::PrintImages() {
     std::copy(first.begin(), first.end(), job.szPrinterName);
     job.szPrinterName[first.size()] = u'\0';
   }
-  if (job.szPrinterName[0] == u'\0') return 0;
+  if (job.szPrinterName[0] == u'\0') {
+    ReportDestinationFailure(kPrintFailedStatus, u"Nothing was printed: no printer was found (CUPS cannot be reached "
+                                                 u"or has no printer).");
+    return 0;
+  }
 
   PrintRequest request;
   for (const std::u16string& path : m_vecScanFiles) request.files.push_back(WStringToAnsi(path));
@@ -43,7 +47,7 @@ int CSaveType::PrintImages() {
   PrintSession session{question.get(), [](int level, const std::string& line) { LogLine(level, "%s", line.c_str()); }};
   const PrintResult result = PrintPages(request, session);
   if (result.status != 0) {
-    if (m_context.reportStatus) m_context.reportStatus(result.status, {});
+    ReportDestinationFailure(result.status, u"Printing on \"" + std::u16string(job.szPrinterName) + u"\" failed.");
   } else if (result.asked) {
     m_vecOutFiles.clear();
     m_vecScanFiles.clear();

@@ -9,6 +9,7 @@
 #include "output/image/ImageConvert.h"
 #include "TextConvert.h"
 #include "ZvConvertLoader.h"
+#include "output/core/DocumentPlacement.h"
 
 namespace {
 
@@ -55,15 +56,15 @@ int CSaveType::SaveJPEG() {
   return 1;
 }
 
-bool CSaveType::ChooseCompression(Compression& compression) const {
-  const std::optional<TiffCompression> code = m_context.options.compression;
+CSaveType::Compression CSaveType::ChooseCompression() const {
+  std::optional<TiffCompression> code = m_context.options.compression;
   if (!code) {
-    LogLine(LOG_ERROR, "CSaveType, no TIFF written: unknown compression %s",
+    // As an unknown format is JPG: the shipped jobs' compression, which loses nothing.
+    LogLine(LOG_WARN, "CSaveType, unknown TIFF compression %s, the TIFF is written uncompressed",
             Utf8(m_context.job.szCompressionOption).c_str());
-    return false;
+    code = TiffCompression::None;
   }
-  compression = {*code, *code == TiffCompression::Lzw ? u"tiff" : u"tif"};
-  return true;
+  return {*code, *code == TiffCompression::Lzw ? u"tiff" : u"tif"};
 }
 
 PageFile CSaveType::WriteSinglePageTiff(const std::u16string& page, const std::u16string& output,
@@ -87,8 +88,7 @@ PageFile CSaveType::WriteSinglePageTiff(const std::u16string& page, const std::u
 }
 
 int CSaveType::SaveTIFF() {
-  Compression compression{};
-  if (!ChooseCompression(compression)) return 0;
+  const Compression compression = ChooseCompression();
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
@@ -108,8 +108,7 @@ int CSaveType::SaveTIFF() {
 }
 
 int CSaveType::SaveMultiPageTIFF() {
-  Compression compression{};
-  if (!ChooseCompression(compression)) return 0;
+  const Compression compression = ChooseCompression();
   const std::u16string output = OutputName(compression.multiPageExtension);
   const auto keepAll = [&](int error) {
     GetFileNamer()->ReleaseName(output);
@@ -145,22 +144,19 @@ int CSaveType::SavePDF(bool IsMultiPage) {
     LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), EnsureLoadZvConvert failed", IsMultiPage ? 1 : 0);
     return 0;
   }
-  CConvertHelper& converter = *g_pConvertHelper;
   ButtonCfg& job = m_context.job;
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t next = 0; next < m_vecScanFiles.size();) {
-    const std::u16string output = OutputName(u"pdf");
-    converter.ClearConvert(1);
+    std::u16string output = OutputName(u"pdf");
+    g_pConvertHelper->ClearConvert(1);
     const std::size_t first = next;
     do {
-      converter.AddFileToPDFList(Utf8(m_vecScanFiles[next++]).c_str());
+      g_pConvertHelper->AddFileToPDFList(Utf8(m_vecScanFiles[next++]).c_str());
     } while (IsMultiPage && next < m_vecScanFiles.size());
-    const int result = converter.ConvertToPDF(Utf8(output).c_str(), job.nCompressionOption);
+    const int result = ConvertPdfInto(output);
     if (result != 0) {
-      GetFileNamer()->ReleaseName(output);
       if (result == kConvertWriteFailed) {
-        NoteWriteFailure(m_folder, 0);
         m_unsavedPages.insert(m_vecScanFiles.begin() + static_cast<long>(first),
                               m_vecScanFiles.begin() + static_cast<long>(next));
       }
@@ -177,4 +173,29 @@ int CSaveType::SavePDF(bool IsMultiPage) {
   m_vecOutFiles.insert(m_vecOutFiles.end(), outputs.begin(), outputs.end());
   FinishConversion(outputs, pageInOutput, "SavePDF");
   return outputs.empty() ? 0 : 1;
+}
+
+int CSaveType::ConvertPdfInto(std::u16string& output) {
+  const std::u16string named = output;
+  const std::string temporary = ReserveNameBeside(Ansi(output));
+  int error = errno;
+  int result = temporary.empty() ? kConvertWriteFailed
+                                 : g_pConvertHelper->ConvertToPDF(Utf8(AnsiToWString(temporary)).c_str(),
+                                                                  m_context.job.nCompressionOption);
+  if (result == 0) {
+    std::string written;
+    error = MoveDocumentIntoPlace(temporary, Ansi(output), ExistingOutputs(), written);
+    if (error == 0) {
+      output = AnsiToWString(written);
+      if (output != named) GetFileNamer()->ReleaseName(named);
+      return 0;
+    }
+    std::remove(temporary.c_str());
+    result = kConvertWriteFailed;
+  } else if (result == kConvertWriteFailed) {
+    error = 0;
+  }
+  GetFileNamer()->ReleaseName(named);
+  if (result == kConvertWriteFailed) NoteWriteFailure(m_folder, error);
+  return result;
 }

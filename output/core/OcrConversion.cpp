@@ -1,7 +1,12 @@
 #include "OcrConversion.h"
 
-#include "platform/core/ProgramLog.h"
+#include <cstdio>
+#include <cstring>
+
+#include "ResultCodes.h"
+#include "output/core/DocumentPlacement.h"
 #include "TextConvert.h"
+#include "platform/core/ProgramLog.h"
 
 std::unique_lock<std::mutex> LockOcrEngine() {
   static std::mutex lock;
@@ -9,19 +14,34 @@ std::unique_lock<std::mutex> LockOcrEngine() {
 }
 
 int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const std::u16string& path,
-                     const std::string& language, int nPage, const char* caller) {
+                     const std::string& language, int nPage, const char* caller, ReplacingFile::Existing existing,
+                     std::u16string* written) {
   if (status != nullptr) status->Begin(nType, nPage, engine.GetRecognizeListCount());
   engine.RegProgressBarCallBack(status != nullptr ? status->ProgressCallback() : nullptr);
   if (status != nullptr) status->Post(OCR_UPDATE_SHOW, 0);
   engine.SetPreprocessingParameters(1, 1, 0, 1, 0, 1);
   engine.SetPdfParameter(4, 6, 5);
-  const int result = engine.ConvertToFile(path.c_str(), language.c_str());
-  if (status != nullptr) status->Post(OCR_UPDATE_FINISH, 0);
   const std::string utf8 = WideToUtf8(path.c_str());
+  // Without a name of its own the engine is still given the output's: its queue empties only
+  // by a conversion, and it then fails on the same folder.
+  const std::string temporary = ReserveNameBeside(WStringToAnsi(path));
+  const std::u16string target = temporary.empty() ? path : AnsiToWString(temporary);
+  int result = engine.ConvertToFile(target.c_str(), language.c_str());
+  if (status != nullptr) status->Post(OCR_UPDATE_FINISH, 0);
+  std::string taken = WStringToAnsi(path);
+  if (result == 0 && !temporary.empty()) {
+    if (const int error = MoveDocumentIntoPlace(temporary, taken, existing, taken); error != 0) {
+      LogLine(LOG_ERROR, "%s(nType=%d), %s cannot take its name: %s", caller, nType, utf8.c_str(),
+              std::strerror(error));
+      std::remove(temporary.c_str());
+      result = result::kOcrWriteFailed;
+    }
+  }
   if (result != 0) {
     LogLine(LOG_ERROR, "%s(nType=%d), ConvertToFile failed, result=%d, %s", caller, nType, result, utf8.c_str());
   } else {
-    LogLine(LOG_INFO, "%s(nType=%d), ConvertToFile succeed,%s", caller, nType, utf8.c_str());
+    LogLine(LOG_INFO, "%s(nType=%d), ConvertToFile succeed,%s", caller, nType, taken.c_str());
   }
+  if (written != nullptr) *written = result == 0 ? AnsiToWString(taken) : path;
   return result;
 }

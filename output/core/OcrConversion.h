@@ -8,12 +8,19 @@
 
 #include "output/core/IOcrEngine.h"
 #include "output/core/IOcrStatus.h"
+#include "platform/core/ReplacingFile.h"
 
 // Held from the first page queued to the end of its conversion. Not re-entrant.
 std::unique_lock<std::mutex> LockOcrEngine();
 
 // Readies status (may be null) for nType with nPage shown, registers its progress callback,
-// converts the queue into path and finishes the window; the engine's result, 0 on success.
-// A failure is logged under caller.
+// converts the queue and finishes the window; the engine's result, 0 on success. The engine
+// writes under a name of this process's own beside path, and the synced document then takes
+// path: with existing kKeep a file that appeared there meanwhile stays and the document takes
+// the first free "_NNN" variant, named in written (may be null). A document that can take no
+// name is removed and the result is the engine's write failure. A failure is logged under
+// caller.
 int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const std::u16string& path,
-                     const std::string& language, int nPage, const char* caller);
+                     const std::string& language, int nPage, const char* caller,
+                     ReplacingFile::Existing existing = ReplacingFile::Existing::kReplace,
+                     std::u16string* written = nullptr);

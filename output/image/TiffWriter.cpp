@@ -97,8 +97,9 @@ bool TiffWriter::BeginPage(const ImageInfo& info) {
 
 bool TiffWriter::WriteRow(const uint8_t* row) {
   if (!m_inPage || m_nextRow >= m_pageRows) return false;
+  errno = 0;
   if (!(m_encoder ? QueueRow(row) : WriteScanline(row))) {
-    m_failed = true;
+    NoteWriteError();
     return false;
   }
   ++m_nextRow;
@@ -136,13 +137,25 @@ bool TiffWriter::WriteQueuedStrips() {
 bool TiffWriter::EndPage() {
   if (!m_inPage) return false;
   m_inPage = false;
-  const bool stripsWritten = !m_encoder || WriteQueuedStrips();
-  if (!stripsWritten || m_nextRow != m_pageRows || !TIFFWriteDirectory(m_tiff)) {
+  if (m_nextRow != m_pageRows) {
     m_failed = true;
+    return false;
+  }
+  errno = 0;
+  const bool stripsWritten = !m_encoder || WriteQueuedStrips();
+  if (!stripsWritten || !TIFFWriteDirectory(m_tiff)) {
+    NoteWriteError();
     return false;
   }
   ++m_pages;
   return true;
+}
+
+// A row or a directory that libtiff could not write: the disk's errno, as a page that cannot be
+// read never gets this far.
+void TiffWriter::NoteWriteError() {
+  m_failed = true;
+  if (m_error == 0) m_error = errno != 0 ? errno : EIO;
 }
 
 bool TiffWriter::Close() {

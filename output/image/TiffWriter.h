@@ -41,12 +41,14 @@ class TiffWriter {
   // take it all. A second call answers as the first.
   bool Close();
   int Pages() const { return m_pages; }
-  // The errno of the step of Close that failed on the disk, 0 when none did.
+  // The errno of the first write that failed on the disk (a row, a page's directory or a step
+  // of Close), 0 when none did.
   int Error() const { return m_error; }
 
  private:
   TiffWriter(std::unique_ptr<ReplacingFile> file, TIFF* tiff, TiffCompression compression, int jpegQuality);
   bool WriteScanline(const uint8_t* row);
+  void NoteWriteError();
   bool QueueRow(const uint8_t* row);
   bool WriteOldestStrip();
   bool WriteQueuedStrips();

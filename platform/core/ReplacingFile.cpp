@@ -9,13 +9,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <random>
+#include <string_view>
 #include <utility>
+
+#include "WriterStamp.h"
 
 namespace {
 
 constexpr int kNameAttempts = 100;
 constexpr std::size_t kDigits = 6;
+// A temporary name without a writer's stamp comes from an older version of the program, which
+// could still be running: such a file goes only once it has not changed for this long.
+constexpr std::time_t kUnstampedAge = 24 * 60 * 60;
 
 std::string RandomDigits() {
   thread_local std::mt19937 generator{std::random_device{}()};
@@ -36,6 +43,16 @@ void SyncFolder(const std::string& folder) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// A file that another library wrote by its name reaches the disk before it takes its final
+// name; 0 or the errno.
+int SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
 }
 
 // A rename that never replaces: file systems without RENAME_NOREPLACE still make hard links,
@@ -62,7 +79,7 @@ bool ReplacingFile::Open(mode_t newMode) {
   }
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    m_strTemporary = m_strTarget + "." + RandomDigits() + m_strSuffix;
+    m_strTemporary = m_strTarget + "." + writer_stamp::OfThisProcess() + "-" + RandomDigits() + m_strSuffix;
     fd = ::open(m_strTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -125,6 +142,7 @@ std::string ReplacingFile::Detach() {
 }
 
 int ReplacingFile::MoveIntoPlace(const std::string& temporary, const std::string& target, Existing existing) {
+  if (const int error = SyncFile(temporary); error != 0) return error;
   const int renamed = existing == Existing::kKeep ? RenameKeepingExisting(temporary, target)
                                                   : ::rename(temporary.c_str(), target.c_str());
   if (renamed != 0) return errno;
@@ -134,19 +152,47 @@ int ReplacingFile::MoveIntoPlace(const std::string& temporary, const std::string
 
 int ReplacingFile::Descriptor() const { return m_file != nullptr ? ::fileno(m_file) : -1; }
 
+namespace {
+
+// The part of a temporary name between the target's name and the suffix: "<stamp>-NNNNNN", or
+// "NNNNNN" alone in names of older versions; "" when name is no temporary name with suffix.
+std::string_view UniquePart(std::string_view name, std::string_view suffix) {
+  if (name.size() < 2 + kDigits + suffix.size() || !name.ends_with(suffix)) return {};
+  name.remove_suffix(suffix.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  const std::string_view unique = name.substr(dot + 1);
+  if (unique.size() < kDigits) return {};
+  const std::string_view digits = unique.substr(unique.size() - kDigits);
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) return {};
+  if (unique.size() == kDigits) return unique;
+  const std::string_view stamp = unique.substr(0, unique.size() - kDigits);
+  if (!stamp.ends_with('-') || !writer_stamp::IsStamp(stamp.substr(0, stamp.size() - 1))) return {};
+  return unique;
+}
+
+bool WriterGone(std::string_view unique, const struct stat& st) {
+  if (unique.size() == kDigits) return std::time(nullptr) - st.st_mtime > kUnstampedAge;
+  return !writer_stamp::WriterRuns(unique.substr(0, unique.size() - kDigits - 1));
+}
+
+}  // namespace
+
 bool ReplacingFile::IsTemporaryName(const std::string& name, const std::string& suffix) {
-  if (name.size() < 2 + kDigits + suffix.size() || !name.ends_with(suffix)) return false;
-  const std::size_t digits = name.size() - suffix.size() - kDigits;
-  if (name[digits - 1] != '.') return false;
-  return std::all_of(name.begin() + static_cast<long>(digits), name.begin() + static_cast<long>(digits + kDigits),
-                     [](unsigned char c) { return std::isdigit(c) != 0; });
+  return !UniquePart(name, suffix).empty();
+}
+
+std::string ReplacingFile::TargetName(const std::string& name, const std::string& suffix) {
+  const std::string_view unique = UniquePart(name, suffix);
+  if (unique.empty()) return {};
+  return name.substr(0, name.size() - suffix.size() - unique.size() - 1);
 }
 
 int ReplacingFile::RemoveLeftovers(const std::string& folder, const std::string& suffix,
                                    const std::vector<std::string>& targetEndings) {
-  const auto ofATarget = [&](const std::string& name) {
+  const auto ofATarget = [&](const std::string& name, std::size_t uniqueSize) {
     if (targetEndings.empty()) return true;
-    const std::string target = name.substr(0, name.size() - suffix.size() - kDigits - 1);
+    const std::string target = name.substr(0, name.size() - suffix.size() - uniqueSize - 1);
     return std::any_of(targetEndings.begin(), targetEndings.end(), [&](const std::string& ending) {
       return target.size() > ending.size() && target.ends_with(ending);
     });
@@ -156,9 +202,11 @@ int ReplacingFile::RemoveLeftovers(const std::string& folder, const std::string&
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
+    const std::string_view unique = UniquePart(name, suffix);
     struct stat st {};
-    if (!IsTemporaryName(name, suffix) || !ofATarget(name) ||
-        ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    if (unique.empty() || !ofATarget(name, unique.size()) ||
+        ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        !WriterGone(unique, st))
       continue;
     if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
   }

@@ -17,7 +17,8 @@ class ReplacingFile {
   // What Commit does with a file that is at the target by then (a symlink counts as a file).
   enum class Existing { kReplace, kKeep };
 
-  // suffix ends the temporary name: target + "." + six random digits + suffix. With kKeep a
+  // suffix ends the temporary name: target + "." + the writer's stamp (WriterStamp.h) + "-" +
+  // six random digits + suffix. With kKeep a
   // target that exists at Commit stays and the commit fails with EEXIST.
   explicit ReplacingFile(std::string target, std::string suffix = {}, Existing existing = Existing::kReplace);
   // Removes the temporary file unless Commit succeeded.
@@ -43,16 +44,20 @@ class ReplacingFile {
   // Closes the stream unchecked and hands the temporary file over to the caller, who writes it
   // by its name and moves it into place with MoveIntoPlace (or removes it); "" before Open.
   std::string Detach();
-  // Renames temporary (a file written completely) to target as Commit does; 0 or the errno.
+  // Fsyncs temporary (a file written completely, perhaps by another library) and renames it to
+  // target as Commit does; 0 or the errno.
   static int MoveIntoPlace(const std::string& temporary, const std::string& target, Existing existing);
 
-  // Whether name (no folder) is a temporary name of this class with suffix: anything, "." and
-  // six digits, suffix.
+  // Whether name (no folder) is a temporary name of this class with suffix: anything, ".", a
+  // stamp and "-" (none in names of older versions), six digits, suffix.
   static bool IsTemporaryName(const std::string& name, const std::string& suffix);
+  // The target's name of the temporary name (no folder) with suffix; "" when it is none.
+  static std::string TargetName(const std::string& name, const std::string& suffix);
   // Removes the regular files of folder whose names are temporary names with suffix of a
   // target whose name ends with one of targetEndings (any, when empty), left by a process that
-  // ended before its commit; symlinks, folders and every other name stay. Returns how many were
-  // removed.
+  // ended before its commit: one whose stamp names a process that no longer runs (a file of an
+  // older version, without a stamp, once it has not changed for a day). What a running program
+  // writes, symlinks, folders and every other name stay. Returns how many were removed.
   static int RemoveLeftovers(const std::string& folder, const std::string& suffix,
                              const std::vector<std::string>& targetEndings = {});
 

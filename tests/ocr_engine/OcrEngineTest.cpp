@@ -523,4 +523,19 @@ TEST_F(OcrEngine, AFailedConversionLeavesAnEarlierFileAtThePathAlone) {
   EXPECT_EQ(ReadBytes(output), "earlier");
 }
 
+// The engine writes beside the path under a name that carries its writer's stamp, and never
+// replaces a file that is at the path by the time the document is complete.
+TEST_F(OcrEngine, AFileAtThePathWhenTheDocumentIsDoneStaysAndNothingElseIsLeft) {
+  const std::string good = Page("good.jpg", kFirstPage);
+  for (const std::string extension : {"txt", "pdf"}) {
+    SCOPED_TRACE(extension);
+    const std::string output = folder.File("theirs." + extension);
+    std::ofstream(output) << "theirs";
+    const std::set<std::string> before = Names();
+    EXPECT_EQ(engine->Convert({good}, output), result::kOcrWriteFailed);
+    EXPECT_EQ(ReadBytes(output), "theirs");
+    EXPECT_EQ(Names(), before) << "no partial document stays";
+  }
+}
+
 }  // namespace

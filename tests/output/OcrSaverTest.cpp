@@ -3,11 +3,14 @@
 // cancelled continuous job.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CFileNamer.h"
@@ -17,6 +20,8 @@
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
 #include "ResultCodes.h"
+#include "SmallFileSystem.h"
+#include "TempFiles.h"
 #include "TestFolder.h"
 #include "WindowMessages.h"
 
@@ -51,8 +56,14 @@ class FakeOcrEngine : public IOcrEngine {
     conversions.push_back({outputPath, language, std::exchange(queue, {})});
     const int number = static_cast<int>(conversions.size());
     if (std::find(failAt.begin(), failAt.end(), number) != failAt.end()) return failResult;
+    if (whileWriting) whileWriting();
     std::ofstream file(U8(outputPath));
     for (const std::u16string& page : conversions.back().pages) file << U8(page) << '\n';
+    file.close();
+    if (!file) {
+      std::filesystem::remove(U8(outputPath));
+      return result::kOcrWriteFailed;
+    }
     return 0;
   }
   int CancelProcess() override { return 0; }
@@ -62,6 +73,8 @@ class FakeOcrEngine : public IOcrEngine {
   std::vector<int> failAt;
   int failResult = result::kOcrCancelled;
   OCRProgressCallback registered = nullptr;
+  // Runs as a conversion begins to write: another program at work in the same folder.
+  std::function<void()> whileWriting;
 };
 
 bool AnyProgress(int, int, int, int) { return true; }
@@ -91,6 +104,7 @@ class OcrSavers : public testing::Test {
     context.ocr = &engine;
     context.ocrStatus = &status;
     context.deferred = &deferred;
+    context.reportStatus = [this](int code, const std::u16string& detail) { reported.emplace_back(code, detail); };
   }
 
   Paths Pages(int count) {
@@ -104,7 +118,7 @@ class OcrSavers : public testing::Test {
 
   CSaveType& Run(const ButtonCfg& settings, const Paths& pages) {
     job = settings;
-    options = MakeJobOptions(job, captions, 0, {});
+    options = MakeJobOptions(job, captions, 0, U16(pictures));
     output = std::make_unique<CSaveType>(context);
     output->m_vecScanFiles = pages;
     output->Save();
@@ -134,7 +148,20 @@ class OcrSavers : public testing::Test {
   OutputContext context{
       job, options, hld, shell, [this](int code, int value) { posted.emplace_back(code, value); }, ""};
   std::unique_ptr<CSaveType> output;
+  // The job's fallback folder; none unless a test sets one.
+  std::string pictures;
+  std::vector<std::pair<int, std::u16string>> reported;
 };
+
+// Pages where the scan leaves them: in the private temporary folder.
+Paths PrivatePages(int count) {
+  Paths pages;
+  for (int i = 0; i < count; ++i)
+    pages.push_back(U16(CopyFixture("rgb.jpg", temp_files::PrivateTempFolder(), "QLocr" + std::to_string(i) + ".jpg")));
+  return pages;
+}
+
+bool Mentions(const std::u16string& text, const std::string& part) { return text.find(U16(part)) != std::u16string::npos; }
 
 }  // namespace
 
@@ -333,3 +360,140 @@ TEST_F(OcrSavers, ASecondDeferredRunStartsWhileTheFirstConverts) {
   ASSERT_EQ(gated.conversions.size(), 2u);
   EXPECT_EQ(gated.conversions[1].pages, second);
 }
+
+struct OcrFormat {
+  const char* name;
+  std::u16string format;
+  bool ocrText;
+  bool continuous;
+};
+
+void PrintTo(const OcrFormat& c, std::ostream* os) { *os << c.name; }
+
+const auto kOcrFormats = testing::Values(OcrFormat{"txt", u"TXT", false, false}, OcrFormat{"rtf", u"RTF", false, true},
+                                         OcrFormat{"xlsx", u"XLSX", false, false},
+                                         OcrFormat{"searchable_pdf", u"PDF", true, false},
+                                         OcrFormat{"multi_page_searchable_pdf", u"Multi-page PDF", true, false});
+
+enum class Trouble { kFull, kNoInode, kReadOnly };
+
+class OcrOutputTrouble : public OcrSavers, public testing::WithParamInterface<std::tuple<OcrFormat, Trouble>> {};
+
+// A save folder that takes no document: nothing is left in it, every page reaches the fallback
+// folder, and the user is told which folder failed and where the pages are.
+TEST_P(OcrOutputTrouble, KeepsEveryPageInTheFallbackAndSaysSo) {
+  const auto& [format, trouble] = GetParam();
+  SmallFileSystem small(64, 16);
+  REQUIRE_MOUNTED(small);
+  const std::string scans = small.File("Scans");
+  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
+  if (trouble == Trouble::kFull) small.FillDisk();
+  if (trouble == Trouble::kNoInode) small.UseUpInodes();
+  if (trouble == Trouble::kReadOnly) {
+    ASSERT_TRUE(small.MakeReadOnly());
+  }
+  pictures = folder.File("Pictures");
+  const Paths pages = PrivatePages(2);
+  CSaveType& out = Run(JobBuilder()
+                           .Folder(scans + "/")
+                           .Template(u"doc")
+                           .OcrLanguage(u"English")
+                           .Format(format.format)
+                           .OcrText(format.ocrText)
+                           .Continuous(format.continuous)
+                           .Build(),
+                       pages);
+  for (const std::u16string& file : FilesIn(scans))
+    EXPECT_TRUE(U8(file).find("/inode") != std::string::npos || U8(file).ends_with("/filler")) << U8(file);
+  EXPECT_TRUE(NoneExist(pages)) << "no page stays only in the private temporary folder";
+  // The documents themselves when the save folder could be told apart at once, else the pages.
+  Paths handedOn = out.m_vecScanFiles;
+  std::sort(handedOn.begin(), handedOn.end());
+  EXPECT_FALSE(handedOn.empty());
+  EXPECT_EQ(FilesIn(pictures), handedOn);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 232);
+  EXPECT_TRUE(Mentions(reported[0].second, scans)) << U8(reported[0].second);
+  EXPECT_TRUE(Mentions(reported[0].second, pictures)) << U8(reported[0].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OcrOutputTrouble,
+                         testing::Combine(kOcrFormats, testing::Values(Trouble::kFull, Trouble::kNoInode,
+                                                                       Trouble::kReadOnly)),
+                         [](const auto& c) {
+                           const Trouble trouble = std::get<1>(c.param);
+                           return std::string(std::get<0>(c.param).name) +
+                                  (trouble == Trouble::kFull      ? "_full"
+                                   : trouble == Trouble::kNoInode ? "_no_inode"
+                                                                  : "_read_only");
+                         });
+
+class OcrFailure : public OcrSavers, public testing::WithParamInterface<OcrFormat> {};
+
+// A conversion that fails for another reason, or that the user cancels, keeps its pages where
+// the user finds them (the save folder, which works) and says so.
+TEST_P(OcrFailure, ACancelledOrFailedConversionKeepsThePagesInTheSaveFolderAndSaysSo) {
+  for (const int failure : {result::kOcrCancelled, result::kOcrEngineFailed}) {
+    SCOPED_TRACE(failure);
+    fs::remove_all(save);
+    reported.clear();
+    GetFileNamer()->ForgetJobNames();
+    engine.failAt = {1};
+    engine.failResult = failure;
+    engine.conversions.clear();
+    const Paths pages = PrivatePages(1);
+    CSaveType& out = Run(Job().Format(GetParam().format).OcrText(GetParam().ocrText).Build(), pages);
+    EXPECT_TRUE(NoneExist(pages));
+    ASSERT_EQ(out.m_vecScanFiles.size(), 1u);
+    EXPECT_EQ(fs::path(U8(out.m_vecScanFiles[0])).parent_path(), fs::path(save));
+    EXPECT_EQ(SavedFiles(), out.m_vecScanFiles);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, 235);
+    EXPECT_TRUE(Mentions(reported[0].second, save)) << U8(reported[0].second);
+    EXPECT_EQ(Mentions(reported[0].second, "cancelled"), failure == result::kOcrCancelled) << U8(reported[0].second);
+  }
+}
+
+TEST_P(OcrFailure, WithoutAnEngineTheNoticeSaysSoAndWhereThePagesAre) {
+  context.ocr = nullptr;
+  const Paths pages = PrivatePages(2);
+  CSaveType& out = Run(Job().Format(GetParam().format).OcrText(GetParam().ocrText).Build(), pages);
+  EXPECT_TRUE(NoneExist(pages));
+  EXPECT_EQ(SavedFiles().size(), 2u);
+  EXPECT_EQ(SavedFiles(), out.m_vecScanFiles);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 235);
+  EXPECT_TRUE(Mentions(reported[0].second, "OCR engine is missing")) << U8(reported[0].second);
+  EXPECT_TRUE(Mentions(reported[0].second, save)) << U8(reported[0].second);
+}
+
+// Another program puts a file at the output's name while the engine writes: without
+// overwriting it stays as it was and the document takes the next name; with overwriting the
+// document replaces it.
+TEST_P(OcrFailure, AFileThatAppearsAtTheNameWhileTheEngineWritesIsKeptUnlessOverwriting) {
+  const std::string extension = GetParam().format == u"XLSX"  ? "xlsx"
+                                : GetParam().format == u"RTF" ? "rtf"
+                                : GetParam().format == u"TXT" ? "txt"
+                                                              : "pdf";
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "keeping");
+    fs::remove_all(save);
+    GetFileNamer()->ForgetJobNames();
+    const std::string name = save + "/doc." + extension;
+    engine.whileWriting = [&] { std::ofstream(name) << "theirs"; };
+    const Paths pages = Pages(1);
+    CSaveType& out =
+        Run(Job().Format(GetParam().format).OcrText(GetParam().ocrText).OverWrite(overwrite).Build(), pages);
+    ASSERT_EQ(out.m_vecScanFiles.size(), 1u);
+    const std::string written = U8(out.m_vecScanFiles[0]);
+    EXPECT_EQ(written, overwrite ? name : save + "/doc_001." + extension);
+    EXPECT_EQ(ReadWholeFile(written), U8(pages[0]) + "\n");
+    if (!overwrite) {
+      EXPECT_EQ(ReadWholeFile(name), "theirs");
+    }
+    EXPECT_EQ(SavedFiles().size(), overwrite ? 1u : 2u) << "no temporary name stays";
+    EXPECT_TRUE(reported.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, OcrFailure, kOcrFormats, [](const auto& c) { return std::string(c.param.name); });

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <filesystem>
 #include <ostream>
+#include <cstdint>
+#include <cstdlib>
 
 #include <tiffio.h>
 
@@ -216,16 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
         // captions of another shipped language
         TiffCase{u"Mehrseitiges TIFF", u"Keine", {u"doc.tif"}, 3, COMPRESSION_NONE},
         TiffCase{u"TIFF", u"JPEG-Kompression", {u"doc.tif", u"doc_001.tif", u"doc_002.tif"}, 1, COMPRESSION_JPEG}));
-
-TEST_F(OutputStep, AnUnknownCompressionWritesNothingAndKeepsThePages) {
-  const Paths pages = Pages({"rgb.jpg"});
-  for (const char16_t* format : {u"TIFF", u"Multi-page TIFF"}) {
-    CSaveType& out = Run(Job().Format(format).Compression(u"Zip").Build(), pages);
-    EXPECT_TRUE(SavedFiles().empty());
-    EXPECT_EQ(out.m_vecScanFiles, pages);
-    EXPECT_TRUE(AllExist(pages));
-  }
-}
 
 TEST_F(OutputStep, AnUnreadablePageIsKeptAndHandedOnWithTheTiffs) {
   const Paths pages = Pages({"rgb.jpg", "truncated.jpg", "grey.jpg"});
@@ -518,6 +510,116 @@ TEST_F(OutputStep, OverwritingReplacesALinkAtTheOutputNameNeverItsTarget) {
     EXPECT_FALSE(fs::is_symlink(link)) << U8(format);
     EXPECT_GT(fs::file_size(link), 100u) << U8(format);
   }
+}
+
+// A page of width x height grey-blue pixels as a 24-bit BMP in the private temporary folder.
+std::u16string LargePrivatePage(int width, int height) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const int imageBytes = rowBytes * height;
+  std::string bmp = "BM";
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  const auto put16 = [&](std::uint16_t v) {
+    bmp += static_cast<char>(v & 0xff);
+    bmp += static_cast<char>(v >> 8);
+  };
+  put32(54 + imageBytes), put32(0), put32(54), put32(40), put32(width), put32(height);
+  put16(1), put16(24), put32(0), put32(imageBytes), put32(2835), put32(2835), put32(0), put32(0);
+  std::string row(rowBytes, '\0');
+  for (int x = 0; x < width; ++x) row[3 * x] = static_cast<char>(x), row[3 * x + 1] = 90, row[3 * x + 2] = 40;
+  for (int y = 0; y < height; ++y) bmp += row;
+  const std::string path = temp_files::PrivateTempFolder() + "QLlarge.bmp";
+  std::ofstream(path, std::ios::binary) << bmp;
+  return U16(path);
+}
+
+// A disk with room for part of a page: the single-page TIFF fails on the disk, not on the
+// page, so the page reaches the fallback folder and the user is told.
+TEST_F(OutputStep, ASingleTiffPageThatTheNearlyFullDiskCannotTakeGoesToTheFallback) {
+  SmallFileSystem small(40, 16);
+  REQUIRE_MOUNTED(small);
+  const std::string scans = small.File("Scans");
+  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
+  pictures = folder.File("Pictures");
+  const std::u16string page = LargePrivatePage(400, 400);
+  const std::string content = ReadWholeFile(U8(page));
+  CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"TIFF").Compression(u"None").Build(), {page});
+  EXPECT_TRUE(FilesIn(scans).empty());
+  EXPECT_FALSE(Exists(page));
+  const Paths kept = FilesIn(pictures);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(U8(kept[0])), content);
+  EXPECT_EQ(out.m_vecScanFiles, kept);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 232);
+  EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
+}
+
+// With the fallback folder full as well the notice names no folder that holds nothing: it says
+// where the pages really are.
+TEST_F(OutputStep, WhenTheFallbackIsFullTooTheNoticeSaysWhereThePagesReallyAre) {
+  SmallFileSystem small(64, 16);
+  REQUIRE_MOUNTED(small);
+  SmallFileSystem smallPictures(64, 16);
+  REQUIRE_MOUNTED(smallPictures);
+  const std::string scans = small.File("Scans");
+  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
+  small.FillDisk();
+  smallPictures.FillDisk();
+  pictures = smallPictures.Folder();
+  const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
+  CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"TIFF").Build(), pages);
+  EXPECT_EQ(out.m_vecScanFiles, pages);
+  EXPECT_TRUE(AllExist(pages));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 232);
+  EXPECT_EQ(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
+  std::string privateFolder = temp_files::PrivateTempFolder();
+  privateFolder.pop_back();
+  EXPECT_NE(reported[0].second.find(U16(privateFolder)), std::u16string::npos) << U8(reported[0].second);
+}
+
+// As an unknown format is JPG, an unknown compression is the shipped one: nothing compressed.
+TEST_F(OutputStep, AnUnknownTiffCompressionWritesTheTiffUncompressed) {
+  for (const char16_t* format : {u"TIFF", u"Multi-page TIFF"}) {
+    SCOPED_TRACE(U8(format));
+    fs::remove_all(save);
+    GetFileNamer()->ForgetJobNames();
+    const Paths pages = Pages({"rgb.jpg", "grey.jpg"});
+    CSaveType& out = Run(Job().Template(u"doc").Format(format).Compression(u"Zip").Build(), pages);
+    EXPECT_EQ(SavedFiles().size(), std::u16string(format) == u"TIFF" ? 2u : 1u);
+    EXPECT_EQ(out.m_vecScanFiles, SavedFiles());
+    EXPECT_TRUE(NoneExist(pages));
+    TIFF* tiff = TIFFOpen(U8(SavedFiles()[0]).c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    uint16_t compression = 0;
+    TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFClose(tiff);
+    EXPECT_EQ(compression, COMPRESSION_NONE);
+  }
+}
+
+// The mail that was not sent, and the print job that found no printer, are told to the user
+// with where the files are.
+TEST_F(OutputStep, AMailThatWasNotSentIsToldWithWhereTheFilesAre) {
+  hld.emailResult = -5;
+  Run(Job().Template(u"doc").Format(u"PDF").Destination(kDestEmail).Build(), Pages({"rgb.jpg"}));
+  EXPECT_EQ(hld.emailCalls, 1);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 236);
+  EXPECT_NE(reported[0].second.find(U16(save)), std::u16string::npos) << U8(reported[0].second);
+}
+
+TEST_F(OutputStep, APrintJobThatFindsNoPrinterIsToldWithWhereTheFilesAre) {
+  // A CUPS server that is not there.
+  ::setenv("CUPS_SERVER", folder.File("no-cups.sock").c_str(), 1);
+  Run(Job().Template(u"doc").Format(u"PDF").Destination(kDestPrint).Build(), Pages({"rgb.jpg"}));
+  ::unsetenv("CUPS_SERVER");
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 206);
+  EXPECT_NE(reported[0].second.find(U16(save)), std::u16string::npos) << U8(reported[0].second);
+  EXPECT_TRUE(AllExist(SavedFiles()));
 }
 
 }  // namespace

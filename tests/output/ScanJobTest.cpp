@@ -17,6 +17,8 @@
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
 #include "TestFolder.h"
+#include "EndedWriter.h"
+#include "WriterStamp.h"
 
 namespace fs = std::filesystem;
 
@@ -181,19 +183,96 @@ TEST_F(PageNames, APageNeverFinishedLeavesNothingAndATakenNameIsNotOverwritten) 
   EXPECT_EQ(Names(save).size(), 2u);
 }
 
+// A name that cannot be had at all (a folder of that name) even when overwriting: the page takes
+// the next free name instead of staying under a temporary name the next start would remove.
+TEST_F(PageNames, APageWhoseNameIsAFolderTakesTheNextFreeName) {
+  const std::string save = folder.File("Scans");
+  ButtonCfg job = JobBuilder().Folder(save).Template(u"p").OverWrite(true).Build();
+  Begin(job);
+  char16_t buffer[HLD_PATH_CHARS];
+  scanJob.GetNextFileName(job, buffer);
+  std::ofstream(U8(buffer)) << "page";
+  fs::create_directory(save + "/p.jpg");
+  scanJob.AddFile(buffer);
+  const std::vector<std::u16string> pages = scanJob.TakeFiles();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(U8(pages[0]), save + "/p_001.jpg");
+  EXPECT_EQ(ReadWholeFile(U8(pages[0])), "page");
+  EXPECT_EQ(Names(save), (std::vector<std::string>{"p.jpg", "p_001.jpg"}));
+}
+
 TEST(LeftoverOutputs, OnlyTheProgramsOwnUnfinishedFilesGo) {
   TestFolder folder;
-  const std::vector<std::string> gone = {"doc.pdf.123456.part", "doc.tiff.000001.part", "scan.jpg.654321.part.jpg",
-                                         "scan.png.111111.part.png"};
-  const std::vector<std::string> kept = {
-      "doc.pdf",    "notes.txt.123456.part", "scan.png.111111.part.jpg", "doc.pdf.12345.part",
-      "movie.part", "doc.pdf.123456.partial"};
+  const std::string e = StampOfAnEndedProcess();
+  const std::string running = writer_stamp::OfThisProcess();
+  const std::vector<std::string> gone = {"doc.pdf." + e + "-123456.part",     "doc.tiff." + e + "-000001.part",
+                                         "scan.jpg." + e + "-654321.part.jpg", "scan.png." + e + "-111111.part.png",
+                                         "text.txt." + e + "-123456.part",     "text.rtf." + e + "-123456.part.rtf",
+                                         "book.xlsx." + e + "-123456.part.xlsx",
+                                         // The engine's document beside the output step's own name.
+                                         "text.pdf." + e + "-111111.part.pdf." + e + "-222222.part.pdf"};
+  const std::vector<std::string> kept = {"doc.pdf",
+                                         "notes.doc." + e + "-123456.part",
+                                         "scan.png." + e + "-111111.part.jpg",
+                                         "doc.pdf." + e + "-12345.part",
+                                         "movie.part",
+                                         "doc.pdf." + e + "-123456.partial",
+                                         "doc.pdf." + running + "-123456.part",
+                                         "scan.jpg." + running + "-654321.part.jpg",
+                                         "doc.pdf.123456.part"};
   for (const auto& name : gone) std::ofstream(folder.File(name)) << "half";
   for (const auto& name : kept) std::ofstream(folder.File(name)) << "mine";
   EXPECT_EQ(RemoveLeftoverOutputs({folder.File(""), folder.File("missing")}), static_cast<int>(gone.size()));
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(folder.File("")), expected);
+}
+
+// A second program folder started while the first one scans into the same save folder: its
+// start-up clean-up leaves the pages the first one is writing, and every page arrives.
+TEST(LeftoverOutputs, AProgramStartedWhileAnotherWritesLosesNoneOfItsPages) {
+  TestFolder folder;
+  const std::string save = folder.File("Scans");
+  fs::create_directory(save);
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FakeHardwareLayer hld;
+    CScanJob scanJob(hld);
+    TwoLanguageCaptions captions;
+    ButtonCfg job = JobBuilder().Folder(save).Template(u"page").Build();
+    scanJob.Begin(MakeJobOptions(job, captions, 0, {}));
+    std::vector<std::u16string> named;
+    for (int page = 0; page < 4; ++page) {
+      char16_t buffer[HLD_PATH_CHARS];
+      scanJob.GetNextFileName(job, buffer);
+      std::ofstream(U8(buffer)) << "page " << page;
+      named.emplace_back(buffer);
+    }
+    (void)!::write(ready[1], "x", 1);
+    char byte = 0;
+    (void)!::read(go[0], &byte, 1);
+    for (const std::u16string& page : named) scanJob.AddFile(page.c_str());
+    ::_exit(scanJob.TakeFiles().size() == 4 ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(RemoveLeftoverOutputs({save}), 0) << "the other program's pages are not left over";
+  (void)!::write(go[1], "x", 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  ::close(go[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Names(save), (std::vector<std::string>{"page.jpg", "page_001.jpg", "page_002.jpg", "page_003.jpg"}));
+  EXPECT_EQ(ReadWholeFile(save + "/page_003.jpg"), "page 3");
 }
 
 // What a kill in the middle of writing leaves: nothing under a final name, and what is left

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include <set>
 #include <ostream>
 #include <string>
+#include <ctime>
 
 #include "ReplacingFile.h"
+#include "EndedWriter.h"
 #include "SmallFileSystem.h"
 #include "TempDir.h"
 
@@ -163,26 +166,59 @@ TEST(ReplacingFile, ADetachedFileIsWrittenByNameAndMovedIntoPlace) {
   EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"scan.jpg"});
 }
 
-// Only what a writer of the program leaves behind goes: the user's own files of any likeness stay.
+// Only what a writer of the program leaves behind goes, and only once that writer has ended: a
+// running program's files and the user's own files of any likeness stay.
 TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
   TempDir dir;
-  for (const char* name : {"scan.pdf.123456.part", "scan_002.tif.000001.part", "a.b.999999.part"})
+  const std::string ended = StampOfAnEndedProcess();
+  ASSERT_TRUE(writer_stamp::IsStamp(ended)) << ended;
+  const std::string running = writer_stamp::OfThisProcess();
+  EXPECT_TRUE(writer_stamp::WriterRuns(running));
+  EXPECT_FALSE(writer_stamp::WriterRuns(ended));
+  const std::string pidOnly = ended.substr(0, ended.find('-'));
+  const std::string reused = running.substr(0, running.find('-')) + "-1";
+  for (const std::string& name : {"scan.pdf." + ended + "-123456.part", "scan_002.tif." + ended + "-000001.part",
+                                  "a.b." + ended + "-999999.part", std::string("old.pdf.123456.part")})
     dir.Write(name, "half");
-  const std::set<std::string> kept = {
-      "scan.pdf",           "scan.pdf.12345.part",      "scan.pdf.1234567.part", "scan.pdf.12a456.part", ".123456.part",
-      "notes.123456.parts", "scan.jpg.123456.part.jpg", "link.123456.part",      "dir.123456.part"};
+  // An unstamped name of an older version goes once it has not changed for a day.
+  const struct timespec twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("old.pdf.123456.part").c_str(), twoDaysAgo, 0), 0);
+  // A process id that came back for another process counts as ended.
+  dir.Write("reused.pdf." + reused + "-123456.part", "half");
+  const std::set<std::string> kept = {"scan.pdf",
+                                      "running.pdf." + running + "-123456.part",
+                                      "recent.pdf.123456.part",
+                                      "scan.pdf." + pidOnly + "-12345.part",
+                                      "scan.pdf." + ended + "-1234567x.part",
+                                      "scan.pdf.12a456.part",
+                                      ".123456.part",
+                                      "notes." + ended + "-123456.parts",
+                                      "scan.jpg." + ended + "-123456.part.jpg",
+                                      "link." + ended + "-123456.part",
+                                      "dir." + ended + "-123456.part"};
   for (const std::string& name : kept)
-    if (name != "link.123456.part" && name != "dir.123456.part") dir.Write(name, "mine");
+    if (!name.starts_with("link.") && !name.starts_with("dir.")) dir.Write(name, "mine");
   const std::string outside = dir.Write("outside.txt", "keep");
-  ASSERT_EQ(::symlink(outside.c_str(), dir.File("link.123456.part").c_str()), 0);
-  ASSERT_EQ(::mkdir(dir.File("dir.123456.part").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), dir.File("link." + ended + "-123456.part").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("dir." + ended + "-123456.part").c_str(), 0700), 0);
 
-  EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.path().string(), ".part"), 3);
+  EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.path().string(), ".part"), 5);
   std::set<std::string> expected = kept;
   expected.insert("outside.txt");
   EXPECT_EQ(Names(dir.path().string()), expected);
   EXPECT_EQ(ReadFile(outside), "keep");
   EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.File("missing"), ".part"), 0);
+}
+
+TEST(ReplacingFile, ATemporaryNameCarriesItsWriterAndNamesItsTarget) {
+  TempDir dir;
+  ReplacingFile file(dir.File("doc.txt"), ".part.txt");
+  ASSERT_TRUE(file.Open(0600));
+  const std::string name = std::filesystem::path(file.TemporaryPath()).filename();
+  EXPECT_TRUE(name.starts_with("doc.txt." + writer_stamp::OfThisProcess() + "-")) << name;
+  EXPECT_TRUE(ReplacingFile::IsTemporaryName(name, ".part.txt"));
+  EXPECT_EQ(ReplacingFile::TargetName(name, ".part.txt"), "doc.txt");
+  EXPECT_EQ(ReplacingFile::TargetName("doc.txt", ".part.txt"), "");
 }
 
 }  // namespace
