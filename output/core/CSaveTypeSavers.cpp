@@ -144,7 +144,6 @@ int CSaveType::SavePDF(bool IsMultiPage) {
     LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), EnsureLoadZvConvert failed", IsMultiPage ? 1 : 0);
     return 0;
   }
-  ButtonCfg& job = m_context.job;
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t next = 0; next < m_vecScanFiles.size();) {

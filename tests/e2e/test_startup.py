@@ -183,8 +183,9 @@ class StartupTest(unittest.TestCase):
         wait_until(lambda: "page 8 written" in p.log(), what="the batch's last page")
         # The end used to wait up to two minutes for the recognition of every page.
         self.assertEqual(p.terminate(timeout=60), 0)
-        kept = len(p.outputs("txt")) + len(p.leftover_pages())
-        self.assertEqual(kept, 8, "each page is in a text file or kept in the page folder")
+        # A conversion cut short by the end leaves its pages where the user finds them.
+        kept = len(p.outputs("txt")) + len(p.outputs("jpg")) + len(p.leftover_pages())
+        self.assertEqual(kept, 8, "each page is in a text file, or kept as an image")
 
 
 if __name__ == "__main__":

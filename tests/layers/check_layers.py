@@ -23,8 +23,9 @@ import tempfile
 
 # Trees that are the program's own.
 PROGRAM = ("include", "platform", "config_library", "output", "app", "settings")
-# The outside libraries the program loads; they share only the records of include/ with it, and
-# the PDF converter links the image module and the platform core.
+# The outside libraries the program loads; they share only the records of include/ with it, the
+# OCR engine links the platform core (its files are written as the program's are), and the PDF
+# converter links the image module and the platform core.
 OUTSIDE = ("hardware_layer", "ocr_engine", "pdf_converter")
 CORE = ("platform/core", "output/image", "output/core", "app/core", "settings/core", "config_library")
 WINDOWS = ("platform/ui", "app/controls", "output/ui", "app/ui", "settings/ui")
@@ -57,8 +58,9 @@ FORBIDDEN = [
     ("app/core", "settings", "the program core is below the settings windows"),
 ] + [("platform", above, ABOVE_PLATFORM) for above in ("config_library", "output", "app", "settings")] \
   + [(core, window, "a core file includes no window header") for core in CORE for window in WINDOWS] \
-  + [(lib, program, OUTSIDE_WHY) for lib in ("hardware_layer", "ocr_engine")
-     for program in PROGRAM if program != "include"] \
+  + [("hardware_layer", program, OUTSIDE_WHY) for program in PROGRAM if program != "include"] \
+  + [("ocr_engine", program, OUTSIDE_WHY) for program in ("config_library", "output", "app", "settings",
+     "platform/ui")] \
   + [("pdf_converter", program, OUTSIDE_WHY) for program in ("config_library", "output/core",
      "output/ui", "output/print", "app", "settings", "platform/ui")]
 

@@ -190,11 +190,11 @@ TEST_F(PageNames, APageWhoseNameIsAFolderTakesTheNextFreeName) {
   ButtonCfg job = JobBuilder().Folder(save).Template(u"p").OverWrite(true).Build();
   Begin(job);
   char16_t buffer[HLD_PATH_CHARS];
-  scanJob.GetNextFileName(job, buffer);
+  scanJob->GetNextFileName(buffer);
   std::ofstream(U8(buffer)) << "page";
   fs::create_directory(save + "/p.jpg");
-  scanJob.AddFile(buffer);
-  const std::vector<std::u16string> pages = scanJob.TakeFiles();
+  scanJob->AddFile(buffer);
+  const std::vector<std::u16string> pages = scanJob->TakeFiles();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(U8(pages[0]), save + "/p_001.jpg");
   EXPECT_EQ(ReadWholeFile(U8(pages[0])), "page");
@@ -242,14 +242,13 @@ TEST(LeftoverOutputs, AProgramStartedWhileAnotherWritesLosesNoneOfItsPages) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     FakeHardwareLayer hld;
-    CScanJob scanJob(hld);
     TwoLanguageCaptions captions;
     ButtonCfg job = JobBuilder().Folder(save).Template(u"page").Build();
-    scanJob.Begin(MakeJobOptions(job, captions, 0, {}));
+    CScanJob scanJob(hld, MakeJobOptions(job, captions, 0, {}), job);
     std::vector<std::u16string> named;
     for (int page = 0; page < 4; ++page) {
       char16_t buffer[HLD_PATH_CHARS];
-      scanJob.GetNextFileName(job, buffer);
+      scanJob.GetNextFileName(buffer);
       std::ofstream(U8(buffer)) << "page " << page;
       named.emplace_back(buffer);
     }
