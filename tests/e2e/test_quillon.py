@@ -450,18 +450,20 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(Path(p.opened_paths()[0].replace("file://", "")).resolve(), p.pictures.resolve())
 
     def test_a_refused_scan_leaves_open_after_scanning_stored(self):
+        # The empty feeder makes the hardware layer refuse the scan. Not opening the folder is
+        # that job's alone: the stored setting stays, and the button's next job opens its folder.
         p = self.program
         p.edit_preference(nPromptBigImageMemory=0)
-        p.edit_job(1, nScanSize=99)  # the model has no such paper: the scan cannot start
-        before = p.job_file(1).stat().st_mtime_ns
         p.start()
+        p.ctl("press", 1)
+        wait_until(lambda: "There is no paper in the feeder" in p.printed(), what="the refusal")
+        self.assertEqual(p.job_setting(1, "bOpenfile"), "1")
         p.ctl("load", *p.make_sheets(1))
         p.ctl("press", 1)
-        wait_until(lambda: "GetPaperSize" in p.log() and p.job_file(1).stat().st_mtime_ns != before
-                   and p.job_setting(1, "bOpenfile"), what="the refused job's end")
+        wait_until(lambda: p.outputs("jpg") and p.opened_paths(), what="the next job's folder opened")
+        opened = [Path(path.replace("file://", "")).resolve() for path in p.opened_paths()]
+        self.assertEqual(opened, [p.pictures.resolve()])
         self.assertEqual(p.job_setting(1, "bOpenfile"), "1")
-        self.assertEqual(p.outputs("jpg"), [])
-        self.assertEqual(p.opened_paths(), [])
 
     def test_printing_uses_the_resolution_the_pages_were_scanned_at(self):
         # Stored at 1200 dpi, scanned at the model's 600: a black sheet must still fill the page.
