@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-int CFormatCaptions::Match(const std::u16string& caption, std::initializer_list<int> slots) const {
+int CFormatCaptions::Match(const std::u16string& caption, std::span<const int> slots) const {
   // A slot without a caption (no table loaded) must not claim a job without a format.
   if (caption.empty()) return -1;
   for (const int slot : slots)

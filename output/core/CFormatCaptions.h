@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,10 @@ class CFormatCaptions {
 
   // The first of slots, in the given order, whose caption equals caption exactly: in the
   // current language, else in any shipped language; -1 when none does.
-  int Match(const std::u16string& caption, std::initializer_list<int> slots) const;
+  int Match(const std::u16string& caption, std::span<const int> slots) const;
+  int Match(const std::u16string& caption, std::initializer_list<int> tried) const {
+    return Match(caption, std::span<const int>(tried.begin(), tried.size()));
+  }
 
  protected:
   // The caption of the current language. Called on the thread that matches; thread-safe.

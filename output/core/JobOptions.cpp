@@ -1,6 +1,8 @@
 #include "output/core/JobOptions.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "TextConvert.h"
 #include "platform/core/ProgramLog.h"
@@ -12,23 +14,29 @@ struct FormatOfSlot {
   OutputFormat format;
 };
 
+// In the order a stored caption is tried: should two languages share a caption, the earlier
+// slot wins.
 constexpr FormatOfSlot kFormats[] = {
+    {kSlotFormatPdf, OutputFormat::kPdf},
+    {kSlotFormatMultiPdf, OutputFormat::kMultiPdf},
     {kSlotFormatJpg, OutputFormat::kJpg},
     {kSlotFormatBmp, OutputFormat::kBmp},
     {kSlotFormatPng, OutputFormat::kPng},
     {kSlotFormatTiff, OutputFormat::kTiff},
     {kSlotFormatMultiTiff, OutputFormat::kMultiTiff},
-    {kSlotFormatPdf, OutputFormat::kPdf},
-    {kSlotFormatMultiPdf, OutputFormat::kMultiPdf},
-    {kSlotFormatRtf, OutputFormat::kRtf},
     {kSlotFormatXlsx, OutputFormat::kXlsx},
+    {kSlotFormatRtf, OutputFormat::kRtf},
     {kSlotFormatTxt, OutputFormat::kTxt},
 };
 
+constexpr std::array kFormatSlots = [] {
+  std::array<int, std::size(kFormats)> slots{};
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = kFormats[i].slot;
+  return slots;
+}();
+
 OutputFormat FormatOf(const ButtonCfg& job, const CFormatCaptions& captions) {
-  const int slot = captions.Match(
-      job.szFileFormat, {kSlotFormatPdf, kSlotFormatMultiPdf, kSlotFormatJpg, kSlotFormatBmp, kSlotFormatPng,
-                         kSlotFormatTiff, kSlotFormatMultiTiff, kSlotFormatXlsx, kSlotFormatRtf, kSlotFormatTxt});
+  const int slot = captions.Match(job.szFileFormat, kFormatSlots);
   for (const FormatOfSlot& known : kFormats)
     if (known.slot == slot) return known.format;
   LogLine(LOG_WARN, "unknown file format \"%s\": the job saves JPG", WideToUtf8(job.szFileFormat).c_str());

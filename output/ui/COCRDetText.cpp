@@ -1,38 +1,24 @@
 #include "COCRDetText.h"
 
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextDocument>
 #include <algorithm>
 #include <climits>
 
 #include "COCRStatusDlg.h"
 #include "app/controls/UiEnv.h"
-#include "StatusEdit.h"
 #include "WindowMessages.h"
 
 COCRDetText* g_pOCRDetText = nullptr;
 
 COCRDetText::COCRDetText()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint),
-      CMsgWindow(this),
-      m_edit(new QPlainTextEdit(this)),
-      m_progress(new QProgressBar(this)),
-      m_btnCancel(new QPushButton(this)) {
-  m_edit->setObjectName("1019");
-  m_progress->setObjectName("1070");
-  m_btnCancel->setObjectName("IDCANCEL");
-  StyleStatusEdit(*m_edit);
-  setFixedSize(kWidth, kHeight);
-  m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);
+    : m_progress(new QProgressBar(this)) {
   // A marquee: no range, the bar runs by itself. Its rectangle (100, 200)-(250, 230) lies below
   // the window's client area, as the window was laid out.
   m_progress->setRange(0, 0);
   m_progress->setTextVisible(false);
-  m_progress->setGeometry(100, 200, 150, 30);
-  m_btnCancel->setGeometry(kWidth - 110, kHeight - 59, 100, 20);
-  m_btnCancel->hide();
+  PlaceBar(*m_progress, QRect(100, 200, 150, 30));
+  CancelButton().hide();
   g_pOCRDetText = this;
 }
 
@@ -43,9 +29,9 @@ COCRDetText::~COCRDetText() {
 void COCRDetText::SetNumberText(int nNumber) {
   const OCRTypeTexts texts = TextsOfOCRType(m_nMode);
   if (m_nMode == 6) {
-    m_edit->setPlainText(QStringLiteral("%1\n%2%3/%4").arg(UiText(160), UiText(212)).arg(nNumber).arg(m_nTotal));
+    SetStatusText(QStringLiteral("%1\n%2%3/%4").arg(UiText(160), UiText(212)).arg(nNumber).arg(m_nTotal));
   } else if (texts.captionSlot != 0) {
-    m_edit->setPlainText(QStringLiteral("%1\n%2%3").arg(UiText(texts.laterTextSlot), UiText(212)).arg(nNumber));
+    SetStatusText(QStringLiteral("%1\n%2%3").arg(UiText(texts.laterTextSlot), UiText(212)).arg(nNumber));
   }
 }
 
@@ -66,18 +52,10 @@ LResult COCRDetText::OnUpdateStatus(WParam code, LParam value) {
   return 0;
 }
 
-LResult COCRDetText::OnMessage(unsigned msg, WParam wParam, LParam lParam) {
-  if (msg == WM_UI_NOTIFY) return OnUpdateStatus(wParam, lParam);
-  return CMsgWindow::OnMessage(msg, wParam, lParam);
-}
-
 void COCRDetText::showEvent(QShowEvent* event) {
   const OCRTypeTexts texts = TextsOfOCRType(m_nMode);
   if (texts.captionSlot != 0) setWindowTitle(UiText(texts.captionSlot));
-  m_btnCancel->setText(UiText(35));
-  QDialog::showEvent(event);
+  CStatusWindow::showEvent(event);
 }
-
-QString COCRDetText::StatusText() const { return m_edit->toPlainText(); }
 
 int COCRDetText::ProgressPos() const { return m_nPos; }

@@ -5,22 +5,14 @@
 // Threads: UI thread only; other threads post to its handle.
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "app/controls/CStatusWindow.h"
 
-#include "MsgWindow.h"
-
-class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
 
-class COCRDetText : public QDialog, public CMsgWindow {
+class COCRDetText : public CStatusWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kWidth = 360;
-  static constexpr int kHeight = 150;
-
   COCRDetText();
   ~COCRDetText() override;
 
@@ -35,19 +27,15 @@ class COCRDetText : public QDialog, public CMsgWindow {
   // Mode 1 to 5: "<type text>\n<slot 212><number>"; mode 6: "<slot 160>\n<slot
   // 212><number>/<total>".
   void SetNumberText(int nNumber);
-  LResult OnUpdateStatus(WParam code, LParam value);
+  LResult OnUpdateStatus(WParam code, LParam value) override;
 
-  QString StatusText() const;
   int ProgressPos() const;
 
  protected:
-  LResult OnMessage(unsigned msg, WParam wParam, LParam lParam) override;
   void showEvent(QShowEvent* event) override;
 
  private:
-  QPlainTextEdit* m_edit;
   QProgressBar* m_progress;
-  QPushButton* m_btnCancel;
   int m_nMode = 1;
   int m_nTotal = 0;
   int m_nPos = 0;

@@ -1,14 +1,11 @@
 #include "COCRStatusDlg.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextDocument>
 #include <algorithm>
 
 #include "app/controls/CTextProgressCtrl.h"
 #include "COCRObject.h"
 #include "app/controls/UiEnv.h"
-#include "StatusEdit.h"
 #include "WindowMessages.h"
 
 COCRStatusDlg* g_pOCRStatusDlg = nullptr;
@@ -28,21 +25,10 @@ OCRTypeTexts TextsOfOCRType(int nType) {
 }
 
 COCRStatusDlg::COCRStatusDlg()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint),
-      CMsgWindow(this),
-      m_edit(new QPlainTextEdit(this)),
-      m_progress(new CTextProgressCtrl(this)),
-      m_btnCancel(new QPushButton(this)) {
-  m_edit->setObjectName("1019");
-  m_progress->setObjectName("1070");
-  m_btnCancel->setObjectName("IDCANCEL");
-  StyleStatusEdit(*m_edit);
-  m_edit->setPlainText(QStringLiteral("1\n1\n1\n1"));
-  setFixedSize(kWidth, kHeight);
-  m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);
-  m_progress->setGeometry(10, kHeight - 94, kWidth - 22, 20);
-  m_btnCancel->setGeometry(kWidth - 110, kHeight - 59, 100, 20);
-  connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+    : m_progress(new CTextProgressCtrl(this)) {
+  PlaceBar(*m_progress, kBarUnderText);
+  SetStatusText(QStringLiteral("1\n1\n1\n1"));
+  connect(&CancelButton(), &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
   ResetProgress();
   g_pOCRStatusDlg = this;
   s_window = Handle().id;
@@ -111,29 +97,19 @@ bool COCRStatusDlg::OCRProgressCallback(int percent, int pageId, int, int slot) 
   return true;
 }
 
-LResult COCRStatusDlg::OnMessage(unsigned msg, WParam wParam, LParam lParam) {
-  if (msg == WM_UI_NOTIFY) return OnUpdateStatus(wParam, lParam);
-  return CMsgWindow::OnMessage(msg, wParam, lParam);
-}
-
 void COCRStatusDlg::showEvent(QShowEvent* event) {
   const OCRTypeTexts texts = TextsOfOCRType(m_nOCRType);
   if (texts.captionSlot != 0) {
     setWindowTitle(UiText(texts.captionSlot));
     SetStatusText(UiText(texts.firstTextSlot));
   }
-  m_btnCancel->setText(UiText(35));
   m_progress->SetPos(0);
   UpdateStatusText(m_nPage);
-  QDialog::showEvent(event);
+  CStatusWindow::showEvent(event);
 }
 
 // Escape and the close box are the Cancel button; the window stays until the conversion ends.
 void COCRStatusDlg::reject() { OnBnClickedCancel(); }
-
-void COCRStatusDlg::SetStatusText(const QString& text) { m_edit->setPlainText(text); }
-
-QString COCRStatusDlg::StatusText() const { return m_edit->toPlainText(); }
 
 int COCRStatusDlg::ProgressPos() const { return m_progress->GetPos(); }
 

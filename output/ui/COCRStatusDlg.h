@@ -8,26 +8,21 @@
 // only atomics and the guarded counter, and reach the window by posting to its handle.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <atomic>
 #include <climits>
 
 #include "COCRProgressCounter.h"
 #include "output/core/IOcrStatus.h"
-#include "MsgWindow.h"
+#include "app/controls/CStatusWindow.h"
 
 class CTextProgressCtrl;
-class QPlainTextEdit;
-class QPushButton;
 
 
-class COCRStatusDlg : public QDialog, public CMsgWindow {
+class COCRStatusDlg : public CStatusWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kWidth = 360;
-  static constexpr int kHeight = 150;
   // UpdateStatusText's argument that asks for "pages done / total".
   static constexpr int kShowPagesDone = INT_MAX;
 
@@ -48,31 +43,25 @@ class COCRStatusDlg : public QDialog, public CMsgWindow {
   void SetProgressPos(int nPos);
   void ResetProgress();
   void FinishAndHide();
-  LResult OnUpdateStatus(WParam code, LParam value);
+  LResult OnUpdateStatus(WParam code, LParam value) override;
   void OnBnClickedCancel();
 
   // The engine's progress callback registered for each conversion.
   static bool OCRProgressCallback(int percent, int pageId, int third, int slot);
 
-  QString StatusText() const;
   int ProgressPos() const;
   const COCRProgressCounter& Counter() const { return s_counter; }
 
  protected:
-  LResult OnMessage(unsigned msg, WParam wParam, LParam lParam) override;
   void showEvent(QShowEvent* event) override;
   void reject() override;
 
  private:
-  void SetStatusText(const QString& text);
-
   // The counter outlives the window: the engine may report after it is gone.
   static COCRProgressCounter s_counter;
   static std::atomic<std::uint64_t> s_window;  // WndHandle::id of the window, 0 when none
 
-  QPlainTextEdit* m_edit;
   CTextProgressCtrl* m_progress;
-  QPushButton* m_btnCancel;
   std::atomic<int> m_nOCRType{0};
   std::atomic<int> m_nPage{0};
 };

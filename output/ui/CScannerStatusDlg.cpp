@@ -1,8 +1,6 @@
 #include "CScannerStatusDlg.h"
 
 #include <QEventLoop>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
 #include <optional>
@@ -20,7 +18,6 @@
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
 #include "app/controls/UiEnv.h"
-#include "StatusEdit.h"
 #include "WindowMessages.h"
 
 CScannerStatusDlg* g_pScannerStatusDlg = nullptr;
@@ -33,21 +30,10 @@ enum KeepAnswer { kKeep = IDOK };
 }  // namespace
 
 CScannerStatusDlg::CScannerStatusDlg()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint),
-      CMsgWindow(this),
-      m_edit(new QPlainTextEdit(this)),
-      m_progress(new CTextProgressCtrl(this)),
-      m_btnCancel(new QPushButton(this)) {
-  m_edit->setObjectName("1019");
-  m_progress->setObjectName("1070");
-  m_btnCancel->setObjectName("IDCANCEL");
-  StyleStatusEdit(*m_edit);
-  m_edit->setPlainText(QStringLiteral("1\n1\n1\n1"));
-  setFixedSize(kWidth, kHeight);
-  m_edit->setGeometry(10, 10, kWidth - 22, kHeight - 104);
-  m_progress->setGeometry(10, kHeight - 94, kWidth - 22, 20);
-  m_btnCancel->setGeometry(kWidth - 110, kHeight - 59, 100, 20);
-  connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+    : m_progress(new CTextProgressCtrl(this)) {
+  PlaceBar(*m_progress, kBarUnderText);
+  SetStatusText(QStringLiteral("1\n1\n1\n1"));
+  connect(&CancelButton(), &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
   ResetStatus();
   g_pScannerStatusDlg = this;
 }
@@ -59,7 +45,6 @@ CScannerStatusDlg::~CScannerStatusDlg() {
 void CScannerStatusDlg::LoadUIText() {
   setWindowTitle(UiText(173));
   SetStatusText(UiText(174) + QStringLiteral("\n") + UiText(175));
-  m_btnCancel->setText(UiText(35));
 }
 
 void CScannerStatusDlg::UpdateStatusText(int state) {
@@ -110,24 +95,15 @@ LResult CScannerStatusDlg::OnUpdateStatus(WParam code, LParam value) {
   return 0;
 }
 
-LResult CScannerStatusDlg::OnMessage(unsigned msg, WParam wParam, LParam lParam) {
-  if (msg == WM_UI_NOTIFY) return OnUpdateStatus(wParam, lParam);
-  return CMsgWindow::OnMessage(msg, wParam, lParam);
-}
-
 void CScannerStatusDlg::showEvent(QShowEvent* event) {
   LoadUIText();
   m_progress->SetPos(0);
   UpdateStatusText(kStateNormal);
-  QDialog::showEvent(event);
+  CStatusWindow::showEvent(event);
 }
 
 // Escape and the close box are the Cancel button.
 void CScannerStatusDlg::reject() { OnBnClickedCancel(); }
-
-void CScannerStatusDlg::SetStatusText(const QString& text) { m_edit->setPlainText(text); }
-
-QString CScannerStatusDlg::StatusText() const { return m_edit->toPlainText(); }
 
 int CScannerStatusDlg::ProgressPos() const { return m_progress->GetPos(); }
 

@@ -6,24 +6,19 @@
 // Threads: UI thread only; other threads post to its handle.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
-#include "MsgWindow.h"
+#include "app/controls/CStatusWindow.h"
 
 class CScanJob;
 class CTextProgressCtrl;
-class QPlainTextEdit;
-class QPushButton;
 
-class CScannerStatusDlg : public QDialog, public CMsgWindow {
+class CScannerStatusDlg : public CStatusWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kWidth = 360;
-  static constexpr int kHeight = 150;
   // How long the cancel flow waits for the cancelled batch to end.
   static constexpr int kBatchEndWaitMs = 30000;
 
@@ -35,30 +30,25 @@ class CScannerStatusDlg : public QDialog, public CMsgWindow {
   void SetProgressPos(int nPos);
   void ResetStatus();
   void FinishAndHide();
-  LResult OnUpdateStatus(WParam code, LParam value);
+  LResult OnUpdateStatus(WParam code, LParam value) override;
   void OnBnClickedCancel();
 
-  QString StatusText() const;
   int ProgressPos() const;
 
   int m_nPage = 1;
   int m_nState = 0;
 
  protected:
-  LResult OnMessage(unsigned msg, WParam wParam, LParam lParam) override;
   void showEvent(QShowEvent* event) override;
   void reject() override;
 
  private:
-  void SetStatusText(const QString& text);
   // Waits, with the event loop running, until the batch end count moves past seen.
   static bool WaitForBatchEnd(uint64_t seen);
   void KeepCancelledPages(const std::shared_ptr<CScanJob>& job);
   void DiscardCancelledPages(const std::shared_ptr<CScanJob>& job);
 
-  QPlainTextEdit* m_edit;
   CTextProgressCtrl* m_progress;
-  QPushButton* m_btnCancel;
 };
 
 // The status dialog of the program; null before start-up made it and after shutdown.

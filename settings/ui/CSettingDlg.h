@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ButtonCfg.h"
+#include "IOcrModeSwitch.h"
 #include "MsgWindow.h"
 
 class CPageSettingDlg;
@@ -36,7 +37,7 @@ class QTabBar;
 int ScrollRangeMax(int h);
 int ScrollTop(int pos, int h);
 
-class CSettingDlg : public QDialog, public CMsgWindow {
+class CSettingDlg : public QDialog, public CMsgWindow, public IOcrModeSwitch {
   Q_OBJECT
 
  public:
@@ -84,7 +85,8 @@ class CSettingDlg : public QDialog, public CMsgWindow {
   // The scanner went away: asks every open modal sub-dialog to close (it stores nothing).
   void CloseSubDialogs();
   // The destination page's OCR check box: a change rebuilds the resolution list.
-  void SetOCRMode(bool bOCRMode);
+  void SetOCRMode(bool bOCRMode) override;
+  bool OCRMode() const override { return m_bOCRMode; }
 
   const ButtonCfg& Record() const { return m_record; }
   int ShownButton() const { return m_nButton; }

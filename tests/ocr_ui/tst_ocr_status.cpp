@@ -271,6 +271,13 @@ void TestOCRStatus::screenshots() {
   QTRY_COMPARE(m_dlg->ProgressPos(), 53);
   QVERIFY(m_dlg->StatusText().endsWith(" 1 / 3"));
   QVERIFY(m_dlg->grab().save(folder + "/COCRStatusDlg-progress.png"));
+
+  COCRDetText det;
+  det.SetMode(6, 9);
+  det.OnUpdateStatus(OCR_UPDATE_SHOW, 0);
+  det.OnUpdateStatus(OCR_UPDATE_TEXT, 4);
+  QVERIFY(QTest::qWaitForWindowExposed(&det));
+  QVERIFY(det.grab().save(folder + "/COCRDetText.png"));
   SetUiTextLookup(nullptr);
 }
 
