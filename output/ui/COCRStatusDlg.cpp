@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <algorithm>
+#include <mutex>
 
 #include "app/controls/CTextProgressCtrl.h"
 #include "COCRObject.h"
@@ -92,6 +93,10 @@ void COCRStatusDlg::OnBnClickedCancel() { COCRObject::GetInstance()->CancelProce
 bool COCRStatusDlg::OCRProgressCallback(int percent, int pageId, int, int slot) {
   const WndHandle window{s_window.load()};
   if (!window) return true;
+  // The engine's threads report side by side: counting and posting under one lock makes the
+  // totals reach the window in the order they were counted, so the last one shown is the latest.
+  static std::mutex ordering;
+  std::lock_guard lock(ordering);
   const int overall = s_counter.Report(percent, pageId, slot);
   PostMessage(window, WM_UI_NOTIFY, OCR_UPDATE_PROGRESS, overall);
   return true;
