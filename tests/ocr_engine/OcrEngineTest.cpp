@@ -340,6 +340,8 @@ TEST_F(OcrEngineAfterOpenMp, RunsEachRecogniserOnOneThreadWhateverOpenMpWasToldF
   std::vector<std::string> pages;
   for (const auto& word : kPageWords) pages.push_back(Page(word + ".jpg", {"page " + word + " begins here"}));
   engine->RegProgressBarCallBack(&ThreadPeak::Callback);
+  // A sanitizer's runtime starts a thread of its own at the process's first thread.
+  std::thread([] {}).join();
   const int before = ThreadPeak::Count();
   ASSERT_EQ(engine->Convert(pages, folder.File("all.pdf")), 0);
   EXPECT_GT(ThreadPeak::most.load(), before) << "no report came from a slot thread";
