@@ -237,6 +237,17 @@ class QuillonTest(unittest.TestCase):
     def expected_page_size(self):
         return tuple(round(inches * JOB_DPI) for inches in SHEET_INCHES)
 
+    def print_to_private_office_queue(self):
+        """Points the program at a private CUPS scheduler with one file queue, "Office"."""
+        try:
+            cups = PrivateCups(Path(self.folder.name))
+        except CupsUnavailable as reason:
+            self.skipTest(f"no private CUPS scheduler: {reason}")
+        self.addCleanup(cups.stop)
+        cups.add_file_queue("Office")
+        self.program.env = cups.env(self.program.env)
+        return cups
+
     def wait_for_job_end(self, button, serial_after, timeout=WAIT_SECONDS):
         """The job has ended when its settings were saved with the serial the names used up."""
         wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
@@ -362,14 +373,8 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(p.leftover_pages(), [])
 
     def test_print_job_prints_every_page_on_the_first_printer_and_keeps_its_name(self):
-        try:
-            cups = PrivateCups(Path(self.folder.name))
-        except CupsUnavailable as reason:
-            self.skipTest(f"no private CUPS scheduler: {reason}")
-        self.addCleanup(cups.stop)
-        cups.add_file_queue("Office")
+        cups = self.print_to_private_office_queue()
         p = self.program
-        p.env = cups.env(p.env)
         # The delete question would wait for a person: this job keeps its pages.
         p.edit_job(4, bDeleteBackupImage=0)
         p.start()
@@ -467,14 +472,8 @@ class QuillonTest(unittest.TestCase):
 
     def test_printing_uses_the_resolution_the_pages_were_scanned_at(self):
         # Stored at 1200 dpi, scanned at the model's 600: a black sheet must still fill the page.
-        try:
-            cups = PrivateCups(Path(self.folder.name))
-        except CupsUnavailable as reason:
-            self.skipTest(f"no private CUPS scheduler: {reason}")
-        self.addCleanup(cups.stop)
-        cups.add_file_queue("Office")
+        cups = self.print_to_private_office_queue()
         p = self.program
-        p.env = cups.env(p.env)
         p.edit_job(4, bDeleteBackupImage=0, nScanResolution=1200)
         p.start()
         self.assertEqual(p.state()["model"].split(" ")[0], "DS-360", "a model of at most 600 dpi")
