@@ -7,11 +7,14 @@
 #include <optional>
 #include <utility>
 
+#include <unistd.h>
+
 #include "FolderTree.h"
 #include "ReplacingFile.h"
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/DocumentPlacement.h"
 #include "TextConvert.h"
 
 CScanJob::CScanJob(IHardwareLayer& hld, const JobOptions& options, const ButtonCfg& record, int nButton)
@@ -52,8 +55,6 @@ void CScanJob::Discard() {
   for (const std::u16string& path : files) std::remove(WStringToAnsi(path).c_str());
 }
 
-const char* const CScanJob::kTemporaryPageSuffixes[3] = {".part.jpg", ".part.bmp", ".part.png"};
-
 namespace {
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
@@ -62,66 +63,97 @@ ReplacingFile::Existing ExistingFiles(bool overwrite) {
   return overwrite ? ReplacingFile::Existing::kReplace : ReplacingFile::Existing::kKeep;
 }
 
-constexpr int kOtherNameAttempts = 100;
+std::u16string FolderOfPath(const std::u16string& path) {
+  const std::size_t slash = path.rfind(u'/');
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
+std::u16string WithoutSlash(std::u16string folder) {
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  return folder;
+}
 
 }  // namespace
 
-std::u16string CScanJob::FinalPageName(ButtonCfg& job, const char16_t* extension) {
-  const JobOptions& options = m_options;
-  std::u16string folder = options.saveFolder;
-  const int error = FolderWriteError(folder);
-  const std::u16string fallback = error != 0 ? WritableFallback(folder, options.fallbackFolder) : std::u16string();
-  if (!fallback.empty()) {
-    folder = fallback;
-    std::lock_guard lock(m_mutex);
-    if (!m_folderFailed) {
-      m_folderFailed = true;
-      m_folderNotice = u"Not saved in \"" + options.saveFolder + u"\": " + AnsiToWString(std::strerror(error)) +
-                       u". The pages are saved in \"" + folder + u"\".";
-      LogLine(LOG_ERROR, "CScanJob, %s", Utf8(m_folderNotice).c_str());
-    }
+std::vector<std::u16string> CScanJob::PageFolders() const {
+  std::vector<std::u16string> folders;
+  for (const std::u16string& folder : {m_options.saveFolder, m_options.fallbackFolder, m_options.lastResortFolder}) {
+    if (!folder.empty() && std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))
+      folders.push_back(folder);
   }
+  return folders;
+}
+
+bool CScanJob::FolderFailed(const std::u16string& folder) const {
+  std::lock_guard lock(m_mutex);
+  return std::any_of(m_failures.begin(), m_failures.end(), [&](const auto& f) { return SameFolder(f.folder, folder); });
+}
+
+void CScanJob::NoteFolderFailure(const std::u16string& folder, int error) {
+  std::lock_guard lock(m_mutex);
+  if (std::any_of(m_failures.begin(), m_failures.end(), [&](const auto& f) { return SameFolder(f.folder, folder); }))
+    return;
+  m_failures.push_back(FolderFailure{folder, error});
+  LogLine(LOG_ERROR, "CScanJob, pages cannot be written in %s: %s", Utf8(folder).c_str(), std::strerror(error));
+}
+
+std::u16string CScanJob::WritablePageFolder() {
+  for (const std::u16string& folder : PageFolders()) {
+    if (FolderFailed(folder)) continue;
+    if (const int error = FolderWriteError(folder); error != 0) {
+      NoteFolderFailure(folder, error);
+      continue;
+    }
+    return folder;
+  }
+  return {};
+}
+
+void CScanJob::TellWherePagesGo(const std::u16string& folder, bool privateFolder) {
+  std::lock_guard lock(m_mutex);
+  if (m_failures.empty() || SameFolder(folder, m_toldFolder)) return;
+  m_toldFolder = folder;
+  std::u16string text;
+  for (const FolderFailure& failure : m_failures)
+    text += u"Not saved in \"" + WithoutSlash(failure.folder) + u"\": " + AnsiToWString(std::strerror(failure.error)) +
+            u". ";
+  text += (privateFolder ? u"The pages are kept in \"" : u"The pages are saved in \"") + WithoutSlash(folder) + u"\".";
+  LogLine(LOG_ERROR, "CScanJob, %s", Utf8(text).c_str());
+  m_folderNotice += (m_folderNotice.empty() ? u"" : u"\n") + text;
+}
+
+std::u16string CScanJob::FinalPageName(const std::u16string& extension) {
+  const std::u16string folder = WritablePageFolder();
+  if (folder.empty()) return {};
+  if (!SameFolder(folder, m_options.saveFolder)) TellWherePagesGo(folder, false);
   {
     std::lock_guard lock(m_mutex);
     m_outputFolder = folder;
   }
-  return GetFileNamer()->MakeOutputFileName(job, m_hld, folder, extension, this);
-}
-
-std::u16string CScanJob::TemporaryPageName(const std::u16string& final, bool overwrite) {
-  const std::size_t dot = final.rfind(u'.');
-  const std::string suffix = ".part" + WStringToAnsi(final.substr(dot));
-  ReplacingFile page(WStringToAnsi(final), suffix, ExistingFiles(overwrite));
-  if (!page.Open(0666)) {
-    LogLine(LOG_ERROR, "CScanJob::GetNextFileName, no page can be made beside %s: %s", Utf8(final).c_str(),
-            std::strerror(page.Error()));
-    return {};
-  }
-  const std::u16string temporary = AnsiToWString(page.Detach());
-  std::lock_guard lock(m_mutex);
-  m_pending[temporary] = Pending{final, overwrite};
-  return temporary;
+  // The namer advances the job's serial number.
+  std::lock_guard record(m_recordMutex);
+  return GetFileNamer()->MakeOutputFileName(m_record, m_hld, folder, extension, this);
 }
 
 int CScanJob::GetNextFileName(char16_t* buffer) {
   const char16_t* extension = FinalPageExtension(m_options.format);
-  std::u16string path;
-  if (extension != nullptr) {
-    // The namer advances the job's serial number.
-    std::unique_lock record(m_recordMutex);
-    const std::u16string final = FinalPageName(m_record, extension);
-    const bool overwrite = m_record.bOverWrite != 0;
-    record.unlock();
-    if (!final.empty()) path = TemporaryPageName(final, overwrite);
-    if (path.empty()) GetFileNamer()->ReleaseName(final);
-  } else {
-    path = GetFileNamer()->MakeTempImageName();
+  std::u16string path = GetFileNamer()->MakeTempImageName(extension != nullptr ? extension : u"jpg");
+  if (extension != nullptr && !path.empty()) {
+    const bool overwrite = Record().bOverWrite != 0;
+    const std::u16string final = FinalPageName(extension);
+    std::lock_guard lock(m_mutex);
+    m_pending[path] = Pending{final, overwrite};
   }
   if (path.size() >= HLD_PATH_CHARS) {
     LogLine(LOG_ERROR, "CScanJob::GetNextFileName, path too long: %s", Utf8(path).c_str());
     std::remove(WStringToAnsi(path).c_str());
-    std::lock_guard lock(m_mutex);
-    m_pending.erase(path);
+    std::unique_lock lock(m_mutex);
+    if (const auto it = m_pending.find(path); it != m_pending.end()) {
+      const std::u16string final = it->second.final;
+      m_pending.erase(it);
+      lock.unlock();
+      GetFileNamer()->ReleaseName(final);
+    }
     buffer[0] = u'\0';
     return 1;
   }
@@ -139,21 +171,35 @@ std::u16string CScanJob::MoveIntoPlace(const std::u16string& temporary) {
     m_pending.erase(it);
   }
   const std::string from = WStringToAnsi(temporary);
-  std::string to = WStringToAnsi(pending.final);
-  // Another program may have taken the name meanwhile: without overwriting, its file stays and
-  // the page takes the next free name. So it does when the name cannot be had at all (a folder
-  // of that name): a page left under its temporary name would go at the next start.
-  const std::size_t dot = to.rfind('.');
-  int error = ReplacingFile::MoveIntoPlace(from, to, ExistingFiles(pending.overwrite));
-  for (int n = 1; error != 0 && error != ENOENT && n <= kOtherNameAttempts; ++n) {
-    char counter[16];
-    std::snprintf(counter, sizeof counter, "_%03d", n);
-    to = WStringToAnsi(pending.final).substr(0, dot) + counter + WStringToAnsi(pending.final).substr(dot);
-    error = ReplacingFile::MoveIntoPlace(from, to, ReplacingFile::Existing::kKeep);
+  // The hardware layer reported a page it did not leave: nothing to move.
+  if (::access(from.c_str(), F_OK) != 0) {
+    GetFileNamer()->ReleaseName(pending.final);
+    return temporary;
   }
-  if (error == 0) return AnsiToWString(to);
-  // The page is still listed under its temporary name, so the output step hands it on.
-  LogLine(LOG_ERROR, "CScanJob::AddFile, %s cannot take its name: %s", from.c_str(), std::strerror(error));
+  // Another program may have taken the name meanwhile: without overwriting, its file stays and
+  // the page takes the next free name, as it does when the name cannot be had at all (a folder
+  // of that name). A folder that takes no file (full, read-only, no inode left) gives way to
+  // the next one.
+  std::u16string final = pending.final;
+  while (!final.empty()) {
+    const std::u16string folder = FolderOfPath(final);
+    // A page named before its folder failed goes straight to the next one.
+    if (!FolderFailed(folder)) {
+      std::string to;
+      const int error = MoveDocumentIntoPlace(from, WStringToAnsi(final), ExistingFiles(pending.overwrite), to);
+      if (error == 0) {
+        if (!SameFolder(folder, m_options.saveFolder)) TellWherePagesGo(folder, false);
+        NoteOutputFolder(folder);
+        return AnsiToWString(to);
+      }
+      NoteFolderFailure(folder, error);
+    }
+    GetFileNamer()->ReleaseName(final);
+    final = FinalPageName(FinalPageExtension(m_options.format));
+  }
+  // No folder took it: the page stays where it was written, and the user hears where that is.
+  TellWherePagesGo(FolderOfPath(temporary), true);
+  LogLine(LOG_ERROR, "CScanJob::AddFile, %s is kept where it was written", from.c_str());
   return temporary;
 }
 

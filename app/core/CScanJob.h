@@ -66,18 +66,20 @@ class CScanJob {
   void Discard();
 
   // Writes the next page's full path (at most HLD_PATH_CHARS units with the terminator) into
-  // buffer; returns 1. A JPG, BMP or PNG page is its own output: it gets its final name in the
-  // options' save folder (in the fallback folder when the save folder cannot be written), but
-  // the hardware layer writes it under a temporary name beside it ("final.NNNNNN.part.jpg",
-  // created empty here so no one else can take it) that AddFile moves to the final name; a
-  // kill mid-page leaves no part of a page under a final name. Every other format gets a
-  // temporary JPEG name in the private folder. A path that does not fit, or no name, gives an
+  // buffer; returns 1. Every page is written in the private temporary folder. A JPG, BMP or PNG
+  // page is its own output: it is given its final name in the options' save folder now (in the
+  // fallback folder, else the last resort, when the save folder cannot be written), and AddFile
+  // moves it there once it is complete, so that a full disk or a kill mid-page leaves no part
+  // of a page under a final name. A folder that does not take the page gives way to the next;
+  // when none does, the page stays where it was written. Every other format's page waits in
+  // the private folder for the output step. A path that does not fit, or no name, gives an
   // empty text. The name is made with the job's own settings.
   int GetNextFileName(char16_t* buffer);
   // Appends a finished page under its final name; returns 1.
   int AddFile(const char16_t* path);
-  // The text to tell the user once when the job's save folder could not be written (it names
-  // the folder and where the pages go instead), then ""; asked after each name.
+  // What to tell the user when a folder of the job did not take its pages (it names each such
+  // folder and where the pages are instead), once for every new place the pages go, then "";
+  // asked after each name and each finished page.
   std::u16string TakeFolderNotice();
 
   std::vector<std::u16string> GetFiles() const;
@@ -87,9 +89,6 @@ class CScanJob {
   // Deletes every page file from the disk (one that cannot be deleted is passed over) and
   // empties the list.
   void DeleteFiles();
-
-  // The suffixes of the temporary page names beside their final names.
-  static const char* const kTemporaryPageSuffixes[3];
 
  private:
   IHardwareLayer& m_hld;
@@ -105,9 +104,22 @@ class CScanJob {
   DeferredOutFiles m_deferred;
   mutable std::mutex m_mutex;
   std::u16string m_outputFolder;
-  std::u16string FinalPageName(ButtonCfg& job, const char16_t* extension);
-  std::u16string TemporaryPageName(const std::u16string& final, bool overwrite);
+  struct FolderFailure {
+    std::u16string folder;
+    int error;
+  };
+
+  // The save folder, the fallback and the last resort, each once.
+  std::vector<std::u16string> PageFolders() const;
+  // The first of PageFolders that takes files and has not failed; "" when none does.
+  std::u16string WritablePageFolder();
+  // A final name in the first writable page folder; "" when there is none.
+  std::u16string FinalPageName(const std::u16string& extension);
   std::u16string MoveIntoPlace(const std::u16string& temporary);
+  bool FolderFailed(const std::u16string& folder) const;
+  void NoteFolderFailure(const std::u16string& folder, int error);
+  // After a folder failed: tells the user where the pages go when that is a new place.
+  void TellWherePagesGo(const std::u16string& folder, bool privateFolder);
   void RemoveUnfinished();
 
   struct Pending {
@@ -118,6 +130,7 @@ class CScanJob {
   std::vector<std::u16string> m_vecFiles;
   // Temporary page names handed out and not reported finished yet.
   std::map<std::u16string, Pending> m_pending;
-  bool m_folderFailed = false;
+  std::vector<FolderFailure> m_failures;
+  std::u16string m_toldFolder;
   std::u16string m_folderNotice;
 };

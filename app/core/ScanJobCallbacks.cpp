@@ -136,7 +136,11 @@ int OnGetFileNameCallback(char16_t* path) {
 }
 
 int OnFileTransferredCallback(char16_t* path) {
-  if (const std::shared_ptr<CScanJob> job = CurrentScanJob()) job->AddFile(path);
+  const std::shared_ptr<CScanJob> job = CurrentScanJob();
+  if (job == nullptr) return 1;
+  job->AddFile(path);
+  if (const std::u16string notice = job->TakeFolderNotice(); !notice.empty())
+    HandleStatusCode(STATUS_OUTPUT_FAILED, notice);
   return 1;
 }
 

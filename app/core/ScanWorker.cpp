@@ -45,7 +45,7 @@ JobOptions SettleJobOptions() {
   int maxResolution = 0;
   if (g_pHLDObject->GetMaxResolution(&maxResolution) != 0) maxResolution = 0;
   return MakeJobOptions(CCfgObject::GetInstance()->GetButtonCfg(), g_pHLDObject->m_Captions, maxResolution,
-                        AnsiToWString(user_dirs::PicturesFolder()));
+                        AnsiToWString(user_dirs::PicturesFolder()), AnsiToWString(user_dirs::DocumentsFolder()));
 }
 
 std::shared_ptr<CScanJob> MakeScanJob(const JobOptions& options) {

@@ -26,6 +26,7 @@
 #include "ExitSignals.h"
 #include "HandleStatusCode.h"
 #include "LeftoverOutputs.h"
+#include "StrandedPages.h"
 #include "InstanceLock.h"
 #include "MessageBox.h"
 #include "OCREngineStartup.h"
@@ -40,6 +41,7 @@
 #include "UserCfgFiles.h"
 #include "UserDirs.h"
 #include "TempFiles.h"
+#include "TextConvert.h"
 #include "WindowMessages.h"
 #include "output/core/ZvConvertLoader.h"
 
@@ -225,11 +227,14 @@ void CZvScanApp::ReportNoInstanceLock() {
           m_pInstanceLock->Error().c_str());
 }
 
-// Page folders of runs that ended without clearing theirs go first, with the unfinished
-// outputs such a run left in the save folders; this run's own goes at its end, unless it holds
-// pages that no output took in.
+// Page folders of runs that ended without clearing theirs go first, their pages taken out to
+// the pictures folder (else the documents folder), with the unfinished outputs such a run left
+// in the save folders; this run's own goes at its end, unless it holds pages that no output
+// took in.
 void CZvScanApp::RemoveTempFolders(bool atStart) {
   if (atStart) {
+    m_strStrandedNotice = RescueStrandedPages(
+        {AnsiToWString(user_dirs::PicturesFolder()), AnsiToWString(user_dirs::DocumentsFolder())});
     if (const int removed = temp_files::RemoveStaleTempFolders(); removed > 0)
       LogLine(LOG_INFO, "CZvScanApp: %d temporary folders of earlier runs removed", removed);
     if (const int removed = RemoveLeftoverOutputs(KnownSaveFolders()); removed > 0)
@@ -264,6 +269,8 @@ bool CZvScanApp::InitInstance() {
   RemoveTempFolders(true);
   ConnectWindowLayer();
   CreateWindows();
+  // Told once the windows can show it.
+  if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_OUTPUT_FAILED, m_strStrandedNotice);
   RunHost();
   FinishScanning();
   DestroyWindows();

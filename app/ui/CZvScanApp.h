@@ -56,6 +56,8 @@ class CZvScanApp {
   std::unique_ptr<CScanUiBridge> m_pBridge;
   CContinuePromptCloseFilter* m_pPromptFilter = nullptr;
   int m_nExitCode = 0;
+  // What the start told of pages that earlier runs left unsaved; "" when none.
+  std::u16string m_strStrandedNotice;
 };
 
 bool InitCScannerHLD();

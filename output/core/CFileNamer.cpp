@@ -76,11 +76,12 @@ void CFileNamer::ForgetJobNames(const void* owner, const std::set<std::u16string
   std::erase_if(m_jobNames, [&](const auto& name) { return name.second == owner && kept.count(name.first) == 0; });
 }
 
-std::u16string CFileNamer::MakeTempImageName() const {
+std::u16string CFileNamer::MakeTempImageName(const std::u16string& extension) const {
   const std::string folder = temp_files::PrivateTempFolder();
   if (folder.empty()) return {};
-  std::string pattern = folder + "QLXXXXXX.jpg";
-  const int fd = ::mkstemps(pattern.data(), 4);
+  const std::string suffix = "." + WStringToAnsi(extension);
+  std::string pattern = folder + "QLXXXXXX" + suffix;
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
   if (fd < 0) return {};
   ::close(fd);
   return AnsiToWString(pattern);

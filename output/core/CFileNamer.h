@@ -33,9 +33,9 @@ class CFileNamer {
   // The job owner has ended: the names it was given become files of an earlier job, except
   // those in kept (an output still to be written).
   void ForgetJobNames(const void* owner = nullptr, const std::set<std::u16string>& kept = {});
-  // A new page name "QL??????.jpg" in the private temporary folder, created empty so that no
-  // one else can take it; "" when it cannot be had.
-  std::u16string MakeTempImageName() const;
+  // A new page name "QL??????." + extension in the private temporary folder, created empty so
+  // that no one else can take it; "" when it cannot be had.
+  std::u16string MakeTempImageName(const std::u16string& extension = u"jpg") const;
 
   // The name as one safe path component: separators, ";" and control characters become "_".
   static std::u16string SafeNameComponent(const std::u16string& name);

@@ -10,8 +10,8 @@
 // appeared there unless the job overwrites. When an output could not be written (status 232)
 // or an OCR conversion failed, was cancelled or had no engine (235), the pages it would have
 // held move out of the private temporary folder to where the user finds them (the folder the
-// outputs went to, else the fallback folder), and the user is told which folder failed and
-// where the files really are. A mail that was not sent (236) and a print job that failed or
+// outputs went to, else the fallback folder, else the documents folder), and the user is told
+// which folder failed and where the files really are. A mail that was not sent (236) and a print job that failed or
 // found no printer (206) are told with where the files are.
 #pragma once
 
@@ -94,7 +94,8 @@ class CSaveType {
   // The page moved to a new name in folder; page itself when it could not go there.
   std::u16string RescuePage(const std::u16string& page, const std::u16string& folder);
   // Where kept pages go out of the private folder: the folder the outputs went to, then the
-  // fallback folder, each when it takes files and is not the one that failed.
+  // fallback folder, then the last resort, each when it takes files and is not the one that
+  // failed.
   std::vector<std::u16string> RescueFolders() const;
   // Moves every kept page of the private folder to the first of RescueFolders that takes it;
   // true when some page stays there.

@@ -32,30 +32,6 @@ std::u16string ExtensionOf(const std::u16string& path) {
   return path.substr(dot + 1);
 }
 
-// Copies from to a new file at to, complete or not at all.
-bool CopyInto(const std::string& from, const std::string& to) {
-  std::FILE* source = std::fopen(from.c_str(), "rbe");
-  if (source == nullptr) return false;
-  ReplacingFile target(to, ".part", ReplacingFile::Existing::kKeep);
-  bool copied = target.Open(0666);
-  char buffer[64 * 1024];
-  while (copied) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, source);
-    if (got > 0 && std::fwrite(buffer, 1, got, target.Stream()) != got) copied = false;
-    if (got < sizeof buffer) break;
-  }
-  copied = copied && std::ferror(source) == 0;
-  std::fclose(source);
-  return copied && target.Commit();
-}
-
-bool MoveFile(const std::string& from, const std::string& to) {
-  if (ReplacingFile::MoveIntoPlace(from, to, ReplacingFile::Existing::kKeep) == 0) return true;
-  if (errno != EXDEV || !CopyInto(from, to)) return false;
-  std::remove(from.c_str());
-  return true;
-}
-
 }  // namespace
 
 void CSaveType::ChooseOutputFolder() {
@@ -65,7 +41,8 @@ void CSaveType::ChooseOutputFolder() {
   const int error = FolderWriteError(options.saveFolder);
   if (error == 0) return;
   NoteWriteFailure(options.saveFolder, error);
-  const std::u16string fallback = WritableFallback(options.saveFolder, options.fallbackFolder);
+  std::u16string fallback = WritableFallback(options.saveFolder, options.fallbackFolder);
+  if (fallback.empty()) fallback = WritableFallback(options.saveFolder, options.lastResortFolder);
   if (!fallback.empty()) m_folder = fallback;
   m_context.outputFolder = m_folder;
 }
@@ -88,7 +65,7 @@ void CSaveType::NoteWriteFailure(const std::u16string& folder, int error) {
 std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16string& folder) {
   const std::u16string target =
       GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, folder, ExtensionOf(page), m_context.nameOwner);
-  if (!target.empty() && MoveFile(Ansi(page), Ansi(target))) {
+  if (!target.empty() && ReplacingFile::MoveAcross(Ansi(page), Ansi(target), ReplacingFile::Existing::kKeep) == 0) {
     LogLine(LOG_WARN, "CSaveType, page kept as %s", Utf8(target).c_str());
     return target;
   }
@@ -99,7 +76,8 @@ std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16s
 
 std::vector<std::u16string> CSaveType::RescueFolders() const {
   std::vector<std::u16string> folders;
-  for (const std::u16string& folder : {m_folder, m_context.options.fallbackFolder}) {
+  for (const std::u16string& folder :
+       {m_folder, m_context.options.fallbackFolder, m_context.options.lastResortFolder}) {
     if (folder.empty() || (m_failure && SameFolder(folder, m_failure->folder)) || FolderWriteError(folder) != 0)
       continue;
     if (std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))

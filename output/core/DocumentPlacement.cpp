@@ -16,6 +16,9 @@ std::string ExtensionOf(const std::string& path) {
   return path.substr(dot);
 }
 
+// A file that appeared at the name, or a folder of that name, not a folder that takes no file.
+bool NameTaken(int error) { return error == EEXIST || error == EISDIR || error == ENOTEMPTY; }
+
 }  // namespace
 
 std::string ReserveNameBeside(const std::string& path) {
@@ -34,13 +37,13 @@ std::string ReserveNameBeside(const std::string& path) {
 int MoveDocumentIntoPlace(const std::string& temporary, const std::string& path, ReplacingFile::Existing existing,
                           std::string& written) {
   written = path;
-  int error = ReplacingFile::MoveIntoPlace(temporary, written, existing);
+  int error = ReplacingFile::MoveAcross(temporary, written, existing);
   const std::size_t dot = path.rfind('.');
-  for (int n = 1; error == EEXIST && dot != std::string::npos && n <= kOtherNameAttempts; ++n) {
+  for (int n = 1; NameTaken(error) && dot != std::string::npos && n <= kOtherNameAttempts; ++n) {
     char counter[16];
     std::snprintf(counter, sizeof counter, "_%03d", n);
     written = path.substr(0, dot) + counter + path.substr(dot);
-    error = ReplacingFile::MoveIntoPlace(temporary, written, ReplacingFile::Existing::kKeep);
+    error = ReplacingFile::MoveAcross(temporary, written, ReplacingFile::Existing::kKeep);
   }
   return error;
 }

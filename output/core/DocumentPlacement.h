@@ -12,7 +12,8 @@
 // "" when no file can be made in path's folder (errno tells why).
 std::string ReserveNameBeside(const std::string& path);
 
-// Gives the document at temporary the name path; with existing kKeep and path taken, the first
-// free "_NNN" variant of it. 0 or the errno; written is the name taken.
+// Gives the document at temporary the name path (copied in when it lies on another file
+// system); with existing kKeep and path taken, or a folder at path, the first free "_NNN"
+// variant of it. 0 or the errno; written is the name taken.
 int MoveDocumentIntoPlace(const std::string& temporary, const std::string& path, ReplacingFile::Existing existing,
                           std::string& written);

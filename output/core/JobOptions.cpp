@@ -62,11 +62,12 @@ std::u16string WithSlash(std::u16string folder) {
 }  // namespace
 
 JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions, int maxResolution,
-                          const std::u16string& picturesFolder) {
+                          const std::u16string& picturesFolder, const std::u16string& documentsFolder) {
   JobOptions options;
   options.format = FormatOf(job, captions);
   options.compression = CompressionOf(job, captions);
   options.fallbackFolder = WithSlash(picturesFolder);
+  options.lastResortFolder = WithSlash(documentsFolder);
   options.saveFolder = job.szSaveFolder[0] != u'\0' ? std::u16string(job.szSaveFolder) : options.fallbackFolder;
   options.resolution = maxResolution > 0 ? std::min(job.nScanResolution, maxResolution) : job.nScanResolution;
   options.fileNameTemplate = job.szFileNameTemplate;

@@ -22,6 +22,9 @@ struct JobOptions {
   // Where outputs and pages go when the save folder cannot be written: the pictures folder
   // with its trailing "/"; empty when it is not known.
   std::u16string fallbackFolder;
+  // The last resort when the fallback folder cannot take them either: the documents folder
+  // with its trailing "/"; empty when it is not known.
+  std::u16string lastResortFolder;
   // The stored resolution, limited to the model's highest: the resolution the pages are
   // scanned at.
   int resolution = 0;
@@ -41,9 +44,9 @@ struct JobOptions {
 // The options of job. The format caption is matched against every language's captions; one
 // that names no format is taken as JPG (and logged), so that the pages still reach the save
 // folder. maxResolution 0 (unknown) leaves the resolution as stored; picturesFolder may lack
-// its trailing "/". No other side effect.
+// its trailing "/", and so may documentsFolder. No other side effect.
 JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions, int maxResolution,
-                          const std::u16string& picturesFolder);
+                          const std::u16string& picturesFolder, const std::u16string& documentsFolder = {});
 
 // The extension of a page that is already its own output (JPG, BMP, PNG); null otherwise.
 const char16_t* FinalPageExtension(OutputFormat format);

@@ -150,6 +150,36 @@ int ReplacingFile::MoveIntoPlace(const std::string& temporary, const std::string
   return 0;
 }
 
+namespace {
+
+// Copies from to a new file at target, complete or not at all; 0 or the errno.
+int CopyInto(const std::string& from, const std::string& target, ReplacingFile::Existing existing) {
+  std::FILE* source = std::fopen(from.c_str(), "rbe");
+  if (source == nullptr) return errno;
+  ReplacingFile copy(target, ".part", existing);
+  int error = copy.Open(0666) ? 0 : copy.Error();
+  char buffer[64 * 1024];
+  while (error == 0) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, source);
+    if (got > 0 && std::fwrite(buffer, 1, got, copy.Stream()) != got) error = errno != 0 ? errno : EIO;
+    if (got < sizeof buffer) break;
+  }
+  if (error == 0 && std::ferror(source) != 0) error = EIO;
+  std::fclose(source);
+  if (error == 0 && !copy.Commit()) error = copy.Error();
+  return error;
+}
+
+}  // namespace
+
+int ReplacingFile::MoveAcross(const std::string& from, const std::string& target, Existing existing) {
+  const int error = MoveIntoPlace(from, target, existing);
+  if (error != EXDEV) return error;
+  if (const int copyError = CopyInto(from, target, existing); copyError != 0) return copyError;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 int ReplacingFile::Descriptor() const { return m_file != nullptr ? ::fileno(m_file) : -1; }
 
 namespace {

@@ -47,6 +47,10 @@ class ReplacingFile {
   // Fsyncs temporary (a file written completely, perhaps by another library) and renames it to
   // target as Commit does; 0 or the errno.
   static int MoveIntoPlace(const std::string& temporary, const std::string& target, Existing existing);
+  // Moves the complete file from to target as MoveIntoPlace does; across file systems it is
+  // copied in under a temporary name beside target (suffix ".part") and committed, then from
+  // goes. 0 or the errno; on failure from stays and target is untouched.
+  static int MoveAcross(const std::string& from, const std::string& target, Existing existing);
 
   // Whether name (no folder) is a temporary name of this class with suffix: anything, ".", a
   // stamp and "-" (none in names of older versions), six digits, suffix.

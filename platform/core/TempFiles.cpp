@@ -1,18 +1,21 @@
 #include "TempFiles.h"
 
 #include "TextConvert.h"
+#include "WriterStamp.h"
 
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace temp_files {
@@ -46,21 +49,24 @@ bool ClearFolder(const std::string& folder) {
   return ::rmdir(folder.c_str()) == 0;
 }
 
-// The process id in a name "Quillon-<pid>-XXXXXX"; 0 for any other name.
-pid_t OwnerOf(const std::string& name) {
-  const std::size_t prefix = sizeof kPrefix - 1;
-  if (name.compare(0, prefix, kPrefix) != 0) return 0;
-  const std::size_t dash = name.find('-', prefix);
-  if (dash == std::string::npos || dash == prefix || name.size() != dash + 7) return 0;
-  long pid = 0;
-  for (std::size_t i = prefix; i < dash; ++i) {
-    if (name[i] < '0' || name[i] > '9' || pid > 4194304) return 0;
-    pid = pid * 10 + (name[i] - '0');
-  }
-  return static_cast<pid_t>(pid);
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Whether name is a private folder's, "Quillon-<writer's stamp>-XXXXXX", whose writer no longer
+// runs. Folders of older versions carry the process id alone, "Quillon-<pid>-XXXXXX": theirs is
+// gone when no process has that id.
+bool WriterGone(std::string_view name) {
+  const std::size_t prefix = sizeof kPrefix - 1;
+  if (!name.starts_with(kPrefix) || name.size() < prefix + 8 || name[name.size() - 7] != '-') return false;
+  const std::string_view owner = name.substr(prefix, name.size() - prefix - 7);
+  if (writer_stamp::IsStamp(owner)) return !writer_stamp::WriterRuns(owner);
+  if (!AllDigits(owner) || owner.size() > 7) return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(owner)));
+  return pid > 0 && pid != ::getpid() && ProcessGone(pid);
+}
 
 }  // namespace
 
@@ -77,22 +83,24 @@ bool RemovePrivateTempFolder(std::string& kept) {
   return true;
 }
 
-int RemoveStaleTempFolders() {
+std::vector<std::string> StaleTempFolders() {
   const std::string parent = SystemTempFolder();
-  DIR* dir = ::opendir(parent.c_str());
-  if (dir == nullptr) return 0;
   std::vector<std::string> stale;
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return stale;
   while (const dirent* entry = ::readdir(dir)) {
-    const pid_t pid = OwnerOf(entry->d_name);
-    if (pid <= 0 || pid == ::getpid()) continue;
+    if (!WriterGone(entry->d_name)) continue;
     const std::string path = parent + "/" + entry->d_name;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
-    if (ProcessGone(pid)) stale.push_back(path);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) stale.push_back(path);
   }
   ::closedir(dir);
+  return stale;
+}
+
+int RemoveStaleTempFolders() {
   int removed = 0;
-  for (const std::string& folder : stale) removed += ClearFolder(folder) ? 1 : 0;
+  for (const std::string& folder : StaleTempFolders()) removed += ClearFolder(folder) ? 1 : 0;
   return removed;
 }
 
@@ -102,7 +110,7 @@ std::string PrivateTempFolder() {
   if (!g_folder.empty() && ::lstat(g_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return g_folder;
   }
-  std::string templ = SystemTempFolder() + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
+  std::string templ = SystemTempFolder() + "/" + kPrefix + writer_stamp::OfThisProcess() + "-XXXXXX";
   std::vector<char> name(templ.begin(), templ.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {

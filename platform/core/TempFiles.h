@@ -1,10 +1,12 @@
 // Temporary names inside a private folder of the user: $TMPDIR (or /tmp) + a folder of mode
-// 0700 made unique for this process on first use ("Quillon-<pid>-XXXXXX"), so no other user
-// can see, replace or pre-create the page images that wait there.
+// 0700 made unique for this process on first use ("Quillon-<writer's stamp>-XXXXXX", see
+// WriterStamp.h), so no other user can see, replace or pre-create the page images that wait
+// there, and a later start can tell the folder of a run that ended from a running one's.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace temp_files {
 
@@ -16,9 +18,12 @@ std::string PrivateTempFolder();
 // false in that case, with the folder's path in `kept`.
 bool RemovePrivateTempFolder(std::string& kept);
 
-// The private folders that earlier runs of this user left behind, whose process is gone, are
-// cleared the same way: only real folders of this user's own, named with a process id that no
-// process has. Returns how many went.
+// The private folders that earlier runs of this user left behind, whose writer no longer runs
+// (a folder of an older version, named with the process id alone: no process has that id).
+// Only real folders of this user's own; a running program's folder is never among them.
+std::vector<std::string> StaleTempFolders();
+// Each of StaleTempFolders is cleared as RemovePrivateTempFolder clears this run's. Returns how
+// many went.
 int RemoveStaleTempFolders();
 
 }  // namespace temp_files

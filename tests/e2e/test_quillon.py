@@ -3,6 +3,7 @@
 runtime folder, driven through the virtual scanner's control tool as a user with a scanner
 would, and judged by the files it leaves behind."""
 
+import ctypes
 import os
 import pwd
 import re
@@ -56,6 +57,40 @@ def image_size(path):
 def pdf_info(path):
     out = subprocess.run(["pdfinfo", str(path)], check=True, capture_output=True, text=True).stdout
     return dict(line.split(":", 1) for line in out.splitlines() if ":" in line)
+
+
+CLONE_NEWNS = 0x00020000
+CLONE_NEWUSER = 0x10000000
+MS_NOSUID, MS_NODEV, MS_REC, MS_PRIVATE = 0x2, 0x4, 0x4000, 0x40000
+
+
+def full_small_disk_at(folder: Path):
+    """What a started program runs first: it gets a mount namespace of its own (inside a user
+    namespace without the right to mount) in which a tiny tmpfs lies over folder, filled up. No
+    one else sees it; it goes with the program."""
+    libc = ctypes.CDLL(None, use_errno=True)
+
+    def enter():
+        if libc.unshare(CLONE_NEWNS) != 0:
+            uid, gid = os.geteuid(), os.getegid()
+            if libc.unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0:
+                os._exit(97)
+            Path("/proc/self/setgroups").write_text("deny")
+            Path("/proc/self/uid_map").write_text(f"{uid} {uid} 1")
+            Path("/proc/self/gid_map").write_text(f"{gid} {gid} 1")
+        options = f"size=64k,nr_inodes=16,mode=0700,uid={os.geteuid()},gid={os.getegid()}".encode()
+        if (libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None) != 0
+                or libc.mount(b"tmpfs", bytes(folder), b"tmpfs", MS_NOSUID | MS_NODEV, options) != 0):
+            os._exit(98)
+        filler = os.open(folder / "filler", os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            while os.write(filler, b"x" * 4096) > 0:
+                pass
+        except OSError:
+            pass
+        os.close(filler)
+
+    return enter
 
 
 class Program:
@@ -157,10 +192,11 @@ class Program:
         return sheets
 
     # --- running ----------------------------------------------------------------------------
-    def start(self, stdin=subprocess.DEVNULL):
+    def start(self, stdin=subprocess.DEVNULL, preexec_fn=None):
         self.output = open(self.root / "quillon.out", "w")
         self.process = subprocess.Popen([str(self.dist / "Quillon")], env=self.env, cwd=self.root,
-                                        stdin=stdin, stdout=self.output, stderr=subprocess.STDOUT)
+                                        stdin=stdin, stdout=self.output, stderr=subprocess.STDOUT,
+                                        preexec_fn=preexec_fn)
         wait_until(lambda: self.ctl("state", check=False).returncode == 0, what="the scanner's channel")
 
     def start_on_terminal(self):
@@ -454,6 +490,63 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(len(p.outputs("jpg")), 1)
         self.assertEqual(Path(p.opened_paths()[0].replace("file://", "")).resolve(), p.pictures.resolve())
 
+    def test_jpg_bmp_and_png_pages_on_a_full_disk_reach_the_pictures_folder_and_the_user_hears(self):
+        p = self.program
+        scans = p.root / "scans"
+        scans.mkdir()
+        enter = full_small_disk_at(scans)
+        if subprocess.run(["true"], preexec_fn=enter).returncode != 0:
+            self.skipTest("no file system of the test's own can be mounted here")
+        formats = {1: "JPG", 2: "BMP", 3: "PNG"}
+        for button, caption in formats.items():
+            p.set_destination(button, 0)
+            p.edit_job(button, szFileFormat=caption, szSaveFolder=f"{scans}/", szFileNameTemplate=caption,
+                       bContinuousScan=0, bOpenfile=0, bOpenImage=0)
+        p.start(preexec_fn=enter)
+        # The save folder as the program sees it, in its own mount namespace.
+        seen = Path(f"/proc/{p.process.pid}/root{scans}")
+        for button, caption in formats.items():
+            extension = caption.lower()
+            p.ctl("load", *p.make_sheets(2, caption))
+            p.ctl("press", button)
+            wait_until(lambda: len(p.outputs(extension)) == 2 and p.idle(), what=f"the {caption} pages")
+            for page in p.outputs(extension):
+                self.assertEqual(image_size(page), self.expected_page_size())
+            self.assertEqual([entry.name for entry in seen.iterdir()], ["filler"], "nothing half-written stays")
+        self.assertEqual(p.leftover_pages(), [])
+        self.assertNotIn("The scan failed", p.printed())
+        notices = p.printed().count(f'Not saved in "{scans}"')
+        self.assertEqual(notices, 3, "one notice a job")
+        self.assertIn(f'The pages are saved in "{p.pictures}"', p.printed())
+
+    def test_two_programs_scanning_into_one_save_folder_lose_no_page(self):
+        first = self.program
+        root = Path(self.folder.name) / "second"
+        root.mkdir()
+        second = Program(root)
+        self.addCleanup(second.close)
+        shared = first.root / "shared"
+        for program in (first, second):
+            # One name for every page: the two programs take it from each other.
+            program.edit_job(1, szSaveFolder=f"{shared}/", szFileNameTemplate="Page", bOverWrite=0,
+                             nScanResolution=600, bOpenfile=0)
+        first.start()
+        first.ctl("load", *first.make_sheets(5, "first"))
+        first.ctl("press", 1)
+        wait_until(lambda: "page 1 written" in first.log(), what="the first program's batch")
+        # The second program's start-up clean-up runs while the first one writes.
+        second.start()
+        second.ctl("load", *second.make_sheets(5, "second"))
+        second.ctl("press", 1)
+        wait_until(lambda: len(list(shared.glob("*.jpg"))) == 10 and first.idle() and second.idle(),
+                   what="every page of both programs")
+        pages = sorted(shared.iterdir())
+        self.assertEqual(len(pages), 10, [page.name for page in pages])
+        for page in pages:
+            self.assertRegex(page.name, r"^Page(_\d{3})?\.jpg$")
+            self.assertEqual(image_size(page), tuple(round(i * 600) for i in SHEET_INCHES))
+        self.assertEqual(first.leftover_pages() + second.leftover_pages(), [])
+
     def test_a_refused_scan_leaves_open_after_scanning_stored(self):
         # The empty feeder makes the hardware layer refuse the scan. Not opening the folder is
         # that job's alone: the stored setting stays, and the button's next job opens its folder.
@@ -685,10 +778,34 @@ class QuillonTest(unittest.TestCase):
         p.ctl("load", *p.make_sheets(2))
         p.ctl("press", 2)
         self.wait_for_job_end(2, 2)
-        self.assertEqual(len(p.temp_folders()), 3, "this run's own folder for its pages")
+        self.assertEqual(len(p.temp_folders()), 2, "this run's own folder for its pages")
         self.assertEqual(p.terminate(), 0)
-        self.assertEqual(p.temp_folders(), sorted([kept.name, alive.name]))
-        self.assertTrue((kept / "QLpage.jpg").exists())
+        self.assertEqual(p.temp_folders(), [alive.name])
+        recovered = sorted(p.pictures.glob("Recovered_*"))
+        self.assertEqual([page.read_bytes() for page in recovered], [b"a page that no output took in"])
+
+    def test_pages_of_a_run_killed_before_their_text_was_recognised_reach_the_pictures_folder(self):
+        p = self.program
+        p.set_destination(2, 4)
+        p.edit_job(2, szFileFormat="TXT", szOCRLanguage="English", bContinuousScan=1)
+        p.start()
+        p.ctl("load", *p.make_sheets(2, "killed"))
+        p.ctl("press", 2)
+        # At the continue prompt the pages wait in the private folder for the recognition.
+        wait_until(lambda: "page 2 written" in p.log() and p.idle(), what="the batch")
+        wait_until(lambda: len(p.leftover_pages()) == 2, what="the pages in the private folder")
+        killed = p.temp_folders()
+        p.process.kill()
+        p.process.wait()
+        p.output.close()
+        p.start()
+        wait_until(lambda: len(list(p.pictures.glob("Recovered_*.jpg"))) == 2, what="the pages taken out")
+        self.assertEqual(p.leftover_pages(), [])
+        self.assertFalse(set(killed) & set(p.temp_folders()), "the killed run's folder went")
+        for page in p.pictures.glob("Recovered_*.jpg"):
+            self.assertEqual(image_size(page), self.expected_page_size())
+        wait_until(lambda: "Quillon ended before it had saved" in p.printed(), what="the notice")
+        self.assertIn(f"2 pages are now in \"{p.pictures}\"", p.printed())
 
 
 if __name__ == "__main__":

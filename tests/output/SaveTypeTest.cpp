@@ -52,7 +52,7 @@ class OutputStep : public testing::Test {
   // The job's settings and the options its start settles on.
   void Use(const ButtonCfg& settings) {
     job = settings;
-    options = MakeJobOptions(job, captions, 0, U16(pictures));
+    options = MakeJobOptions(job, captions, 0, U16(pictures), U16(documents));
   }
 
   // Runs the output step on the pages as the end of a job does; the object stays for checks.
@@ -77,8 +77,9 @@ class OutputStep : public testing::Test {
 
   TestFolder folder;
   const std::string save = folder.File("Scans");
-  // The job's fallback folder; none unless a test sets one.
+  // The job's fallback folder and its last resort; none unless a test sets one.
   std::string pictures;
+  std::string documents;
   FakeHardwareLayer hld;
   TwoLanguageCaptions captions;
   RecordingShell shell;
@@ -578,6 +579,34 @@ TEST_F(OutputStep, WhenTheFallbackIsFullTooTheNoticeSaysWhereThePagesReallyAre) 
   std::string privateFolder = temp_files::PrivateTempFolder();
   privateFolder.pop_back();
   EXPECT_NE(reported[0].second.find(U16(privateFolder)), std::u16string::npos) << U8(reported[0].second);
+}
+
+// With the fallback folder full as well the pages reach the documents folder, and the notice
+// says so.
+TEST_F(OutputStep, WhenTheFallbackIsFullTooThePagesGoToTheDocumentsFolder) {
+  SmallFileSystem small(64, 16);
+  REQUIRE_MOUNTED(small);
+  SmallFileSystem smallPictures(64, 16);
+  REQUIRE_MOUNTED(smallPictures);
+  const std::string scans = small.File("Scans");
+  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
+  small.FillDisk();
+  smallPictures.FillDisk();
+  pictures = smallPictures.Folder();
+  documents = folder.File("Documents");
+  const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
+  std::vector<std::string> contents;
+  for (const auto& page : pages) contents.push_back(ReadWholeFile(U8(page)));
+  CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"TIFF").Build(), pages);
+  EXPECT_TRUE(NoneExist(pages));
+  const Paths kept = FilesIn(documents);
+  ASSERT_EQ(kept.size(), pages.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadWholeFile(U8(kept[i])), contents[i]);
+  EXPECT_EQ(out.m_vecScanFiles, kept);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 232);
+  EXPECT_NE(reported[0].second.find(U16(documents)), std::u16string::npos) << U8(reported[0].second);
+  EXPECT_EQ(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
 }
 
 // As an unknown format is JPG, an unknown compression is the shipped one: nothing compressed.

@@ -19,6 +19,9 @@
 #include "TestFolder.h"
 #include "EndedWriter.h"
 #include "WriterStamp.h"
+#include "SmallFileSystem.h"
+#include "StrandedPages.h"
+#include "TempFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -56,9 +59,10 @@ TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
     EXPECT_EQ(scanJob->GetNextFileName(buffer), 1);
     const fs::path page = U8(buffer);
     if (c.extension) {
-      // Written beside the final name, which the page takes once it is reported finished.
-      EXPECT_EQ(page.parent_path(), fs::path(folder.File("out"))) << U8(c.format);
+      // Written in the private folder; the page takes its final name once it is reported finished.
+      EXPECT_EQ(page.parent_path().string() + "/", temp_files::PrivateTempFolder()) << U8(c.format);
       EXPECT_EQ(page.extension(), c.extension) << U8(c.format);
+      std::ofstream(page) << "page";
       EXPECT_FALSE(fs::exists(save + "scan" + c.extension)) << U8(c.format);
       scanJob->AddFile(buffer);
       EXPECT_EQ(scanJob->TakeFiles(), std::vector<std::u16string>{U16(save + "scan" + c.extension)}) << U8(c.format);
@@ -94,7 +98,7 @@ TEST_F(PageNames, PagesOfAnUnknownFormatReachTheSaveFolderAsJpg) {
     char16_t buffer[HLD_PATH_CHARS];
     scanJob->GetNextFileName(buffer);
     const fs::path page = U8(buffer);
-    ASSERT_EQ(page.parent_path(), fs::path(save));
+    ASSERT_EQ(page.extension(), ".jpg");
     fs::copy_file(fs::path(QUILLON_FIXTURES) / "rgb.jpg", page, fs::copy_options::overwrite_existing);
     scanJob->AddFile(buffer);
   }
@@ -111,12 +115,22 @@ TEST_F(PageNames, PagesOfAnUnknownFormatReachTheSaveFolderAsJpg) {
   EXPECT_EQ(saved, (std::vector<std::string>{"receipt.jpg", "receipt_001.jpg"}));
 }
 
-TEST_F(PageNames, APathTooLongForTheHardwareLayerGivesNoName) {
-  ButtonCfg job = JobBuilder().Folder(folder.File("")).Template(std::u16string(250, u'n')).Build();
+// The hardware layer writes in the private folder, so a final name longer than its buffer still
+// takes the page.
+TEST_F(PageNames, AFinalNameLongerThanTheHardwareLayerTakesStillGetsThePage) {
+  const std::u16string name(250, u'n');
+  ButtonCfg job = JobBuilder().Folder(folder.File("")).Template(name).Build();
   Begin(job);
   char16_t buffer[HLD_PATH_CHARS] = {u'x'};
   EXPECT_EQ(scanJob->GetNextFileName(buffer), 1);
-  EXPECT_EQ(buffer[0], u'\0');
+  ASSERT_NE(buffer[0], u'\0');
+  std::ofstream(U8(buffer)) << "page";
+  scanJob->AddFile(buffer);
+  const std::vector<std::u16string> pages = scanJob->TakeFiles();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], U16(folder.File("")) + name + u".jpg");
+  EXPECT_GE(pages[0].size(), static_cast<std::size_t>(HLD_PATH_CHARS));
+  EXPECT_EQ(ReadWholeFile(U8(pages[0])), "page");
 }
 
 TEST_F(PageNames, ThePageListKeepsArrivalOrderUntilHandedOut) {
@@ -309,10 +323,185 @@ TEST(LeftoverOutputs, AWriterKilledMidwayLeavesNoFinalNameAndTheNextStartClearsU
 
   std::ofstream(save + "/earlier.jpg") << "finished";
   std::vector<std::string> left = Names(save);
-  EXPECT_EQ(left.size(), 3u);
+  EXPECT_EQ(left.size(), 2u) << "the page is written in the private folder, not beside its name";
   for (const auto& name : left) EXPECT_TRUE(name == "earlier.jpg" || name.find(".part") != std::string::npos) << name;
-  EXPECT_EQ(RemoveLeftoverOutputs({save}), 2);
+  EXPECT_EQ(RemoveLeftoverOutputs({save}), 1);
   EXPECT_EQ(Names(save), std::vector<std::string>{"earlier.jpg"});
+}
+
+
+struct FolderFault {
+  const char* name;
+  std::u16string format;
+  const char* fixture;
+  enum { kFull, kNoInode, kReadOnly } fault;
+};
+
+void PrintTo(const FolderFault& c, std::ostream* os) { *os << c.name; }
+
+class PagesOnAFullSaveFolder : public PageNames, public testing::WithParamInterface<FolderFault> {
+ protected:
+  // Names one page, writes fixture under that name as the hardware layer does, and reports it.
+  void ScanPage(const char* fixture) {
+    char16_t buffer[HLD_PATH_CHARS];
+    scanJob->GetNextFileName(buffer);
+    ASSERT_NE(buffer[0], u'\0') << "the hardware layer gets a name to write to";
+    fs::copy_file(Fixture(fixture), U8(buffer), fs::copy_options::overwrite_existing);
+    scanJob->AddFile(buffer);
+    written.push_back(U8(buffer));
+  }
+
+  std::vector<std::string> written;
+
+  static void Spoil(SmallFileSystem& small, const FolderFault& c) {
+    if (c.fault == FolderFault::kFull) small.FillDisk();
+    if (c.fault == FolderFault::kNoInode) small.UseUpInodes();
+    if (c.fault == FolderFault::kReadOnly) {
+      ASSERT_TRUE(small.MakeReadOnly());
+    }
+  }
+
+  // The files of folder other than what the test put there to fill it.
+  static std::vector<std::string> Written(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : Names(folder))
+      if (name != "filler" && !name.starts_with("inode")) names.push_back(name);
+    return names;
+  }
+};
+
+// The page reaches the fallback folder whole, nothing of it stays in the save folder or the
+// private folder, and the notice names both folders.
+TEST_P(PagesOnAFullSaveFolder, GoToThePicturesFolderAndTheNoticeSaysSo) {
+  SmallFileSystem small(16, 16);
+  REQUIRE_MOUNTED(small);
+  const std::string save = small.File("Scans");
+  ASSERT_EQ(::mkdir(save.c_str(), 0700), 0);
+  Spoil(small, GetParam());
+  const std::string pictures = folder.File("Pictures");
+  Begin(JobBuilder().Folder(save).Template(u"p").Format(GetParam().format).Build(), U16(pictures));
+  ScanPage(GetParam().fixture);
+  ScanPage(GetParam().fixture);
+  const std::u16string notice = scanJob->TakeFolderNotice();
+  const std::vector<std::u16string> pages = scanJob->TakeFiles();
+  EXPECT_TRUE(Written(save).empty());
+  ASSERT_EQ(pages.size(), 2u);
+  for (const std::u16string& page : pages) {
+    EXPECT_EQ(fs::path(U8(page)).parent_path(), fs::path(pictures)) << U8(page);
+    EXPECT_EQ(ReadWholeFile(U8(page)), ReadWholeFile(Fixture(GetParam().fixture)));
+  }
+  EXPECT_EQ(Written(pictures).size(), 2u);
+  EXPECT_NE(notice.find(U16(save)), std::u16string::npos) << U8(notice);
+  EXPECT_NE(notice.find(U16(pictures)), std::u16string::npos) << U8(notice);
+  EXPECT_TRUE(scanJob->TakeFolderNotice().empty()) << "told once";
+  for (const std::string& page : written) EXPECT_FALSE(fs::exists(page)) << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PagesOnAFullSaveFolder,
+    testing::Values(FolderFault{"jpg_full", u"JPG", "rgb.jpg", FolderFault::kFull},
+                    FolderFault{"bmp_full", u"BMP", "rgb24.bmp", FolderFault::kFull},
+                    FolderFault{"png_full", u"PNG", "rgb.png", FolderFault::kFull},
+                    FolderFault{"jpg_no_inode", u"JPG", "rgb.jpg", FolderFault::kNoInode},
+                    FolderFault{"png_no_inode", u"PNG", "rgb.png", FolderFault::kNoInode},
+                    FolderFault{"bmp_read_only", u"BMP", "rgb24.bmp", FolderFault::kReadOnly}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// The pictures folder full as well: the documents folder takes the pages; with that full too
+// they stay where they were written, and the notice says exactly where.
+TEST_F(PageNames, PagesTheFallbackCannotTakeGoToTheDocumentsFolderElseStayWhereTheNoticeSays) {
+  SmallFileSystem small(16, 16);
+  REQUIRE_MOUNTED(small);
+  SmallFileSystem smallPictures(16, 16);
+  REQUIRE_MOUNTED(smallPictures);
+  SmallFileSystem smallDocuments(16, 16);
+  REQUIRE_MOUNTED(smallDocuments);
+  small.FillDisk();
+  smallPictures.FillDisk();
+  struct Case {
+    const char* name;
+    bool documentsFull;
+  };
+  for (const Case c : {Case{"documents_take_them", false}, Case{"every_folder_full", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.documentsFull) smallDocuments.FillDisk();
+    JobBuilder job = JobBuilder().Folder(small.Folder()).Template(u"p").Format(u"JPG");
+    scanJob = std::make_unique<CScanJob>(
+        hld, MakeJobOptions(job.Build(), captions, 0, U16(smallPictures.Folder()), U16(smallDocuments.Folder())),
+        job.Build());
+    char16_t buffer[HLD_PATH_CHARS];
+    scanJob->GetNextFileName(buffer);
+    fs::copy_file(Fixture("rgb.jpg"), U8(buffer), fs::copy_options::overwrite_existing);
+    scanJob->AddFile(buffer);
+    const std::u16string notice = scanJob->TakeFolderNotice();
+    const std::vector<std::u16string> pages = scanJob->TakeFiles();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(U8(pages[0])), ReadWholeFile(Fixture("rgb.jpg")));
+    const std::string where = c.documentsFull ? temp_files::PrivateTempFolder() : smallDocuments.Folder() + "/";
+    EXPECT_EQ(fs::path(U8(pages[0])).parent_path().string() + "/", where);
+    std::string whereWithoutSlash = where;
+    whereWithoutSlash.pop_back();
+    EXPECT_NE(notice.find(U16(whereWithoutSlash) + u"\""), std::u16string::npos) << U8(notice);
+    EXPECT_NE(notice.find(U16(smallPictures.Folder())), std::u16string::npos) << U8(notice);
+    EXPECT_NE(notice.find(c.documentsFull ? u"kept in" : u"saved in"), std::u16string::npos) << U8(notice);
+    fs::remove(U8(pages[0]));
+    GetFileNamer()->ForgetJobNames(scanJob.get());
+  }
+}
+
+// The folder of a run that was killed before its pages were saved: at the next start its whole
+// pages reach the pictures folder, a page cut short by the kill goes, and a running program's
+// folder is left as it is.
+TEST(StrandedPages, PagesOfADeadRunReachThePicturesFolderAndARunningOnesStay) {
+  TestFolder folder;
+  const std::string tmp = folder.File("tmp");
+  fs::create_directory(tmp);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const std::string dead = tmp + "/Quillon-" + StampOfAnEndedProcess() + "-abcdef";
+  const std::string running = tmp + "/Quillon-" + writer_stamp::OfThisProcess() + "-ghijkl";
+  for (const std::string& f : {dead, running}) fs::create_directory(f);
+  fs::copy_file(Fixture("rgb.jpg"), dead + "/QLaaaaaa.jpg");
+  fs::copy_file(Fixture("rgb.png"), dead + "/QLbbbbbb.png");
+  std::ofstream(dead + "/QLcccccc.jpg") << ReadWholeFile(Fixture("rgb.jpg")).substr(0, 300);
+  std::ofstream(dead + "/QLdddddd.jpg");
+  fs::copy_file(Fixture("rgb.jpg"), running + "/QLeeeeee.jpg");
+  const std::string pictures = folder.File("Pictures");
+
+  const std::u16string notice = RescueStrandedPages({U16(pictures), U16(folder.File("Documents"))});
+  if (before != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_EQ(Names(running), std::vector<std::string>{"QLeeeeee.jpg"});
+  const std::vector<std::string> recovered = Names(pictures);
+  ASSERT_EQ(recovered.size(), 2u);
+  for (const std::string& name : recovered) EXPECT_TRUE(name.starts_with("Recovered_")) << name;
+  std::vector<std::string> contents = {ReadWholeFile(pictures + "/" + recovered[0]),
+                                       ReadWholeFile(pictures + "/" + recovered[1])};
+  std::sort(contents.begin(), contents.end());
+  std::vector<std::string> expected = {ReadWholeFile(Fixture("rgb.jpg")), ReadWholeFile(Fixture("rgb.png"))};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(contents, expected);
+  EXPECT_NE(notice.find(u"2 pages"), std::u16string::npos) << U8(notice);
+  EXPECT_NE(notice.find(U16(pictures)), std::u16string::npos) << U8(notice);
+}
+
+TEST(StrandedPages, APageCutShortIsToldFromAWholeOne) {
+  TestFolder folder;
+  struct Case {
+    const char* fixture;
+    std::size_t keep;  // bytes kept; 0: the whole file
+    bool complete;
+  };
+  for (const Case& c : {Case{"rgb.jpg", 0, true}, Case{"rgb.jpg", 500, false}, Case{"rgb.png", 0, true},
+                        Case{"rgb.png", 100, false}, Case{"rgb24.bmp", 0, true}, Case{"rgb24.bmp", 100, false}}) {
+    const std::string whole = ReadWholeFile(Fixture(c.fixture));
+    const std::string page = folder.File("page");
+    std::ofstream(page, std::ios::binary | std::ios::trunc) << (c.keep == 0 ? whole : whole.substr(0, c.keep));
+    EXPECT_EQ(PageFileComplete(page), c.complete) << c.fixture << " " << c.keep;
+  }
 }
 
 }  // namespace
