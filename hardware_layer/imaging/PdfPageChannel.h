@@ -28,7 +28,9 @@ struct Header {
   std::int32_t height = 0;
   std::uint64_t heldBytes = 0;  // what the helper holds while it renders
   std::uint32_t errorBytes = 0;
-  std::uint32_t reserved = 0;
+  // 1: the whole page is rendered before its first row is sent, so the rest of its rows is only
+  // bytes to pass on; else it is rendered in bands as its rows are sent.
+  std::uint32_t renderedWhole = 0;
 };
 static_assert(sizeof(Header) == 24);
 inline constexpr std::uint32_t kMaxErrorBytes = 8192;

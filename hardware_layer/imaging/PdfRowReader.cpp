@@ -1,6 +1,7 @@
 #include "imaging/PdfRowReader.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "imaging/ImageReader.h"
 #include "imaging/PdfHelperPool.h"
@@ -30,7 +31,19 @@ std::unique_ptr<PdfRowReader> PdfRowReader::Open(const std::string& path, int pa
   return reader;
 }
 
-PdfRowReader::~PdfRowReader() = default;
+PdfRowReader::~PdfRowReader() {
+  if (m_helper && m_renderedWhole && ReadRest()) m_pool->Give(std::move(m_helper));
+}
+
+bool PdfRowReader::ReadRest() {
+  std::vector<std::uint8_t> rows(std::size_t{1} << 20);
+  std::size_t rest = static_cast<std::size_t>(m_size.height - m_next) * static_cast<std::size_t>(m_size.width) * 3;
+  for (std::size_t part = 0; rest > 0; rest -= part) {
+    part = std::min(rest, rows.size());
+    if (!m_helper->Receive(rows.data(), part)) return false;
+  }
+  return true;
+}
 
 bool PdfRowReader::ReadHeader(int dpi, std::string& error) {
   channel::Header header;
@@ -55,6 +68,7 @@ bool PdfRowReader::ReadHeader(int dpi, std::string& error) {
   }
   m_size = {header.width, header.height, static_cast<double>(dpi), static_cast<double>(dpi)};
   m_heldBytes = static_cast<std::size_t>(header.heldBytes);
+  m_renderedWhole = header.renderedWhole == 1;
   return true;
 }
 

@@ -2,8 +2,10 @@
 // taken from PdfHelperPool (imaging/PdfPageChannel.h). Whatever the page declares (an image of
 // gigabytes, a content nested millions deep) is held there, under limits of memory and processor
 // time, never in this process: a page the helper cannot render within them is a page that
-// cannot be read. A helper that sent its whole page goes back to the pool; one that failed, or
-// whose page was left unread, is stopped with the reader and waited for.
+// cannot be read. A helper that sent its whole page goes back to the pool, as does one whose
+// page was rendered at once and left unread (a scan area short of the page): the rest is read
+// out first. One that failed, or would render more bands for rows nobody reads, is stopped with
+// the reader and waited for.
 #pragma once
 
 #include <memory>
@@ -30,12 +32,15 @@ class PdfRowReader : public RowReader {
   PdfRowReader(std::string path, int page);
   bool ReadHeader(int dpi, std::string& error);
   std::string Failure();
+  // Reads out the rows left of a page rendered at once; false when the helper sent no more.
+  bool ReadRest();
 
   std::string m_path;
   int m_pageIndex = 0;
   std::shared_ptr<PdfHelperPool> m_pool;
   std::unique_ptr<PdfPageHelper> m_helper;
   std::size_t m_heldBytes = 0;
+  bool m_renderedWhole = false;
   int m_next = 0;
 };
 

@@ -144,6 +144,7 @@ bool SendHeader(const fenrowe::PdfBandReader* reader, std::string error) {
     header.width = reader->Size().width;
     header.height = reader->Size().height;
     header.heldBytes = reader->HeldBytes();
+    header.renderedWhole = reader->RendersWhole() ? 1 : 0;
   }
   error.resize(std::min<std::size_t>(error.size(), channel::kMaxErrorBytes));
   header.errorBytes = static_cast<std::uint32_t>(error.size());

@@ -176,10 +176,11 @@ void ProcessorSeconds(pid_t pid, double& used, long& limit) {
 }  // namespace
 
 // While a batch holds the pool, a helper renders page after page, whichever thread read the
-// page before and whether or not that thread still runs; a helper left within a page or broken
-// by one is replaced. Nothing is left when the pool is let go.
+// page before and whether or not that thread still runs; a helper that would go on rendering a
+// page left unread, or that a page broke, is replaced. Nothing is left when the pool is let go.
 TEST_F(ImageReaderTest, PdfPagesReadWhileThePoolIsHeldShareAHelperThatEndsWithThePool) {
   WritePdfDeclaring(Path("page.pdf"), 600);
+  WritePdfDeclaring(Path("banded.pdf"), 3000);
   WritePdfDeclaring(Path("next.pdf"), 300);
   WriteHostilePdf(Path("hostile.pdf"), HostilePdf::Jpeg2000);
   struct Case {
@@ -192,7 +193,8 @@ TEST_F(ImageReaderTest, PdfPagesReadWhileThePoolIsHeldShareAHelperThatEndsWithTh
   const Case cases[] = {
       {"read whole", "page.pdf", 0, 600 * 300 / 72, true},
       {"a page the file does not have", "page.pdf", 4, 0, true},
-      {"left after 10 rows", "page.pdf", 0, 10, false},
+      {"rendered at once, left after 10 rows", "page.pdf", 0, 10, true},
+      {"rendered in bands, left after 10 rows", "banded.pdf", 0, 10, false},
       {"a page beyond the helper's memory", "hostile.pdf", 0, 100, false},
   };
   ASSERT_TRUE(Children().empty());
