@@ -1,5 +1,6 @@
 #include "imaging/PdfPageHelper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,6 +26,9 @@ namespace channel = pdf_page_channel;
 namespace {
 // Rows are sent a few at a time; a pipe of this size holds several sends.
 constexpr int kPipeBytes = 1 << 20;
+// Rows are taken from the pipe in reads of this size, not one read each: a page's rows cost a
+// few dozen system calls instead of thousands.
+constexpr std::size_t kReadBytes = 256u << 10;
 
 std::string HelperPath() {
 #ifdef FENROWE_PDF_PAGE_HELPER
@@ -132,11 +136,24 @@ bool PdfPageHelper::Ask(const std::string& path, int page, int dpi) {
 bool PdfPageHelper::Receive(void* data, std::size_t size) {
   auto* bytes = static_cast<std::uint8_t*>(data);
   while (size > 0) {
-    const ssize_t got = read(m_rows, bytes, size);
+    if (m_buffered == m_taken && !Fill()) return false;
+    const std::size_t part = std::min(size, m_buffered - m_taken);
+    std::memcpy(bytes, m_buffer.data() + m_taken, part);
+    m_taken += part;
+    bytes += part;
+    size -= part;
+  }
+  return true;
+}
+
+bool PdfPageHelper::Fill() {
+  if (m_buffer.empty()) m_buffer.resize(kReadBytes);
+  for (;;) {
+    const ssize_t got = read(m_rows, m_buffer.data(), m_buffer.size());
     if (got > 0) {
-      bytes += got;
-      size -= static_cast<std::size_t>(got);
-      continue;
+      m_buffered = static_cast<std::size_t>(got);
+      m_taken = 0;
+      return true;
     }
     if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
     if (errno == EINTR) continue;
@@ -148,7 +165,6 @@ bool PdfPageHelper::Receive(void* data, std::size_t size) {
     }
     if (polled < 0 && errno != EINTR) return false;
   }
-  return true;
 }
 
 std::string PdfPageHelper::Failure(const std::string& page) {

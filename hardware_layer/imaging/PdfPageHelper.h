@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace fenrowe {
 
@@ -31,6 +33,8 @@ class PdfPageHelper {
 
  private:
   PdfPageHelper() = default;
+  // Reads what the helper sent so far into the buffer; false when it sent no more.
+  bool Fill();
   // Waits for the helper to end; true when it broke a limit.
   bool WaitForEnd();
   void Stop();
@@ -38,6 +42,9 @@ class PdfPageHelper {
   pid_t m_pid = -1;
   int m_requests = -1;
   int m_rows = -1;
+  std::vector<std::uint8_t> m_buffer;
+  std::size_t m_buffered = 0;
+  std::size_t m_taken = 0;
   int m_pagesAsked = 0;
   bool m_silent = false;
 };
