@@ -99,7 +99,10 @@ void LimitThisPage() {
   rusage used{};
   getrusage(RUSAGE_SELF, &used);
   // Whole seconds, rounded up: a page gets at least its allowance.
-  const rlim_t seconds = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+  constexpr long long kMicroseconds = 1'000'000;
+  const long long microseconds = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * kMicroseconds +
+                                 used.ru_utime.tv_usec + used.ru_stime.tv_usec;
+  const auto seconds = static_cast<rlim_t>((microseconds + kMicroseconds - 1) / kMicroseconds);
   Limit(RLIMIT_CPU, std::min(seconds + channel::kMaxProcessorSeconds, kMaxLifeProcessorSeconds - 1),
         kMaxLifeProcessorSeconds);
 }
