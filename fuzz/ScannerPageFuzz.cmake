@@ -4,8 +4,9 @@ set(scanner_page_fuzz_targets ScannerJpegPageFuzz ScannerPngPageFuzz ScannerTiff
 
 function(scanner_page_fuzz_sources target)
   pkg_check_modules(SCANNER_PAGE_FUZZ_DEPS REQUIRED IMPORTED_TARGET libjpeg libpng libtiff-4 poppler-cpp libqpdf)
-  set(sources imaging/ImageReader.cpp imaging/JpegRowReader.cpp imaging/PageRenderer.cpp imaging/PdfJpegRowReader.cpp imaging/PdfRowReader.cpp
-              imaging/PngRowReader.cpp imaging/RasterRowReader.cpp imaging/TiffRowReader.cpp)
+  set(sources imaging/ImageReader.cpp imaging/JpegRowReader.cpp imaging/PageRenderer.cpp imaging/PdfHelperPool.cpp
+              imaging/PdfJpegRowReader.cpp imaging/PdfPageHelper.cpp imaging/PdfRowReader.cpp imaging/PngRowReader.cpp
+              imaging/RasterRowReader.cpp imaging/TiffRowReader.cpp)
   list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/hardware_layer/")
   target_sources(${target} PRIVATE ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/hardware_layer" "${PROJECT_SOURCE_DIR}/fuzz")
@@ -13,5 +14,5 @@ function(scanner_page_fuzz_sources target)
   target_compile_definitions(${target} PRIVATE POINTERHOLDER_TRANSITION=4
                              FENROWE_PDF_PAGE_HELPER="$<TARGET_FILE:fenrowe-pdfpage>")
   add_dependencies(${target} fenrowe-pdfpage)
-  target_link_libraries(${target} PRIVATE quillon_interfaces PkgConfig::SCANNER_PAGE_FUZZ_DEPS)
+  target_link_libraries(${target} PRIVATE quillon_interfaces PkgConfig::SCANNER_PAGE_FUZZ_DEPS Threads::Threads)
 endfunction()

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imaging/ImageReader.h"
+#include "imaging/PdfPageChannel.h"
 
 namespace fenrowe {
 
@@ -34,13 +35,13 @@ std::unique_ptr<PdfBandReader> PdfBandReader::Open(const std::string& path, int 
   reader->m_document.reset(poppler::document::load_from_file(path));
   const auto& document = reader->m_document;
   if (!document || document->is_locked() || pageIndex < 0 || pageIndex >= document->pages()) {
-    error = "cannot open page " + std::to_string(pageIndex + 1) + " of PDF " + path;
+    error = "cannot open " + pdf_page_channel::PageName(path, pageIndex);
     return nullptr;
   }
   reader->m_page.reset(document->create_page(pageIndex));
   long long width = 0, height = 0;
   if (!reader->m_page || !PagePixels(*reader->m_page, dpi, width, height) || !ImageReader::SizeAllowed(width, height)) {
-    error = "cannot render page " + std::to_string(pageIndex + 1) + " of PDF " + path;
+    error = "cannot render " + pdf_page_channel::PageName(path, pageIndex);
     return nullptr;
   }
   reader->m_pageIndex = pageIndex;
@@ -71,7 +72,7 @@ bool PdfBandReader::RenderBand() {
   m_band = m_renderer.render_page(m_page.get(), dpi, dpi, 0, m_bandStart, m_size.width, m_bandHeight);
   if (!m_band.is_valid() || m_band.width() < m_size.width || m_band.height() < m_bandHeight) {
     m_bandHeight = 0;
-    return Fail("cannot render page " + std::to_string(m_pageIndex + 1) + " of PDF " + m_path);
+    return Fail("cannot render " + pdf_page_channel::PageName(m_path, m_pageIndex));
   }
   return true;
 }

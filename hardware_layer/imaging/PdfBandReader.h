@@ -23,6 +23,7 @@ class PdfBandReader : public RowReader {
 
   bool ReadRow(std::uint8_t* rgb) override;
   std::size_t HeldBytes() const override;
+  bool RendersWhole() const { return m_bandRows == m_size.height; }
 
  private:
   PdfBandReader(const ImageSize& size, std::string path) : RowReader(size), m_path(std::move(path)) {}

@@ -15,6 +15,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "imaging/ImageReader.h"
+#include "imaging/PdfPageChannel.h"
 
 namespace fenrowe {
 
@@ -270,10 +271,6 @@ bool FindPageImage(QPDF& pdf, QPDFPageObjectHelper& page, PageImage& found, bool
   found.components = PlainJpegComponents(found.image);
   return found.components != 0;
 }
-
-std::string PageName(const std::string& path, int page) {
-  return "page " + std::to_string(page + 1) + " of PDF " + path;
-}
 }  // namespace
 
 PdfJpegRowReader::PdfJpegRowReader(const ImageSize& size, std::string bytes, std::string name)
@@ -287,7 +284,7 @@ std::unique_ptr<PdfJpegRowReader> PdfJpegRowReader::Open(const std::string& path
   PageImage found;
   long long width = 0, height = 0;
   std::string bytes;
-  const std::string name = PageName(path, pageIndex);
+  const std::string name = pdf_page_channel::PageName(path, pageIndex);
   try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);

@@ -1,17 +1,22 @@
-// Rows of one page of a PDF file at the given resolution, rendered by fenrowe-pdfpage, a process
-// of the reader's own (imaging/PdfPageChannel.h). Whatever the page declares (an image of
+// Rows of one page of a PDF file at the given resolution, rendered by a fenrowe-pdfpage helper
+// taken from PdfHelperPool (imaging/PdfPageChannel.h). Whatever the page declares (an image of
 // gigabytes, a content nested millions deep) is held there, under limits of memory and processor
 // time, never in this process: a page the helper cannot render within them is a page that
-// cannot be read. The helper stops with its reader and is waited for.
+// cannot be read. A helper that sent its whole page goes back to the pool, as does one whose
+// page was rendered at once and left unread (a scan area short of the page): the rest is read
+// out first. One that failed, or would render more bands for rows nobody reads, is stopped with
+// the reader and waited for.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 #include "imaging/RowReader.h"
 
 namespace fenrowe {
+
+class PdfHelperPool;
+class PdfPageHelper;
 
 class PdfRowReader : public RowReader {
  public:
@@ -24,21 +29,18 @@ class PdfRowReader : public RowReader {
   std::size_t HeldBytes() const override { return m_heldBytes; }
 
  private:
-  PdfRowReader(std::string path, int page) : RowReader({}), m_path(std::move(path)), m_pageIndex(page) {}
-  bool Start(int dpi, std::string& error);
+  PdfRowReader(std::string path, int page);
   bool ReadHeader(int dpi, std::string& error);
-  // Fills `data` from the helper, waiting at most as long as it may stay silent.
-  bool Receive(void* data, std::size_t size);
-  // Why the helper sent no more, once it ended (or was stopped for its silence).
   std::string Failure();
-  void StopHelper();
+  // Reads out the rows left of a page rendered at once; false when the helper sent no more.
+  bool ReadRest();
 
   std::string m_path;
   int m_pageIndex = 0;
-  pid_t m_helper = -1;
-  int m_rows = -1;
-  bool m_silent = false;
+  std::shared_ptr<PdfHelperPool> m_pool;
+  std::unique_ptr<PdfPageHelper> m_helper;
   std::size_t m_heldBytes = 0;
+  bool m_renderedWhole = false;
   int m_next = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <signal.h>
 #include <string>
@@ -81,13 +82,51 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
   setrlimit(resource, &limit);
 }
 
+// The processor time limit counts the helper's whole life and a hard limit can only be lowered,
+// so the hard one covers every page the helper may serve and each page moves the soft one.
+constexpr rlim_t kMaxLifeProcessorSeconds = (channel::kMaxProcessorSeconds + 2) * channel::kPagesPerHelper;
+
 void LimitThisProcess() {
 #ifndef FENROWE_PDF_PAGE_SANITIZED
   Limit(RLIMIT_AS, channel::kMaxAddressSpace, channel::kMaxAddressSpace);
 #endif
-  // Past the soft limit SIGXCPU ends the process, past the hard one SIGKILL.
-  Limit(RLIMIT_CPU, channel::kMaxProcessorSeconds, channel::kMaxProcessorSeconds + 1);
+  Limit(RLIMIT_CPU, channel::kMaxProcessorSeconds, kMaxLifeProcessorSeconds);
   Limit(RLIMIT_CORE, 0, 0);
+}
+
+// Past the soft limit SIGXCPU ends the process, past the hard one SIGKILL.
+void LimitThisPage() {
+  rusage used{};
+  getrusage(RUSAGE_SELF, &used);
+  // Whole seconds, rounded up: a page gets at least its allowance.
+  constexpr long long kMicroseconds = 1'000'000;
+  const long long microseconds = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * kMicroseconds +
+                                 used.ru_utime.tv_usec + used.ru_stime.tv_usec;
+  const auto seconds = static_cast<rlim_t>((microseconds + kMicroseconds - 1) / kMicroseconds);
+  Limit(RLIMIT_CPU, std::min(seconds + channel::kMaxProcessorSeconds, kMaxLifeProcessorSeconds - 1),
+        kMaxLifeProcessorSeconds);
+}
+
+bool ReadAll(void* data, std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t got = read(STDIN_FILENO, bytes, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// False when the input ended or holds no request.
+bool ReadRequest(channel::Request& request, std::string& path) {
+  if (!ReadAll(&request, sizeof request) || request.page < 0 || request.dpi <= 0 ||
+      request.pathBytes == 0 || request.pathBytes > channel::kMaxPathBytes) {
+    return false;
+  }
+  path.assign(request.pathBytes, '\0');
+  return ReadAll(path.data(), path.size()) && path.find('\0') == std::string::npos;
 }
 
 bool WriteAll(const void* data, std::size_t size) {
@@ -102,13 +141,15 @@ bool WriteAll(const void* data, std::size_t size) {
   return true;
 }
 
-bool SendHeader(const fenrowe::PdfBandReader* reader, const std::string& error) {
+bool SendHeader(const fenrowe::PdfBandReader* reader, std::string error) {
   channel::Header header;
   if (reader) {
     header.width = reader->Size().width;
     header.height = reader->Size().height;
     header.heldBytes = reader->HeldBytes();
+    header.renderedWhole = reader->RendersWhole() ? 1 : 0;
   }
+  error.resize(std::min<std::size_t>(error.size(), channel::kMaxErrorBytes));
   header.errorBytes = static_cast<std::uint32_t>(error.size());
   return WriteAll(&header, sizeof header) && WriteAll(error.data(), error.size());
 }
@@ -133,13 +174,25 @@ int SendRows(fenrowe::PdfBandReader& reader) {
   return 0;
 }
 
+// 0 when the page was sent, or said why it could not be opened: the helper can take the next.
+int ServePage(const channel::Request& request, const std::string& path) {
+  LimitThisPage();
+  std::string error;
+  std::unique_ptr<fenrowe::PdfBandReader> reader = fenrowe::PdfBandReader::Open(path, request.page, request.dpi, error);
+  if (!SendHeader(reader.get(), error)) return channel::kOutputClosed;
+  const int sent = reader ? SendRows(*reader) : 0;
+  reader.reset();
+  // The next page starts with what this one gave back, not beside it.
+  malloc_trim(0);
+  return sent;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long long page = 0, dpi = 0, parent = 0;
-  if (argc != 5 || !ParseWhole(argv[2], page) || !ParseWhole(argv[3], dpi) || !ParseWhole(argv[4], parent) ||
-      page < 0 || page > INT32_MAX || dpi <= 0 || dpi > INT32_MAX) {
-    std::fprintf(stderr, "Usage: fenrowe-pdfpage FILE PAGE DPI PARENT (started by the hardware layer)\n");
+  long long parent = 0;
+  if (argc != 2 || !ParseWhole(argv[1], parent)) {
+    std::fprintf(stderr, "Usage: fenrowe-pdfpage PARENT (started by the hardware layer)\n");
     return channel::kWrongUse;
   }
   // The helper ends with the thread that started it; a parent gone before this line shows in
@@ -147,9 +200,10 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != static_cast<pid_t>(parent)) return channel::kOutputClosed;
   LimitThisProcess();
-  std::string error;
-  std::unique_ptr<fenrowe::PdfBandReader> reader =
-      fenrowe::PdfBandReader::Open(argv[1], static_cast<int>(page), static_cast<int>(dpi), error);
-  if (!SendHeader(reader.get(), error)) return channel::kOutputClosed;
-  return reader ? SendRows(*reader) : channel::kNoPage;
+  channel::Request request;
+  std::string path;
+  for (int page = 0; page < channel::kPagesPerHelper && ReadRequest(request, path); ++page) {
+    if (const int failed = ServePage(request, path)) return failed;
+  }
+  return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/ScanCallbacks.h"
+#include "imaging/PdfHelperPool.h"
 #include "scan/Feeder.h"
 #include "scan/MemoryBudget.h"
 #include "scan/PageJob.h"
@@ -47,6 +48,9 @@ class ScanBatch {
   void StopAll(std::unique_lock<std::mutex>& lock);
 
   BatchPlan m_plan;
+  // The batch's PDF pages are rendered by helpers kept from page to page, all ended with the
+  // batch: held before the jobs, so that it outlives their readers.
+  std::shared_ptr<PdfHelperPool> m_pdfHelpers = PdfHelperPool::Shared();
   Feeder& m_feeder;
   const std::atomic<bool>& m_stop;
   std::atomic<bool> m_halt{false};  // tells the page jobs to stop, for a stop or a failure

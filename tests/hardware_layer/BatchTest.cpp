@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FenroweLibrary.h"
@@ -72,6 +73,25 @@ class BatchTest : public FenroweTest {
     std::vector<std::string> files;
     for (const auto& event : CallbackLog::Instance().Events("file")) files.push_back(event.text);
     return files;
+  }
+
+  // Scans the feeder's sheets of `levels` with `write`'s sheet02 among them: that second page
+  // must be an unreadable page, the first one kept, the process below 300 MB throughout.
+  void ScanAnUnreadableSecondSheet(const std::vector<std::uint8_t>& levels,
+                                   const std::function<void(const std::string&)>& write) {
+    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
+    FillFeeder(levels);
+    write(m_feeder + "/sheet02");
+    ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
+    if (kResidentMemoryIsMeasured) {
+      EXPECT_LT(PeakMegabytes(), 300);
+    }
+    EXPECT_EQ(Files().size(), 1u);
+    const auto reasons = CallbackLog::Instance().Events("bar0");
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].a, -21);
+    EXPECT_EQ(reasons[0].b, 2);
+    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
   }
 };
 
@@ -452,19 +472,7 @@ TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
-    FillFeeder({128});
-    c.write(m_feeder + "/sheet02");
-    ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
-    if (kResidentMemoryIsMeasured) {
-      EXPECT_LT(PeakMegabytes(), 300);
-    }
-    EXPECT_EQ(Files().size(), 1u);
-    const auto reasons = CallbackLog::Instance().Events("bar0");
-    ASSERT_EQ(reasons.size(), 1u);
-    EXPECT_EQ(reasons[0].a, -21);
-    EXPECT_EQ(reasons[0].b, 2);
-    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+    ScanAnUnreadableSecondSheet({128}, c.write);
   }
 }
 
@@ -486,17 +494,7 @@ TEST_F(BatchTest, AHostilePdfPageIsAnUnreadablePageWithinBoundedMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
-    FillFeeder({128, 128});
-    WriteHostilePdf(m_feeder + "/sheet02", c.kind);
-    ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
-    EXPECT_LT(PeakMegabytes(), 300);
-    EXPECT_EQ(Files().size(), 1u);
-    const auto reasons = CallbackLog::Instance().Events("bar0");
-    ASSERT_EQ(reasons.size(), 1u);
-    EXPECT_EQ(reasons[0].a, -21);
-    EXPECT_EQ(reasons[0].b, 2);
-    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+    ScanAnUnreadableSecondSheet({128, 128}, [&](const std::string& p) { WriteHostilePdf(p, c.kind); });
     // The page stays in the feeder, with the one after it.
     EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"sheet02", "sheet02.png"}));
   }

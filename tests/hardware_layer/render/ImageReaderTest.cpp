@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "HostileFiles.h"
 #include "ImageFiles.h"
 #include "imaging/ImageReader.h"
+#include "imaging/PdfHelperPool.h"
 #include "scan/MemoryBudget.h"
 
 using namespace fenrowe;
@@ -151,6 +153,98 @@ TEST_F(ImageReaderTest, APdfPageIsRenderedByAHelperThatEndsWithItsReaderOrItsPro
   ASSERT_EQ(waitpid(process, &status, 0), process);
   ASSERT_GT(helper, 0);
   EXPECT_TRUE(Ends(helper));
+}
+
+namespace {
+// The processor seconds `pid` has used, and its soft limit of them.
+void ProcessorSeconds(pid_t pid, double& used, long& limit) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  // utime and stime are the 14th and 15th fields; the 3rd is the first after the name.
+  for (int i = 3; i < 14; ++i) fields >> field;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  used = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  limit = -1;
+  for (std::string line; std::getline(limits, line);) {
+    if (line.rfind("Max cpu time", 0) == 0) limit = std::stol(line.substr(std::string("Max cpu time").size()));
+  }
+}
+}  // namespace
+
+// While a batch holds the pool, a helper renders page after page, whichever thread read the
+// page before and whether or not that thread still runs; a helper that would go on rendering a
+// page left unread, or that a page broke, is replaced. Nothing is left when the pool is let go.
+TEST_F(ImageReaderTest, PdfPagesReadWhileThePoolIsHeldShareAHelperThatEndsWithThePool) {
+  WritePdfDeclaring(Path("page.pdf"), 600);
+  WritePdfDeclaring(Path("banded.pdf"), 3000);
+  WritePdfDeclaring(Path("next.pdf"), 300);
+  WriteHostilePdf(Path("hostile.pdf"), HostilePdf::Jpeg2000);
+  struct Case {
+    const char* what;
+    const char* file;
+    int page;
+    int rows;  // read before the reader is dropped
+    bool kept;
+  };
+  const Case cases[] = {
+      {"read whole", "page.pdf", 0, 600 * 300 / 72, true},
+      {"a page the file does not have", "page.pdf", 4, 0, true},
+      {"rendered at once, left after 10 rows", "page.pdf", 0, 10, true},
+      {"rendered in bands, left after 10 rows", "banded.pdf", 0, 10, false},
+      {"a page beyond the helper's memory", "hostile.pdf", 0, 100, false},
+  };
+  ASSERT_TRUE(Children().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pool = PdfHelperPool::Shared();
+    // Each page on a thread of its own that has ended before the next page is read, as a batch's.
+    std::thread([&] {
+      std::string error;
+      auto reader = ImageReader::Open(Path(c.file), c.page, 300, error);
+      if (reader) ReadRows(*reader, c.rows);
+    }).join();
+    const std::vector<pid_t> kept = Children();
+    ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
+    std::vector<pid_t> helpers;
+    std::thread([&] {
+      std::string error;
+      auto reader = ImageReader::Open(Path("next.pdf"), 0, 300, error);
+      ASSERT_NE(reader, nullptr) << error;
+      helpers = Children();
+      EXPECT_EQ(reader->Size().width, 300 * 300 / 72);
+      EXPECT_TRUE(ReadRows(*reader, reader->Size().height)) << reader->Error();
+    }).join();
+    if (c.kept) {
+      EXPECT_EQ(helpers, kept);
+    }
+    pool.reset();
+    EXPECT_TRUE(Children().empty()) << "a helper outlived its pool";
+  }
+}
+
+TEST_F(ImageReaderTest, EveryPageOfAHelperHasTheWholeProcessorTimeOfAPage) {
+  WritePdfDeclaring(Path("page.pdf"), 600);
+  auto pool = PdfHelperPool::Shared();
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    double usedBefore = 0;
+    long limit = 0;
+    const std::vector<pid_t> idle = Children();
+    if (!idle.empty()) ProcessorSeconds(idle[0], usedBefore, limit);
+    std::string error;
+    auto reader = ImageReader::Open(Path("page.pdf"), 0, 300, error);
+    ASSERT_NE(reader, nullptr) << error;
+    const std::vector<pid_t> helper = Children();
+    ASSERT_EQ(helper.size(), 1u);
+    double used = 0;
+    ProcessorSeconds(helper[0], used, limit);
+    EXPECT_GE(static_cast<double>(limit), usedBefore + 60) << "seconds used before this page: " << usedBefore;
+    EXPECT_TRUE(ReadRows(*reader, reader->Size().height));
+  }
 }
 
 TEST_F(ImageReaderTest, AJpegCutShortIsReadToItsEndWithAWarning) {
