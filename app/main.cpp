@@ -1,14 +1,10 @@
 // Quillon: the tray program for document-scanner buttons.
 #include <QApplication>
 #include <QImageReader>
-#include <cstdlib>
 
 #include "CZvScanApp.h"
 
 int main(int argc, char** argv) {
-  // The OCR engine's OpenMP reads its thread limit when it is loaded; one thread per
-  // recogniser keeps its parallel pages from slowing each other down.
-  setenv("OMP_THREAD_LIMIT", "1", 0);
   QApplication application(argc, argv);
   // A tray program has no last window: closing a prompt must not end it.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include <allheaders.h>
 #include <malloc.h>
+#include <tesseract/baseapi.h>
 
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "ResultCodes.h"
 
 namespace {
+
+constexpr int kTrimThreshold = 128 * 1024;
 
 // The document's title: its file name without the extension, and without the temporary part
 // when the caller has it written under a name of its own beside the final one.
@@ -145,7 +148,15 @@ void OcrEngine::ReleasePool() {
   // A conversion that started meanwhile uses the pool and waits to release it again later.
   std::unique_lock conversion(m_conversionLock, std::try_to_lock);
   if (!conversion.owns_lock()) return;
+  // glibc raises its trim threshold as large blocks (page images) are freed, up to 64 MB, and
+  // malloc_trim leaves the top of a thread's heap alone: the heaps of the slot threads, which
+  // are gone, would keep what the models left at their tops. Fixed at glibc's own default, the
+  // threshold lets the frees below shrink those heaps.
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   for (auto& recognizer : m_pool) recognizer.reset();
+  // Tesseract keeps the dictionaries of every language loaded once in a cache of its own until
+  // told to drop them, whoever still held them.
+  tesseract::TessBaseAPI::ClearPersistentCache();
   // The models were freed in the slot threads' own heaps, which glibc keeps unless asked.
   malloc_trim(0);
 }

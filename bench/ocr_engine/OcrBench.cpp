@@ -1,5 +1,5 @@
 // One document from the given pages through the installed OCR engine, bound as the program
-// binds it; OMP_THREAD_LIMIT=1 is set before the engine is loaded, as the program does.
+// binds it, with no thread limit in the environment, as the program loads it.
 //   bench_ocr [--cancel-after <ms>] <ZvOCRSDK_Core.so> <output> <language name> <page>...
 // With --cancel-after, CancelProcess is called that long after the first progress report, and
 // the time from the call until the conversion returned is printed.
@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--cancel-after <ms>] <ZvOCRSDK_Core.so> <output> <language> <page>...\n", argv[0]);
     return 2;
   }
-  setenv("OMP_THREAD_LIMIT", "1", 0);
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     std::fprintf(stderr, "%s\n", dlerror());

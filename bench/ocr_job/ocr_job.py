@@ -12,6 +12,7 @@ the jobs (once it has had time to free its recognisers), the time of a job that 
 the models again, and the words of our PDF against the command's.
 
 usage: ocr_job.py --pages FOLDER [--rounds N] [--busy N] [--engine SO] [--idle-wait S] [--ours-only]
+                 [--single-only]
 (QUILLON_DIST_DIR names the program folder; build/dist by default)
 """
 
@@ -91,6 +92,12 @@ class Bench:
         time.sleep(seconds)
         return status_kb(self.p.process.pid, "VmRSS:") / 1024
 
+    def commands(self, single):
+        if self.args.ours_only:
+            return ()
+        limited = (("tesseract, OMP_THREAD_LIMIT=1", single),)
+        return limited if self.args.single_only else (("tesseract", None),) + limited
+
     def run(self):
         listing = self.root / "list.txt"
         listing.write_text("".join(f"{page}\n" for page in self.pages))
@@ -102,8 +109,7 @@ class Bench:
         for _ in range(self.args.rounds):
             seconds, peak, ours_pdf = self.job()
             figures["ours"].append((seconds, peak))
-            for name, env in () if self.args.ours_only else (("tesseract", None),
-                                                              ("tesseract, OMP_THREAD_LIMIT=1", single)):
+            for name, env in self.commands(single):
                 out = self.root / name.split(",")[0]
                 figures[name].append(peak_mb_and_seconds(
                     ["tesseract", str(listing), str(out), "-l", "eng", "pdf"], env)[::-1])
@@ -134,6 +140,9 @@ def main():
     parser.add_argument("--engine", help="an OCR engine to put into the program folder")
     parser.add_argument("--idle-wait", type=float, default=30.0)
     parser.add_argument("--ours-only", action="store_true", help="without the tesseract command")
+    # On a loaded machine the command's own OpenMP teams can take many minutes for a few pages.
+    parser.add_argument("--single-only", action="store_true",
+                        help="the tesseract command with OMP_THREAD_LIMIT=1 only, not its default threads")
     args = parser.parse_args()
     busy = busy_processes(args.busy)
     folder = tempfile.TemporaryDirectory(prefix="quillon-ocr-bench-", ignore_cleanup_errors=True)

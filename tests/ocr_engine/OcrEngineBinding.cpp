@@ -45,7 +45,6 @@ std::string OcrEnginePath() { return std::string(QUILLON_DIST_DIR) + "/OCR Engin
 
 OcrEngineBinding* LoadOcrEngine() {
   static OcrEngineBinding* engine = []() -> OcrEngineBinding* {
-    setenv("OMP_THREAD_LIMIT", "1", 0);
     void* library = dlopen(OcrEnginePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
     static OcrEngineBinding binding;

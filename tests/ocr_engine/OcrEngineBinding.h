@@ -1,5 +1,5 @@
 // The installed OCR engine as the program meets it: loaded once per test process with dlopen,
-// after OMP_THREAD_LIMIT=1 is set (the program sets it before loading the engine), its eleven
+// whatever the environment tells OpenMP (the engine limits its own threads), its eleven
 // functions bound by name.
 #pragma once
 

@@ -1,7 +1,6 @@
 #include "CupsJob.h"
 
 #include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -73,8 +72,4 @@ void CupsJob::Abort() {
   }
   cupsCancelDestJob(CUPS_HTTP_DEFAULT, m_destination.Dest(), m_id);
   m_id = 0;
-}
-
-void CupsJobPipeline::write(unsigned char const* data, size_t len) {
-  if (!m_job.Write(data, len)) throw std::runtime_error("the printer took no more data");
 }

@@ -8,9 +8,8 @@
 #include <cstddef>
 #include <string>
 
-#include <qpdf/Pipeline.hh>
-
 #include "CupsDestination.h"
+#include "output/image/ByteSink.h"
 
 class CupsJob {
  public:
@@ -39,12 +38,11 @@ class CupsJob {
   bool m_finished = false;
 };
 
-// A qpdf pipeline that sends what it is given into a started job; throws when CUPS fails.
-class CupsJobPipeline : public Pipeline {
+// Sends what it is given into a started job; false when CUPS fails.
+class CupsJobSink : public ByteSink {
  public:
-  explicit CupsJobPipeline(CupsJob& job) : Pipeline("CUPS job", nullptr), m_job(job) {}
-  void write(unsigned char const* data, size_t len) override;
-  void finish() override {}
+  explicit CupsJobSink(CupsJob& job) : m_job(job) {}
+  bool Write(const uint8_t* data, std::size_t size) override { return m_job.Write(data, size); }
 
  private:
   CupsJob& m_job;

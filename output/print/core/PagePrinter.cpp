@@ -80,8 +80,8 @@ PrintResult Printing::Run() {
     m_result.sheets = document.Sheets();
     if (!job.Start(kPrintDocumentName, CUPS_FORMAT_PDF)) return Fail("job refused");
     try {
-      CupsJobPipeline pipeline(job);
-      document.Write(pipeline);
+      CupsJobSink sink(job);
+      document.Write(sink);
     } catch (const std::exception& error) {
       Log(LOG_ERROR, std::string("PrintImages, the document broke off: ") + error.what());
       return Fail("job broke off");

@@ -2,130 +2,52 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 
 #include "Fenrowe.h"
-#include "output/image/ImageConvert.h"
-#include "output/image/JpegReader.h"
 #include "ScaledImageReader.h"
+#include "output/image/ImageConvert.h"
 
 namespace {
 
 constexpr int kJpegQuality = 92;
 
-class PipelineSink : public ByteSink {
+class SinkPipeline : public Pipeline {
  public:
-  explicit PipelineSink(Pipeline& pipeline) : m_pipeline(pipeline) {}
-  bool Write(const uint8_t* data, std::size_t size) override {
-    m_pipeline.write(data, size);
-    return true;
+  explicit SinkPipeline(ByteSink& sink) : Pipeline("print job", nullptr), m_sink(sink) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (!m_sink.Write(data, len)) throw std::runtime_error("the printer took no more data");
   }
+  void finish() override {}
 
  private:
-  Pipeline& m_pipeline;
+  ByteSink& m_sink;
 };
+
+std::string DocumentId() {
+  unsigned char id[16];
+  QUtil::initializeWithRandomBytes(id, sizeof id);
+  return {reinterpret_cast<const char*>(id), sizeof id};
+}
 
 // A JPEG page whose data a PDF can show as it stands (grey, RGB or CMYK): its file goes into
 // the document byte for byte, never decoded.
-struct EmbeddedJpeg {
-  int components = 0;
-  bool invertedCmyk = false;
-  std::uintmax_t bytes = 0;
-};
-
-std::optional<EmbeddedJpeg> ProbeEmbeddedJpeg(const PrintFile& file) {
+std::optional<PdfPageImage> ProbeEmbeddedJpeg(const PrintFile& file) {
   if (DetectImageFormat(file.path) != ImageFormat::Jpeg) return std::nullopt;
-  const std::unique_ptr<JpegReader> jpeg = JpegReader::Open(file.path);
-  if (!jpeg) return std::nullopt;
-  EmbeddedJpeg embedded;
-  embedded.components = jpeg->StoredComponents();
-  embedded.invertedCmyk = embedded.components == 4 && jpeg->HasAdobeMarker();
-  if (embedded.components != 1 && embedded.components != 3 && embedded.components != 4) return std::nullopt;
-  std::error_code error;
-  embedded.bytes = std::filesystem::file_size(file.path, error);
-  if (error) return std::nullopt;
-  return embedded;
-}
-
-const char* ColorSpaceOf(int components) {
-  return components == 1 ? "/DeviceGray" : components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+  return ProbePageImage(file.path);
 }
 
 }  // namespace
 
-// Gives each image its data when qpdf asks for its stream: a JPEG file copied as it stands, any
-// other image read from its file, reduced on the way and encoded as JPEG.
-class PrintImageProvider : public QPDFObjectHandle::StreamDataProvider {
- public:
-  struct Image {
-    PrintFile file;
-    int index = 0;
-    PixelSize size;
-    std::optional<EmbeddedJpeg> embedded;
-  };
-
-  explicit PrintImageProvider(PrintDocument::Log log) : m_log(std::move(log)) {}
-  void Add(QPDFObjGen stream, Image image) { m_images[stream] = std::move(image); }
-
-  void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
-    const auto found = m_images.find(og);
-    if (found == m_images.end()) throw std::runtime_error("no image for a stream");
-    const Image& image = found->second;
-    if (image.embedded)
-      CopyFile(image, *pipeline);
-    else
-      Encode(image, *pipeline);
-    pipeline->finish();
-  }
-
- private:
-  static void CopyFile(const Image& image, Pipeline& pipeline) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(image.file.path.c_str(), "rb"), std::fclose);
-    if (!file) throw std::runtime_error("page image can no longer be read: " + image.file.path);
-    unsigned char buffer[64 * 1024];
-    std::uintmax_t copied = 0;
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-      pipeline.write(buffer, got);
-      copied += got;
-    }
-    if (std::ferror(file.get()) != 0 || copied != image.embedded->bytes)
-      throw std::runtime_error("page image changed: " + image.file.path);
-  }
-
-  void Encode(const Image& image, Pipeline& pipeline) const {
-    std::unique_ptr<ImageReader> reader = OpenPrintImage(image.file, image.index);
-    if (!reader) throw std::runtime_error("page image can no longer be read: " + image.file.path);
-    const ImageInfo info = reader->Info();
-    if (info.width != image.size.width || info.height != image.size.height)
-      reader = std::make_unique<ScaledImageReader>(std::move(reader), image.size.width, image.size.height);
-    if (reader->Info().width != image.size.width || reader->Info().height != image.size.height)
-      throw std::runtime_error("page image changed: " + image.file.path);
-    PipelineSink sink(pipeline);
-    if (EncodePageAsJpeg(*reader, sink, kJpegQuality) == PageCopy::Damaged && m_log)
-      m_log(LOG_WARN, "PrintImages, page image broke off, the rest of its sheet is white: " + image.file.path);
-  }
-
-  PrintDocument::Log m_log;
-  std::map<QPDFObjGen, Image> m_images;
-};
-
 PrintDocument::PrintDocument(const PrintSheet& sheet, int printerDpi, int scanDpi, Log log)
-    : m_sheet(sheet),
-      m_printerDpi(printerDpi),
-      m_scanDpi(scanDpi),
-      m_log(std::move(log)),
-      m_provider(std::make_shared<PrintImageProvider>(m_log)) {
-  m_pdf.emptyPDF();
-}
+    : m_sheet(sheet), m_printerDpi(printerDpi), m_scanDpi(scanDpi), m_log(std::move(log)), m_images(kJpegQuality) {}
 
 PrintDocument::~PrintDocument() = default;
 
@@ -142,56 +64,41 @@ bool PrintDocument::Add(const PrintFile& file) {
     case PrintFile::Kind::Unreadable: break;
   }
   if (m_log) m_log(LOG_ERROR, "PrintImages, cannot be read, its sheet stays white: " + file.path);
-  AddSheet("", QPDFObjectHandle::newDictionary());
+  AddWhiteSheet();
   return false;
 }
 
 bool PrintDocument::AddImage(const PrintFile& file, int index) {
-  std::unique_ptr<ImageReader> reader = OpenPrintImage(file, index);
-  if (!reader) {
+  Part part{{}, file, index, {}, -1};
+  if (std::optional<PdfPageImage> embedded = ProbeEmbeddedJpeg(file)) {
+    part.image = std::move(*embedded);
+  } else if (std::unique_ptr<ImageReader> reader = OpenPrintImage(file, index)) {
+    part.image.width = reader->Info().width;
+    part.image.height = reader->Info().height;
+    part.image.components = reader->Info().channels;
+  } else {
     if (m_log) m_log(LOG_ERROR, "PrintImages, image cannot be read, its sheet stays white: " + file.path);
-    AddSheet("", QPDFObjectHandle::newDictionary());
+    AddWhiteSheet();
     return false;
   }
-  const ImageInfo info = reader->Info();
-  if (static_cast<uint64_t>(info.width) * info.height > kMaxPrintPixels) {
+  const uint32_t width = part.image.width, height = part.image.height;
+  if (static_cast<uint64_t>(width) * height > kMaxPrintPixels) {
     if (m_log)
-      m_log(LOG_ERROR, "PrintImages, image of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+      m_log(LOG_ERROR, "PrintImages, image of " + std::to_string(width) + " x " + std::to_string(height) +
                            " pixels refused, its sheet stays white: " + file.path);
-    AddSheet("", QPDFObjectHandle::newDictionary());
+    AddWhiteSheet();
     return false;
   }
-  const PrintPlacement placed = PlaceImage(m_sheet, info.width, info.height, m_scanDpi);
-  std::optional<EmbeddedJpeg> embedded = ProbeEmbeddedJpeg(file);
+  const PrintPlacement placed = PlaceImage(m_sheet, width, height, m_scanDpi);
   // The printer scales an embedded page itself; only a page that is decoded anyway is reduced.
-  const PixelSize size =
-      embedded ? PixelSize{info.width, info.height} : SendSize(placed, info.width, info.height, m_printerDpi);
-
-  QPDFObjectHandle image = m_pdf.newStream();
-  QPDFObjectHandle dict = image.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(size.height));
-  const int components = embedded ? embedded->components : info.channels;
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(ColorSpaceOf(components)));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  // Adobe's CMYK JPEG data is stored inverted.
-  if (embedded && embedded->invertedCmyk)
-    dict.replaceKey("/Decode", QPDFObjectHandle::parse("[ 1 0 1 0 1 0 1 0 ]"));
-  m_provider->Add(image.getObjGen(), {file, index, size, embedded});
-  image.replaceStreamData(m_provider, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-  // The data is final DCT data: left to filter it, the writer would ask for it twice.
-  image.setFilterOnWrite(false);
-
-  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-  xobjects.replaceKey("/Im0", image);
-  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-  resources.replaceKey("/XObject", xobjects);
-  char content[160];
-  std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f %.4f %.4f cm /Im0 Do Q", placed.width, placed.height,
-                placed.x, placed.y);
-  AddSheet(content, resources);
+  if (!part.image.embedAsIs) {
+    const PixelSize sent = SendSize(placed, width, height, m_printerDpi);
+    part.image.width = sent.width;
+    part.image.height = sent.height;
+  }
+  part.sheet = {m_sheet.width, m_sheet.height, true, placed.x, placed.y, placed.width, placed.height};
+  m_parts.push_back(std::move(part));
+  ++m_sheetCount;
   return true;
 }
 
@@ -199,35 +106,94 @@ bool PrintDocument::AddPdf(const PrintFile& file) {
   auto source = std::make_unique<QPDF>();
   try {
     source->processFile(file.path.c_str());
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
-    if (pages.empty()) return false;
-    QPDFPageDocumentHelper target(m_pdf);
-    for (QPDFPageObjectHelper& page : pages) {
-      target.addPage(page, false);
-      ++m_sheets;
-    }
+    const int pages = static_cast<int>(QPDFPageDocumentHelper(*source).getAllPages().size());
+    if (pages == 0) return false;
+    m_sheetCount += pages;
   } catch (const std::exception& error) {
     if (m_log) m_log(LOG_ERROR, std::string("PrintImages, PDF cannot be read: ") + error.what());
     return false;
   }
+  m_parts.push_back({{}, file, 0, {}, static_cast<int>(m_sources.size())});
   m_sources.push_back(std::move(source));
   return true;
 }
 
-void PrintDocument::AddSheet(const std::string& content, QPDFObjectHandle resources) {
-  QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-  page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-  page.replaceKey("/MediaBox",
-                  QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, m_sheet.width, m_sheet.height)));
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&m_pdf, content));
-  page.replaceKey("/Resources", resources);
-  QPDFPageDocumentHelper(m_pdf).addPage(QPDFPageObjectHelper(m_pdf.makeIndirectObject(page)), false);
-  ++m_sheets;
+void PrintDocument::AddWhiteSheet() {
+  Part part;
+  part.sheet.width = m_sheet.width;
+  part.sheet.height = m_sheet.height;
+  m_parts.push_back(std::move(part));
+  ++m_sheetCount;
 }
 
-void PrintDocument::Write(Pipeline& out) {
-  QPDFWriter writer(m_pdf);
-  writer.setOutputPipeline(&out);
+void PrintDocument::Write(ByteSink& out) {
+  if (m_sources.empty())
+    WriteSheets(out);
+  else
+    WriteWithPdfs(out);
+}
+
+// Every sheet that is not a PDF file's page, in order.
+void PrintDocument::WriteSheets(ByteSink& out) {
+  std::vector<PdfSheet> sheets;
+  std::vector<const Part*> parts;
+  for (const Part& part : m_parts) {
+    if (part.source >= 0) continue;
+    sheets.push_back(part.sheet);
+    parts.push_back(&part);
+  }
+  const auto writeImage = [&](PdfWriter& pdf, int number, std::size_t sheet) {
+    return WriteImage(pdf, number, *parts[sheet]);
+  };
+  if (!WriteSheetPdf(out, sheets, writeImage, DocumentId())) throw std::runtime_error("the printer took no more data");
+}
+
+// The sheets go into a file of their own first, which qpdf then reads together with the PDF
+// files' pages.
+void PrintDocument::WriteWithPdfs(ByteSink& out) {
+  // qpdf reads the sheets' file until the document is written.
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> sheetsFile(std::tmpfile(), std::fclose);
+  if (!sheetsFile) throw std::runtime_error("no room for the printed sheets");
+  FileSink sink(sheetsFile.get());
+  WriteSheets(sink);
+  if (std::fflush(sheetsFile.get()) != 0) throw std::runtime_error("no room for the printed sheets");
+  std::rewind(sheetsFile.get());
+  QPDF sheets;
+  sheets.processFile("printed sheets", sheetsFile.get(), false);
+  std::vector<QPDFPageObjectHelper> sheetPages = QPDFPageDocumentHelper(sheets).getAllPages();
+  QPDF document;
+  document.emptyPDF();
+  QPDFPageDocumentHelper target(document);
+  std::size_t nextSheet = 0;
+  for (const Part& part : m_parts) {
+    if (part.source < 0) {
+      target.addPage(sheetPages.at(nextSheet++), false);
+      continue;
+    }
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*m_sources[static_cast<std::size_t>(part.source)]).getAllPages())
+      target.addPage(page, false);
+  }
+  SinkPipeline pipeline(out);
+  QPDFWriter writer(document);
+  writer.setOutputPipeline(&pipeline);
   writer.setCompressStreams(true);
   writer.write();
+}
+
+bool PrintDocument::WriteImage(PdfWriter& pdf, int number, const Part& part) {
+  if (part.image.embedAsIs) {
+    if (!m_images.Write(pdf, number, part.image) && !pdf.Failed())
+      throw std::runtime_error("page image changed: " + part.file.path);
+    return !pdf.Failed();
+  }
+  std::unique_ptr<ImageReader> reader = OpenPrintImage(part.file, part.index);
+  if (!reader) throw std::runtime_error("page image can no longer be read: " + part.file.path);
+  const ImageInfo info = reader->Info();
+  if (info.width != part.image.width || info.height != part.image.height)
+    reader = std::make_unique<ScaledImageReader>(std::move(reader), part.image.width, part.image.height);
+  const PageCopy copied = m_images.WriteEncoded(pdf, number, part.image, *reader);
+  if (copied == PageCopy::Unreadable && !pdf.Failed()) throw std::runtime_error("page image changed: " + part.file.path);
+  if (copied == PageCopy::Damaged && m_log)
+    m_log(LOG_WARN, "PrintImages, page image broke off, the rest of its sheet is white: " + part.file.path);
+  return !pdf.Failed();
 }

@@ -1,12 +1,10 @@
-#include "PageImageStream.h"
+#include "output/image/PageImageStream.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
-
-#include "output/image/ImageConvert.h"
 
 namespace {
 
@@ -43,9 +41,12 @@ std::string Dictionary(const PdfPageImage& page, const std::string& length) {
 }  // namespace
 
 bool PageImageStream::Write(PdfWriter& pdf, int number, const PdfPageImage& page) {
+  if (!page.embedAsIs) {
+    auto reader = OpenImageReader(page.path);
+    return reader && WriteEncoded(pdf, number, page, *reader) == PageCopy::Complete;
+  }
   pdf.BeginObject(number);
-  const bool written = page.embedAsIs ? CopyJpeg(pdf, page) : Encode(pdf, page);
-  return written && !pdf.Failed();
+  return CopyJpeg(pdf, page) && !pdf.Failed();
 }
 
 bool PageImageStream::CopyJpeg(PdfWriter& pdf, const PdfPageImage& page) {
@@ -70,20 +71,21 @@ bool PageImageStream::CopyJpeg(PdfWriter& pdf, const PdfPageImage& page) {
   return true;
 }
 
-bool PageImageStream::Encode(PdfWriter& pdf, const PdfPageImage& page) {
-  auto reader = OpenImageReader(page.path);
-  if (!reader || reader->Info().width != page.width || reader->Info().height != page.height) return false;
+PageCopy PageImageStream::WriteEncoded(PdfWriter& pdf, int number, const PdfPageImage& page, ImageReader& reader) {
+  if (reader.Info().width != page.width || reader.Info().height != page.height) return PageCopy::Unreadable;
+  pdf.BeginObject(number);
   const int length = pdf.NewObject();
   pdf.Write(Dictionary(page, std::to_string(length) + " 0 R"));
   pdf.BeginStream();
   const std::uint64_t start = pdf.Offset();
   PdfSink sink(pdf);
-  if (EncodePageAsJpeg(*reader, sink, m_jpegQuality) != PageCopy::Complete) return false;
+  const PageCopy copied = EncodePageAsJpeg(reader, sink, m_jpegQuality);
+  if (copied == PageCopy::Unreadable || pdf.Failed()) return PageCopy::Unreadable;
   const std::uint64_t size = pdf.Offset() - start;
   pdf.EndStream();
   pdf.EndObject();
   pdf.BeginObject(length);
   pdf.Write(std::to_string(size));
   pdf.EndObject();
-  return true;
+  return pdf.Failed() ? PageCopy::Unreadable : copied;
 }

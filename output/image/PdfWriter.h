@@ -1,22 +1,23 @@
-// Writes a PDF file object by object straight to an open stream and ends it with the
+// Writes a PDF file object by object straight to a sink (a file, a print job) and ends it with the
 // cross-reference table and trailer. Stream data goes to the file as it comes, so that a page
 // image is never held in memory whole (a writer that must know a stream's length before its
 // data buffers every page, and the heap hands that memory back after each one).
 //
 // Every write is checked: after the first failure nothing more is written and Failed() holds.
-// The stream stays the caller's. One object, one thread.
+// The sink stays the caller's. One object, one thread.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/image/ByteSink.h"
+
 class PdfWriter {
  public:
   // Writes the file's header.
-  explicit PdfWriter(std::FILE* out);
+  explicit PdfWriter(ByteSink& out);
 
   // A number for an object written later; numbers start at 1 and are never reused.
   int NewObject();
@@ -38,7 +39,7 @@ class PdfWriter {
   bool Failed() const { return m_failed; }
 
  private:
-  std::FILE* m_out;
+  ByteSink& m_out;
   std::uint64_t m_offset = 0;
   bool m_failed = false;
   std::vector<std::uint64_t> m_objectOffsets;  // by number - 1; 0 while not written

@@ -1,4 +1,4 @@
-#include "PdfPageImage.h"
+#include "output/image/PdfPageImage.h"
 
 #include "output/image/ImageReader.h"
 #include "output/image/JpegReader.h"

@@ -1,4 +1,6 @@
-#include "PdfWriter.h"
+#include "output/image/PdfWriter.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -18,7 +20,7 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
-PdfWriter::PdfWriter(std::FILE* out) : m_out(out) { Write(kHeader); }
+PdfWriter::PdfWriter(ByteSink& out) : m_out(out) { Write(kHeader); }
 
 int PdfWriter::NewObject() {
   m_objectOffsets.push_back(0);
@@ -42,7 +44,7 @@ void PdfWriter::Write(std::string_view text) { Write(text.data(), text.size()); 
 
 void PdfWriter::Write(const void* data, std::size_t size) {
   if (m_failed || size == 0) return;
-  if (std::fwrite(data, 1, size, m_out) != size) {
+  if (!m_out.Write(static_cast<const uint8_t*>(data), size)) {
     m_failed = true;
     return;
   }

@@ -6,8 +6,10 @@
 
 #include <vector>
 
-#include "PdfPageImage.h"
-#include "PdfWriter.h"
+#include "output/image/ImageConvert.h"
+#include "output/image/ImageReader.h"
+#include "output/image/PdfPageImage.h"
+#include "output/image/PdfWriter.h"
 
 class PageImageStream {
  public:
@@ -16,10 +18,13 @@ class PageImageStream {
   // Writes the image as object `number`. False when the page cannot be read in full, is no
   // longer the image that was probed, or a write failed; what was written is then incomplete.
   bool Write(PdfWriter& pdf, int number, const PdfPageImage& page);
+  // Writes the rows of reader, an image of page's size and components, encoded as JPEG. Damaged
+  // when the rows broke off (the rest of the image is white); Unreadable when the reader is not
+  // of that size or a write failed.
+  PageCopy WriteEncoded(PdfWriter& pdf, int number, const PdfPageImage& page, ImageReader& reader);
 
  private:
   bool CopyJpeg(PdfWriter& pdf, const PdfPageImage& page);
-  bool Encode(PdfWriter& pdf, const PdfPageImage& page);
 
   int m_jpegQuality;
   std::vector<unsigned char> m_buffer;
