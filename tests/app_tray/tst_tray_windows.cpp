@@ -19,8 +19,8 @@
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
-#include "app/controls/CPngButton.h"
-#include "app/controls/CPrompt2Dlg.h"
+#include "widgets/CPngButton.h"
+#include "widgets/CPrompt2Dlg.h"
 #include "CScanUiBridge.h"
 #include "CScannerStatusDlg.h"
 #include "CSessionWatch.h"
@@ -35,7 +35,7 @@
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "TrayIcon.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {

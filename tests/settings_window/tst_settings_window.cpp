@@ -17,7 +17,7 @@
 #include "CHLDObject.h"
 #include "CScanJob.h"
 #include "CPageSettingDlg.h"
-#include "app/controls/CPngButton.h"
+#include "widgets/CPngButton.h"
 #include "CScanSettingDlg.h"
 #include "CSettingDlg.h"
 #include "app/core/ScanJobCallbacks.h"
@@ -25,7 +25,7 @@
 #include "ScanWorker.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 namespace {
 
