@@ -372,7 +372,8 @@ class TrayWindowsTest : public QObject {
   static std::shared_ptr<CScanJob> ContinuousJob() {
     JobOptions options;
     options.continuous = true;
-    auto job = std::make_shared<CScanJob>(CHLDObject::GetInstance()->m_HardwareLayerPort, options);
+    CHLDObject* hld = CHLDObject::GetInstance();
+    auto job = std::make_shared<CScanJob>(hld->m_HardwareLayerPort, hld->m_Shell, options);
     SetBatchJob(job);
     return job;
   }
