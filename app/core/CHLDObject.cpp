@@ -80,7 +80,7 @@ bool CHLDObject::AbortScan(const std::shared_ptr<CScanJob>& job) {
 }
 
 int CHLDObject::CancelScan() {
-  m_bBatchCancelled = true;
+  if (const std::shared_ptr<CScanJob> job = CurrentScanJob()) job->CancelBatch();
   return ZvScan_HLDHelper::CancelScan();
 }
 
@@ -143,7 +143,7 @@ int CHLDObject::Scan(const std::shared_ptr<CScanJob>& job) {
     return -1;
   }
   if (const int paperResult = CheckPaper(job); paperResult != 0) return paperResult;
-  m_bBatchCancelled = false;
+  job->BeginBatch();
   return ZvScan_HLDHelper::Scan();
 }
 

@@ -39,10 +39,8 @@ class CHLDObject : public ZvScan_HLDHelper {
   int Scan(const std::shared_ptr<CScanJob>& job);
   // Ends job with the pages gathered by its earlier batches as its output; true.
   bool AbortScan(const std::shared_ptr<CScanJob>& job);
-  // Stops the running batch; it then ends early as the user asked, not as a failure.
+  // Stops the running batch; its job then ends it early as the user asked, not as a failure.
   int CancelScan();
-  // Whether the batch that ends now was stopped through CancelScan.
-  bool BatchCancelled() const { return m_bBatchCancelled; }
   // Unregisters every callback of the hardware layer, so that none reaches the program's
   // windows while they are destroyed.
   void UnregisterCallbacks();
@@ -61,7 +59,6 @@ class CHLDObject : public ZvScan_HLDHelper {
   int CheckPaper(const std::shared_ptr<CScanJob>& job);
 
   bool m_bShutDown = false;
-  std::atomic<bool> m_bBatchCancelled{false};
 };
 
 // The working pointer of start-up; null before and after the object's life.

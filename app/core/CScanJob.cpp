@@ -17,8 +17,10 @@
 #include "output/core/DocumentPlacement.h"
 #include "TextConvert.h"
 
-CScanJob::CScanJob(IHardwareLayer& hld, const JobOptions& options, const ButtonCfg& record, int nButton)
+CScanJob::CScanJob(IHardwareLayer& hld, IDesktopShell& shell, const JobOptions& options, const ButtonCfg& record,
+                   int nButton)
     : m_hld(hld),
+      m_shell(shell),
       m_nButton(nButton),
       m_nStartSerial(record.nFileNameSN),
       m_options(options),

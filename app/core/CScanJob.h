@@ -19,14 +19,17 @@
 
 #include "ButtonCfg.h"
 #include "output/core/DeferredOutFiles.h"
+#include "output/core/IDesktopShell.h"
 #include "output/core/IHardwareLayer.h"
 #include "output/core/JobOptions.h"
 
 class CScanJob {
  public:
-  // A job of button nButton (1 to 4) on the settings record, settled on options. An empty
-  // save folder of the record becomes the options' folder, so the job's end can store it.
-  CScanJob(IHardwareLayer& hld, const JobOptions& options, const ButtonCfg& record = {}, int nButton = 1);
+  // A job of button nButton (1 to 4) on the settings record, settled on options, that names
+  // its files through hld and opens them through shell. An empty save folder of the record
+  // becomes the options' folder, so the job's end can store it.
+  CScanJob(IHardwareLayer& hld, IDesktopShell& shell, const JobOptions& options, const ButtonCfg& record = {},
+           int nButton = 1);
   CScanJob(const CScanJob&) = delete;
   CScanJob& operator=(const CScanJob&) = delete;
 
@@ -34,6 +37,14 @@ class CScanJob {
   // The serial number the job started from; the job advanced it when its record's differs.
   int StartSerial() const { return m_nStartSerial; }
   const JobOptions& Options() const { return m_options; }
+  // The services the job's output step and its end work with; they outlive every job.
+  IHardwareLayer& HardwareLayer() const { return m_hld; }
+  IDesktopShell& Shell() const { return m_shell; }
+  // Whether the job's running batch was stopped through Cancel: it then ends early as the user
+  // asked, not as a failure. Each batch starts uncancelled.
+  void BeginBatch() { m_batchCancelled = false; }
+  void CancelBatch() { m_batchCancelled = true; }
+  bool BatchCancelled() const { return m_batchCancelled.load(); }
   // A copy of the job's settings as they stand (the serial advanced by the names so far).
   ButtonCfg Record() const;
   // Runs edit(ButtonCfg&) on the job's settings under their lock; keep it short.
@@ -92,6 +103,7 @@ class CScanJob {
 
  private:
   IHardwareLayer& m_hld;
+  IDesktopShell& m_shell;
   const int m_nButton;
   const int m_nStartSerial;
   const JobOptions m_options;
@@ -101,6 +113,7 @@ class CScanJob {
   std::atomic<bool> m_openFolder;
   std::atomic<bool> m_ended{false};
   std::atomic<bool> m_cancelFlow{false};
+  std::atomic<bool> m_batchCancelled{false};
   DeferredOutFiles m_deferred;
   mutable std::mutex m_mutex;
   std::u16string m_outputFolder;

@@ -11,7 +11,6 @@
 #include "AppFolders.h"
 #include "CCfgObject.h"
 #include "CFileNamer.h"
-#include "CHLDObject.h"
 #include "CScanJob.h"
 #include "HandleStatusCode.h"
 #include "ProcessScannedFiles.h"
@@ -177,7 +176,7 @@ void OnScanEndCallback(bool bOK) {
     ++g_nBatchEnds;
     return;
   }
-  if (!bOK && !g_pHLDObject->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, job->GetFiles().size());
+  if (!bOK && !job->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, job->GetFiles().size());
   const bool goOn = !(bOK && g_bScanRunning && job->Options().continuous) || AskContinueAfterBatch(job);
   if (goOn) FinishScanJob(job, true);
   // Every road has cleared the batch flag already; clearing it here again could wipe out the
@@ -199,8 +198,8 @@ void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   std::vector<std::u16string> pages = job->TakeFiles();
   // No page is named any more: the output step works on the job's settings alone.
   ButtonCfg record = job->Record();
-  OutputContext context{record,     job->Options(),          g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell,
-                        PostStatus, GetConvertLibraryPathA()};
+  OutputContext context{record, job->Options(), job->HardwareLayer(), job->Shell(), PostStatus,
+                        GetConvertLibraryPathA()};
   context.askDeleteAfterPrint = [] {
     ScanUiPort* ui = GetScanUiPort();
     return ui != nullptr ? ui->AskDeleteAfterPrint() : IDCANCEL;
@@ -214,7 +213,7 @@ void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   // The output step may have advanced the serial and chosen a printer.
   job->UpdateRecord([&](ButtonCfg& kept) { kept = record; });
   if (!context.outputFolder.empty()) job->NoteOutputFolder(context.outputFolder);
-  if (bOpenFolder && job->OpensFolder()) g_pHLDObject->m_Shell.OpenFile(job->OutputFolder());
+  if (bOpenFolder && job->OpensFolder()) job->Shell().OpenFile(job->OutputFolder());
   EndScanSession(job);
 }
 

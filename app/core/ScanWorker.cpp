@@ -49,7 +49,7 @@ JobOptions SettleJobOptions() {
 }
 
 std::shared_ptr<CScanJob> MakeScanJob(const JobOptions& options) {
-  return std::make_shared<CScanJob>(g_pHLDObject->m_HardwareLayerPort, options,
+  return std::make_shared<CScanJob>(g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, options,
                                     CCfgObject::GetInstance()->GetButtonCfg(), g_nCurrentButton.load());
 }
 

@@ -23,7 +23,7 @@
 #include "Shell.h"
 #include "TrayIcon.h"
 #include "WindowShape.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UiThread.h"
 
 namespace {

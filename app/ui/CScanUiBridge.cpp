@@ -4,12 +4,12 @@
 
 #include "platform/core/ProgramLog.h"
 #include "CBgrdlg.h"
-#include "app/controls/CPrompt.h"
-#include "app/controls/CPrompt2Dlg.h"
+#include "widgets/CPrompt.h"
+#include "widgets/CPrompt2Dlg.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
 #include "MessageBox.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "CZvScanTDlg.h"
 
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowShape.h"
 
 #include <QComboBox>

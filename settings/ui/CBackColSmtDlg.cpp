@@ -7,7 +7,7 @@
 #include <QSlider>
 
 #include "PageControls.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 CBackColSmtDlg::CBackColSmtDlg(ButtonCfg& record)
     : QDialog(nullptr),

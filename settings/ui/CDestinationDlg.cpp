@@ -24,7 +24,7 @@
 #include "PrinterOptionsDialog.h"
 #include "SettingsText.h"
 #include "StringListFile.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UserCfgFiles.h"
 #include "UserDirs.h"
 #include "WindowMessages.h"

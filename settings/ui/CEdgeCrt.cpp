@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
-#include "app/controls/CPngButton.h"
+#include "widgets/CPngButton.h"
 #include "MessageBox.h"
 #include "PageControls.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 namespace {
 

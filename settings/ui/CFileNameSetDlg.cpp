@@ -12,7 +12,7 @@
 #include "Fenrowe.h"
 #include "SettingsText.h"
 #include "StatusReport.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "ZvScan_HLDHelper.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "CHLDObject.h"
 #include "PageControls.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "FileVersion.h"
 #include "ModulePath.h"
 #include "TextConvert.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 namespace {
 

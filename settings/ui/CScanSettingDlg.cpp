@@ -23,7 +23,7 @@
 #include "MsgWindow.h"
 #include "PageControls.h"
 #include "ResultCodes.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "StatusReport.h"
 #include "StringListFile.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UserCfgFiles.h"
 #include "WindowMessages.h"
 

@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 #include <climits>
 
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
-#include "app/controls/CPngButton.h"
-#include "app/controls/CPrompt2Dlg.h"
+#include "widgets/CPngButton.h"
+#include "widgets/CPrompt2Dlg.h"
 #include "CScanUiBridge.h"
 #include "CScannerStatusDlg.h"
 #include "CSessionWatch.h"
@@ -35,7 +35,7 @@
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "TrayIcon.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -372,7 +372,8 @@ class TrayWindowsTest : public QObject {
   static std::shared_ptr<CScanJob> ContinuousJob() {
     JobOptions options;
     options.continuous = true;
-    auto job = std::make_shared<CScanJob>(CHLDObject::GetInstance()->m_HardwareLayerPort, options);
+    CHLDObject* hld = CHLDObject::GetInstance();
+    auto job = std::make_shared<CScanJob>(hld->m_HardwareLayerPort, hld->m_Shell, options);
     SetBatchJob(job);
     return job;
   }

@@ -2,67 +2,80 @@
 """Checks the layer rules of the program's sources; exits 1 and names each breach.
 
 usage: check_layers.py <source root> [<compile_commands.json>]   check the tree
-       check_layers.py --self-test                               break each rule in a scratch tree
+       check_layers.py --self-test <compile_commands.json>       break each rule: in a scratch tree
+                                                                 for the checker, with each layer's
+                                                                 own compile command for the build
 
 The layers, from the bottom: include/ and platform/core, the configuration library and the
-bindings of the outside libraries, output/image, output/core, app/core, then the windows:
-platform/ui, app/controls, output/ui and settings/ui side by side, app/ui. The output step's
-windows (output/ui) sit above the program core like every window. docs/ARCHITECTURE.md
+bindings of the outside libraries, output/image, output/print, output/core, app/core, then the
+windows: platform/ui, widgets, status/ui and settings/ui side by side, app/ui. The status
+windows (status/ui) sit above the program core like every window. docs/ARCHITECTURE.md
 explains the layers.
 
 An include is resolved as the compiler resolves it: a quoted name against the including file's
 folder first, then along the include path. The include path of each folder is read from the
-build's compile commands when they are given; without them every folder gets DEFAULT_PATH.
+build's compile commands when they are given; without them every folder gets DEFAULT_PATH. A
+folder reached through a link (the build's trees of public headers) counts as the folder linked to.
+
+The build enforces most rules itself: each library's target puts only its own headers and those
+of the libraries it links on its users' include path, so a header of a layer above is not found.
+The checker keeps what the compiler cannot see: a relative path out of the layer, a plain name
+found beside the including file, dynamic loading.
 """
 import json
 import os
 import re
 import shlex
+import subprocess
 import sys
 import tempfile
 
 # Trees that are the program's own.
-PROGRAM = ("include", "platform", "config_library", "output", "app", "settings")
+PROGRAM = ("include", "platform", "config_library", "output", "widgets", "app", "status", "settings")
 # The outside libraries the program loads; they share only the records of include/ with it, the
 # OCR engine links the platform core (its files are written as the program's are), and the PDF
 # converter links the image module and the platform core.
 OUTSIDE = ("hardware_layer", "ocr_engine", "pdf_converter")
-CORE = ("platform/core", "output/image", "output/core", "app/core", "settings/core", "config_library")
-WINDOWS = ("platform/ui", "app/controls", "output/ui", "app/ui", "settings/ui")
+CORE = ("platform/core", "output/image", "output/print/core", "output/core", "app/core", "config_library")
+WINDOWS = ("platform/ui", "widgets", "status/ui", "app/ui", "settings/ui")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 LOADER = "platform/core/DynamicLibrary.cpp"
 UNCHECKED = ("tests", "bench", "fuzz")
 DEFAULT_PATH = ("include", ".", "platform/core", "platform/ui", "config_library", "output/core",
-                "output/print/core", "output/ui", "output/print/ui", "app/core", "app/ui", "settings/ui")
+                "output/print/core", "widgets", "status/ui", "app/core", "app/ui", "settings/ui")
 
 ABOVE_PLATFORM = "the platform layer is the bottom"
-ABOVE_CONTROLS = "the shared controls depend on the platform's window layer only"
+ABOVE_WIDGETS = "the shared widgets depend on the platform's window layer only"
 OUTSIDE_WHY = "an outside library shares only the records of include/ with the program"
 # (folder of the including file, folder it must not include, why)
 FORBIDDEN = [
     ("output/core", "app", "the output step depends on nothing of the program above it"),
     ("output/image", "app", "the image module depends on nothing of the program above it"),
     ("output/image", "output/core", "the image module is below the output step"),
+    ("output/image", "output/print", "the image module is below printing"),
+    ("output/print", "output/core", "printing is below the output step"),
+    ("output/print", "app", "printing depends on nothing of the program above it"),
     ("config_library", "output", "the configuration library is below the output step"),
     ("config_library", "app", "the configuration library is below the program"),
     ("config_library", "settings", "the configuration library is below the settings windows"),
-    ("app/controls", "app/core", ABOVE_CONTROLS),
-    ("app/controls", "app/ui", ABOVE_CONTROLS),
-    ("app/controls", "output", ABOVE_CONTROLS),
-    ("app/controls", "settings", ABOVE_CONTROLS),
-    ("app/controls", "config_library", ABOVE_CONTROLS),
-    ("output/ui", "app/ui", "the output step's windows and the program's must not include each other"),
-    ("output/ui", "settings", "the output step's windows and the settings windows are side by side"),
-    ("settings", "output/ui", "the output step's windows and the settings windows are side by side"),
+    ("widgets", "app", ABOVE_WIDGETS),
+    ("widgets", "output", ABOVE_WIDGETS),
+    ("widgets", "status", ABOVE_WIDGETS),
+    ("widgets", "settings", ABOVE_WIDGETS),
+    ("widgets", "config_library", ABOVE_WIDGETS),
+    ("status", "app/ui", "the status windows sit below the program's windows"),
+    ("status", "settings", "the status windows and the settings windows are side by side"),
+    ("settings", "status", "the status windows and the settings windows are side by side"),
     ("settings", "app/ui", "the settings windows sit below the program's windows"),
     ("app/core", "settings", "the program core is below the settings windows"),
-] + [("platform", above, ABOVE_PLATFORM) for above in ("config_library", "output", "app", "settings")] \
+] + [("platform", above, ABOVE_PLATFORM) for above in ("config_library", "output", "widgets", "app", "status",
+                                                      "settings")] \
   + [(core, window, "a core file includes no window header") for core in CORE for window in WINDOWS] \
   + [("hardware_layer", program, OUTSIDE_WHY) for program in PROGRAM if program != "include"] \
-  + [("ocr_engine", program, OUTSIDE_WHY) for program in ("config_library", "output", "app", "settings",
-     "platform/ui")] \
-  + [("pdf_converter", program, OUTSIDE_WHY) for program in ("config_library", "output/core",
-     "output/ui", "output/print", "app", "settings", "platform/ui")]
+  + [("ocr_engine", program, OUTSIDE_WHY) for program in ("config_library", "output", "widgets", "app", "status",
+     "settings", "platform/ui")] \
+  + [("pdf_converter", program, OUTSIDE_WHY) for program in ("config_library", "output/core", "output/print",
+     "widgets", "app", "status", "settings", "platform/ui")]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 QT_HEADER = re.compile(r"^Q[A-Za-z0-9]*$|^Qt[A-Za-z]*/")
@@ -124,8 +137,9 @@ def resolve(root, includer, name, paths):
         return [beside.replace(os.sep, "/")]
     hits = []
     for folder in path_of(includer, paths):
-        target = os.path.normpath(os.path.join(folder, name)).replace(os.sep, "/")
-        if not target.startswith("..") and os.path.isfile(os.path.join(root, target)) and target not in hits:
+        found = os.path.join(root, folder, name)
+        target = os.path.relpath(os.path.realpath(found), os.path.realpath(root)).replace(os.sep, "/")
+        if not target.startswith("..") and os.path.isfile(found) and target not in hits:
             hits.append(target)
     return hits
 
@@ -164,6 +178,10 @@ def check(root, commands=()):
     return breaches
 
 
+class Link(str):
+    """A symbolic link of a scratch tree, to the path it holds (relative to the link's folder)."""
+
+
 # Each case: what it breaks, its scratch tree, the start of the one report it must give, and the
 # compile commands of the tree where the case needs them.
 SELF_TEST = [
@@ -179,7 +197,7 @@ SELF_TEST = [
      "app/ui/Plugin.cpp: loads a library"),
     ("QLibrary::resolve", {"settings/ui/R.cpp": "auto f = QLibrary::resolve(\"x\", \"f\");\n"},
      "settings/ui/R.cpp: loads a library"),
-    ("QPluginLoader", {"output/ui/P.cpp": "QPluginLoader loader(\"x\");\n"}, "output/ui/P.cpp: loads a library"),
+    ("QPluginLoader", {"status/ui/P.cpp": "QPluginLoader loader(\"x\");\n"}, "status/ui/P.cpp: loads a library"),
     ("an outside library's dlopen", {"hardware_layer/Own.cpp": "void* L() { return dlopen(0, 0); }\n"},
      "hardware_layer/Own.cpp: loads a library"),
     ("Qt in platform/core", {"platform/core/W.cpp": "#include <QWidget>\n"},
@@ -215,29 +233,29 @@ SELF_TEST = [
      {"platform/core/P.cpp": '#include "config_library/XmlFile.h"\n', "config_library/XmlFile.h": ""},
      "platform/core/P.cpp: includes config_library/XmlFile.h"),
     ("platform/ui includes app",
-     {"platform/ui/P.cpp": '#include "app/controls/Button.h"\n', "app/controls/Button.h": ""},
-     "platform/ui/P.cpp: includes app/controls/Button.h"),
+     {"platform/ui/P.cpp": '#include "widgets/Button.h"\n', "widgets/Button.h": ""},
+     "platform/ui/P.cpp: includes widgets/Button.h"),
     ("platform/core includes platform/ui",
      {"platform/core/P.cpp": '#include "../ui/Window.h"\n', "platform/ui/Window.h": ""},
      "platform/core/P.cpp: includes platform/ui/Window.h"),
-    ("app/controls includes app/core",
-     {"app/controls/Button.cpp": '#include "app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
-     "app/controls/Button.cpp: includes app/core/CCfgObject.h"),
-    ("app/controls includes config_library",
-     {"app/controls/Button.cpp": '#include "config_library/UIItemTable.h"\n', "config_library/UIItemTable.h": ""},
-     "app/controls/Button.cpp: includes config_library/UIItemTable.h"),
-    ("app/controls includes output/ui",
-     {"app/controls/Button.cpp": '#include "../../output/ui/Status.h"\n', "output/ui/Status.h": ""},
-     "app/controls/Button.cpp: includes output/ui/Status.h"),
-    ("output/ui includes app/ui by its plain name",
-     {"output/ui/Status.cpp": '#include "Window.h"\n', "app/ui/Window.h": ""},
-     "output/ui/Status.cpp: includes app/ui/Window.h"),
-    ("output/ui includes settings",
-     {"output/ui/Status.cpp": '#include "settings/ui/Page.h"\n', "settings/ui/Page.h": ""},
-     "output/ui/Status.cpp: includes settings/ui/Page.h"),
-    ("settings includes output/ui",
-     {"settings/ui/Page.cpp": '#include "output/ui/Status.h"\n', "output/ui/Status.h": ""},
-     "settings/ui/Page.cpp: includes output/ui/Status.h"),
+    ("widgets includes app/core",
+     {"widgets/Button.cpp": '#include "app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
+     "widgets/Button.cpp: includes app/core/CCfgObject.h"),
+    ("widgets includes config_library",
+     {"widgets/Button.cpp": '#include "config_library/UIItemTable.h"\n', "config_library/UIItemTable.h": ""},
+     "widgets/Button.cpp: includes config_library/UIItemTable.h"),
+    ("widgets includes status/ui",
+     {"widgets/Button.cpp": '#include "../../status/ui/Status.h"\n', "status/ui/Status.h": ""},
+     "widgets/Button.cpp: includes status/ui/Status.h"),
+    ("status/ui includes app/ui by its plain name",
+     {"status/ui/Status.cpp": '#include "Window.h"\n', "app/ui/Window.h": ""},
+     "status/ui/Status.cpp: includes app/ui/Window.h"),
+    ("status/ui includes settings",
+     {"status/ui/Status.cpp": '#include "settings/ui/Page.h"\n', "settings/ui/Page.h": ""},
+     "status/ui/Status.cpp: includes settings/ui/Page.h"),
+    ("settings includes status/ui",
+     {"settings/ui/Page.cpp": '#include "status/ui/Status.h"\n', "status/ui/Status.h": ""},
+     "settings/ui/Page.cpp: includes status/ui/Status.h"),
     ("settings includes app/ui",
      {"settings/ui/Page.cpp": '#include "CBgrdlg.h"\n', "app/ui/CBgrdlg.h": ""},
      "settings/ui/Page.cpp: includes app/ui/CBgrdlg.h"),
@@ -253,6 +271,18 @@ SELF_TEST = [
     ("the PDF converter includes output/core",
      {"pdf_converter/P.cpp": '#include "output/core/JobOptions.h"\n', "output/core/JobOptions.h": ""},
      "pdf_converter/P.cpp: includes output/core/JobOptions.h"),
+    ("printing includes output/core by a relative path",
+     {"output/print/core/Job.cpp": '#include "../../core/Saver.h"\n', "output/core/Saver.h": ""},
+     "output/print/core/Job.cpp: includes output/core/Saver.h"),
+    ("the image module includes printing",
+     {"output/image/Codec.cpp": '#include "output/print/core/Job.h"\n', "output/print/core/Job.h": ""},
+     "output/image/Codec.cpp: includes output/print/core/Job.h"),
+    ("a folder name found through the build's tree of public headers",
+     {"output/core/Saver.cpp": '#include "app/core/A.h"\n', "app/core/A.h": "",
+      "build/public_headers/app_core/app/core": Link("../../../../app/core")},
+     "output/core/Saver.cpp: includes app/core/A.h",
+     [{"directory": "build", "file": "../output/core/Saver.cpp",
+       "command": "g++ -I/nowhere -I public_headers/app_core -c ../output/core/Saver.cpp"}]),
     ("a plain name that two folders use",
      {"settings/ui/Page.cpp": '#include "Twice.h"\n', "app/core/Twice.h": "", "output/core/Twice.h": ""},
      'settings/ui/Page.cpp: "Twice.h" names several headers'),
@@ -278,10 +308,10 @@ CLEAN = {
     "output/core/Window.h": "",
     "output/core/Saver.cpp": '#include "Saver.h"\n#include "Window.h"\n',
     "app/core/CCfgObject.h": '#include "Saver.h"\n#include "output/core/Saver.h"\n',
-    "app/controls/Button.h": '#include "platform/ui/Window.h"\n#include <QPushButton>\n',
-    "output/ui/Status.h": '#include "app/core/CCfgObject.h"\n#include "app/controls/Button.h"\n',
-    "settings/ui/Page.h": '#include "CCfgObject.h"\n#include "../../app/controls/Button.h"\n',
-    "app/ui/Host.cpp": '#include "output/ui/Status.h"\n#include "settings/ui/Page.h"\n#include <QLabel>\n',
+    "widgets/Button.h": '#include "platform/ui/Window.h"\n#include <QPushButton>\n',
+    "status/ui/Status.h": '#include "app/core/CCfgObject.h"\n#include "widgets/Button.h"\n',
+    "settings/ui/Page.h": '#include "CCfgObject.h"\n#include "../../widgets/Button.h"\n',
+    "app/ui/Host.cpp": '#include "status/ui/Status.h"\n#include "settings/ui/Page.h"\n#include <QLabel>\n',
     "hardware_layer/imaging/Raster.h": "",
     "hardware_layer/imaging/Reader.cpp": '#include "Raster.h"\n#include "imaging/Raster.h"\n#include "Fenrowe.h"\n',
     "pdf_converter/P.cpp": '#include "output/image/TiffWriter.h"\n#include "platform/core/Paths.h"\n',
@@ -292,19 +322,115 @@ CLEAN_COMMANDS = [{"directory": "build", "file": "../hardware_layer/imaging/Read
                    "command": "g++ -I../hardware_layer -I../include -I.. -c ../hardware_layer/imaging/Reader.cpp"}]
 
 
+# What the build itself refuses: a file of the first folder, compiled with that folder's own compile
+# command, cannot find the header (None: it compiles, the layers allow it). The checker still
+# reports the relative paths and the loaders above.
+NOT_FOUND = "not found"
+COMPILED = [
+    ("settings includes the status windows", "settings/ui", '"status/ui/CScannerStatusDlg.h"', NOT_FOUND),
+    ("settings includes a status window by its plain name", "settings/ui", '"CScannerStatusDlg.h"', NOT_FOUND),
+    ("settings includes app/ui", "settings/ui", '"app/ui/CBgrdlg.h"', NOT_FOUND),
+    ("the status windows include settings", "status/ui", '"settings/ui/CSettingDlg.h"', NOT_FOUND),
+    ("the status windows include app/ui", "status/ui", '"CBgrdlg.h"', NOT_FOUND),
+    ("config_library includes app", "config_library", '"app/core/CCfgObject.h"', NOT_FOUND),
+    ("config_library includes app by its plain name", "config_library", '"CCfgObject.h"', NOT_FOUND),
+    ("config_library includes output", "config_library", '"output/core/JobOptions.h"', NOT_FOUND),
+    ("the widgets include config_library", "widgets", '"config_library/JobSettings.h"', NOT_FOUND),
+    ("the widgets include config_library by its plain name", "widgets", '"JobSettings.h"', NOT_FOUND),
+    ("the widgets include app/core", "widgets", '"app/core/CCfgObject.h"', NOT_FOUND),
+    ("the widgets include the status windows", "widgets", '"status/ui/CScannerStatusDlg.h"', NOT_FOUND),
+    ("the hardware layer includes output/image", "hardware_layer", '"output/image/ImageConvert.h"', NOT_FOUND),
+    ("the hardware layer includes platform/core", "hardware_layer", '"platform/core/ProgramLog.h"', NOT_FOUND),
+    ("output/core includes app/core", "output/core", '"app/core/CCfgObject.h"', NOT_FOUND),
+    ("output/core includes app/core by its plain name", "output/core", '"CCfgObject.h"', NOT_FOUND),
+    ("output/core includes the status windows", "output/core", '"status/ui/COCRStatusDlg.h"', NOT_FOUND),
+    ("output/image includes output/core", "output/image", '"output/core/JobOptions.h"', NOT_FOUND),
+    ("printing includes output/core", "output/print/core", '"output/core/JobOptions.h"', NOT_FOUND),
+    ("app/core includes app/ui", "app/core", '"app/ui/CBgrdlg.h"', NOT_FOUND),
+    ("app/core includes settings", "app/core", '"settings/ui/CSettingDlg.h"', NOT_FOUND),
+    ("app/core includes the status windows", "app/core", '"CScannerStatusDlg.h"', NOT_FOUND),
+    ("platform/core includes platform/ui", "platform/core", '"platform/ui/Clipboard.h"', NOT_FOUND),
+    ("platform/ui includes the widgets", "platform/ui", '"widgets/CPngButton.h"', NOT_FOUND),
+    ("the OCR engine includes app", "ocr_engine", '"app/core/COCRObject.h"', NOT_FOUND),
+    ("the PDF converter includes output/core", "pdf_converter", '"output/core/JobOptions.h"', NOT_FOUND),
+    ("Qt in platform/core", "platform/core", "<QWidget>", NOT_FOUND),
+    ("Qt in output/core", "output/core", "<QString>", NOT_FOUND),
+    ("Qt in app/core", "app/core", "<QObject>", NOT_FOUND),
+    ("Qt in config_library", "config_library", "<QString>", NOT_FOUND),
+    ("output/core includes the image module", "output/core", '"output/image/ImageConvert.h"', None),
+    ("the status windows include app/core and the widgets", "status/ui",
+     '"app/core/CCfgObject.h"\n#include "widgets/CStatusWindow.h"', None),
+    ("settings includes app/core and the widgets by their plain names", "settings/ui",
+     '"CCfgObject.h"\n#include "CPngButton.h"', None),
+    ("app/ui includes the status and the settings windows", "app/ui",
+     '"status/ui/CScannerStatusDlg.h"\n#include "settings/ui/CSettingDlg.h"', None),
+    ("the PDF converter includes the image module", "pdf_converter", '"output/image/ImageConvert.h"', None),
+    ("the hardware layer includes include/", "hardware_layer", '"Fenrowe.h"', None),
+]
+
+
+def command_of(folder, commands):
+    """The compile command of a source of folder (root-relative), as an argument list."""
+    for entry in commands:
+        source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+        if os.path.dirname(source).endswith("/" + folder):
+            args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+            return entry["directory"], args, entry["file"]
+    return None
+
+
+def preprocess(folder, include, commands):
+    """Preprocesses a file that includes include with folder's compile command: (code, messages)."""
+    found = command_of(folder, commands)
+    if found is None:
+        return None, f"no compile command of {folder}"
+    directory, args, source = found
+    kept = []
+    skip = False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-MT", "-MF", "-MQ"):
+            skip = True
+        elif arg not in ("-c", "-MD", "-MMD", source):
+            kept.append(arg)
+    with tempfile.TemporaryDirectory() as scratch:
+        probe = os.path.join(scratch, "Probe.cpp")
+        with open(probe, "w", encoding="utf-8") as out:
+            out.write(f"#include {include}\n")
+        run = subprocess.run(kept + ["-E", "-o", os.devnull, probe], cwd=directory, capture_output=True, text=True)
+    return run.returncode, run.stderr
+
+
+def compile_failures(commands):
+    failures = []
+    for what, folder, include, expected in COMPILED:
+        code, messages = preprocess(folder, include, commands)
+        if code is None:
+            failures.append(f"{what}: {messages}")
+        elif expected is None and code != 0:
+            failures.append(f"{what}: expected to compile, the compiler said {messages.strip()}")
+        elif expected == NOT_FOUND and (code == 0 or "No such file or directory" not in messages):
+            failures.append(f"{what}: expected the header not to be found, the compiler said {messages.strip()!r}")
+    return failures
+
+
 def scratch_check(tree, commands=()):
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "build"))
         for path, text in tree.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            if isinstance(text, Link):
+                os.symlink(text, os.path.join(root, path))
+                continue
             with open(os.path.join(root, path), "w", encoding="utf-8") as out:
                 out.write(text)
         commands = [dict(entry, directory=os.path.join(root, entry["directory"])) for entry in commands]
         return check(root, commands)
 
 
-def self_test():
-    failures = []
+def self_test(commands):
+    failures = compile_failures(commands)
     for what, tree, expected, *commands in SELF_TEST:
         breaches = scratch_check(tree, *commands)
         if len(breaches) != 1 or not breaches[0].startswith(expected):
@@ -318,8 +444,9 @@ def self_test():
 
 
 def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return self_test()
+    if len(argv) == 3 and argv[1] == "--self-test":
+        with open(argv[2], encoding="utf-8") as listing:
+            return self_test(json.load(listing))
     if len(argv) not in (2, 3):
         print(__doc__)
         return 2

@@ -15,7 +15,7 @@
 #include "COCRIdleProgress.h"
 #include "COCRStatusDlg.h"
 #include "COCRObject.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
 #include "ZvOCRHelper.h"

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "AppFolders.h"
 #include "CScanJob.h"
 #include "LeftoverOutputs.h"
 #include "output/image/ImageConvert.h"
@@ -16,6 +17,7 @@
 #include "Fenrowe.h"
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
+#include "ScanJobCallbacks.h"
 #include "TestFolder.h"
 #include "EndedWriter.h"
 #include "WriterStamp.h"
@@ -31,13 +33,14 @@ class PageNames : public testing::Test {
  protected:
   // The running job as its start leaves it: settled on the options of job.
   void Begin(const ButtonCfg& job, const std::u16string& pictures = {}) {
-    scanJob = std::make_unique<CScanJob>(hld, MakeJobOptions(job, captions, 0, pictures), job);
+    scanJob = std::make_unique<CScanJob>(hld, shell, MakeJobOptions(job, captions, 0, pictures), job);
   }
 
   TestFolder folder;
   FakeHardwareLayer hld;
+  RecordingShell shell;
   TwoLanguageCaptions captions;
-  std::unique_ptr<CScanJob> scanJob = std::make_unique<CScanJob>(hld, JobOptions{});
+  std::unique_ptr<CScanJob> scanJob = std::make_unique<CScanJob>(hld, shell, JobOptions{});
 };
 
 TEST_F(PageNames, FinalNamesForJpgBmpPngAndTemporaryNamesOtherwise) {
@@ -103,7 +106,6 @@ TEST_F(PageNames, PagesOfAnUnknownFormatReachTheSaveFolderAsJpg) {
     scanJob->AddFile(buffer);
   }
 
-  RecordingShell shell;
   const JobOptions options = scanJob->Options();
   ButtonCfg record = scanJob->Record();
   OutputContext context{record, options, hld, shell, {}};
@@ -215,6 +217,22 @@ TEST_F(PageNames, APageWhoseNameIsAFolderTakesTheNextFreeName) {
   EXPECT_EQ(Names(save), (std::vector<std::string>{"p.jpg", "p_001.jpg"}));
 }
 
+// The end of a job reaches the desktop through the shell the job was made with: no scan session
+// exists here.
+TEST(ScanJobEnd, OpensTheJobsFolderThroughItsOwnShell) {
+  TestFolder folder;
+  SetAppFolder(U16(folder.File("program") + "/"));
+  FakeHardwareLayer hld;
+  RecordingShell shell;
+  JobOptions options;
+  options.saveFolder = U16(folder.File("out"));
+  options.openFolder = true;
+  const auto job = std::make_shared<CScanJob>(hld, shell, options);
+  FinishScanJob(job, true);
+  EXPECT_TRUE(job->Ended());
+  EXPECT_EQ(shell.opened, Paths{options.saveFolder});
+}
+
 TEST(LeftoverOutputs, OnlyTheProgramsOwnUnfinishedFilesGo) {
   TestFolder folder;
   const std::string e = StampOfAnEndedProcess();
@@ -256,9 +274,10 @@ TEST(LeftoverOutputs, AProgramStartedWhileAnotherWritesLosesNoneOfItsPages) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     FakeHardwareLayer hld;
+    RecordingShell shell;
     TwoLanguageCaptions captions;
     ButtonCfg job = JobBuilder().Folder(save).Template(u"page").Build();
-    CScanJob scanJob(hld, MakeJobOptions(job, captions, 0, {}), job);
+    CScanJob scanJob(hld, shell, MakeJobOptions(job, captions, 0, {}), job);
     std::vector<std::u16string> named;
     for (int page = 0; page < 4; ++page) {
       char16_t buffer[HLD_PATH_CHARS];
@@ -303,9 +322,10 @@ TEST(LeftoverOutputs, AWriterKilledMidwayLeavesNoFinalNameAndTheNextStartClearsU
     auto tiff = TiffWriter::Create(save + "/batch.tiff", TiffCompression::Lzw, 80);
     for (int page = 0; tiff && page < 4; ++page) AppendPageToTiff(*tiff, Fixture("rgb.png"));
     FakeHardwareLayer hld;
+    RecordingShell shell;
     TwoLanguageCaptions captions;
     ButtonCfg job = JobBuilder().Folder(save).Template(u"page").Build();
-    CScanJob scanJob(hld, MakeJobOptions(job, captions, 0, {}), job);
+    CScanJob scanJob(hld, shell, MakeJobOptions(job, captions, 0, {}), job);
     char16_t buffer[HLD_PATH_CHARS];
     scanJob.GetNextFileName(buffer);
     std::ofstream(U8(buffer)) << ReadWholeFile(Fixture("rgb.jpg")).substr(0, 200) << std::flush;

@@ -22,7 +22,7 @@
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "SettingsText.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UserCfgFiles.h"
 
 class SettingsScreenshots : public QObject {

@@ -18,7 +18,7 @@
 #include "SettingsTestKit.h"
 #include "SettingsText.h"
 #include "StatusReport.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 namespace {

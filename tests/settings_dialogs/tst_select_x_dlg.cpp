@@ -15,7 +15,7 @@
 #include "QuillonFixture.h"
 #include "SettingsTestKit.h"
 #include "StatusReport.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UserCfgFiles.h"
 #include "WindowMessages.h"
 

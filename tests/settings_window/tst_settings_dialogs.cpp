@@ -11,7 +11,7 @@
 
 #include "CBackColSmtDlg.h"
 #include "CEdgeCrt.h"
-#include "app/controls/CPngButton.h"
+#include "widgets/CPngButton.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
 

@@ -18,7 +18,7 @@
 #include "PageControls.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 namespace {
 

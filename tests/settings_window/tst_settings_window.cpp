@@ -17,7 +17,7 @@
 #include "CHLDObject.h"
 #include "CScanJob.h"
 #include "CPageSettingDlg.h"
-#include "app/controls/CPngButton.h"
+#include "widgets/CPngButton.h"
 #include "CScanSettingDlg.h"
 #include "CSettingDlg.h"
 #include "app/core/ScanJobCallbacks.h"
@@ -25,7 +25,7 @@
 #include "ScanWorker.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 namespace {
 
@@ -231,8 +231,8 @@ class SettingsWindowTest : public QObject {
     shown.ChooseTab(1);
     shown.Brightness()->setText(QStringLiteral("33"));
     // The job ends and saves its serial number.
-    CScanJob job(CHLDObject::GetInstance()->m_HardwareLayerPort, JobOptions{},
-                 CCfgObject::GetInstance()->GetButtonCfg(), 3);
+    CHLDObject* hld = CHLDObject::GetInstance();
+    CScanJob job(hld->m_HardwareLayerPort, hld->m_Shell, JobOptions{}, CCfgObject::GetInstance()->GetButtonCfg(), 3);
     job.UpdateRecord([](ButtonCfg& record) { record.nFileNameSN = 777; });
     QCOMPARE(SaveJobButtonCfg(3, job), 0);
     QCOMPARE(shown.Brightness()->text(), QStringLiteral("33"));
@@ -258,8 +258,9 @@ class SettingsWindowTest : public QObject {
       const QString path = shown.fixture.JobPath(0);
       const int active = ReadJobFile(path).scanTo;
       QVERIFY(LoadJobOfButton(1));
-      CScanJob job(CHLDObject::GetInstance()->m_HardwareLayerPort, JobOptions{},
-                   CCfgObject::GetInstance()->GetButtonCfg(), 1);
+      CHLDObject* hld = CHLDObject::GetInstance();
+      CScanJob job(hld->m_HardwareLayerPort, hld->m_Shell, JobOptions{}, CCfgObject::GetInstance()->GetButtonCfg(),
+                   1);
       job.UpdateRecord([](ButtonCfg& record) { record.nFileNameSN = 777; });
       shown.ChooseTab(1);
       shown.Brightness()->setText(QStringLiteral("33"));

@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The picture window (a PNG in its own size, an icon stretched to 48 x 48, no taskbar entry)
 // and the wide panel (created hidden, its size, its skin, moving its host).
-#include "app/controls/CShowPicDlg.h"
+#include "widgets/CShowPicDlg.h"
 #include "CZvScanTDlg.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UiTestSupport.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The skinned button: notices to its owner, its size from the first images, the picture of
 // each mouse state, the one-time background fill and notices to a destroyed owner.
-#include "app/controls/CPngButton.h"
+#include "widgets/CPngButton.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
 

@@ -1,7 +1,7 @@
 // The prompts: captions by flags, answers, the check box, texts kept between prompts, and
 // prompts asked from other threads and at the same time.
-#include "app/controls/CPrompt.h"
-#include "app/controls/CPrompt2Dlg.h"
+#include "widgets/CPrompt.h"
+#include "widgets/CPrompt2Dlg.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
 

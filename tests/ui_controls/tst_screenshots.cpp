@@ -2,15 +2,15 @@
 // (screenshots/<language>/) for a person to look at. Texts and skin come from the installed
 // program folder (the configuration object's UI text table, HKUIImg) when it has them, else
 // from tables and pictures made here.
-#include "app/controls/CPngButton.h"
-#include "app/controls/CPrompt.h"
-#include "app/controls/CPrompt2Dlg.h"
-#include "app/controls/CShowPicDlg.h"
-#include "app/controls/CTextProgressCtrl.h"
+#include "widgets/CPngButton.h"
+#include "widgets/CPrompt.h"
+#include "widgets/CPrompt2Dlg.h"
+#include "widgets/CShowPicDlg.h"
+#include "widgets/CTextProgressCtrl.h"
 #include "CZvScanTDlg.h"
 #include "AppFolders.h"
 #include "CCfgObject.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "UiTestSupport.h"
 #include "WindowMessages.h"
 

@@ -1,6 +1,6 @@
 // The text progress bar: its arithmetic, when it repaints, the two-coloured text and the empty
 // range.
-#include "app/controls/CTextProgressCtrl.h"
+#include "widgets/CTextProgressCtrl.h"
 #include "UiTestSupport.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "app/controls/CPrompt2Dlg.h"
+#include "widgets/CPrompt2Dlg.h"
 
-#include "app/controls/CPrompt.h"
+#include "widgets/CPrompt.h"
 #include "ConsoleQuestions.h"
 #include "Shell.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 #include <QCheckBox>

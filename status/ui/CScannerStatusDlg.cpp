@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "CHLDObject.h"
-#include "app/controls/CPrompt2Dlg.h"
+#include "widgets/CPrompt2Dlg.h"
 #include "CScanJob.h"
-#include "app/controls/CTextProgressCtrl.h"
+#include "widgets/CTextProgressCtrl.h"
 #include "COCRObject.h"
 #include "DeferredOcrThread.h"
 #include "output/core/IOcrStatus.h"
 #include "platform/core/ProgramLog.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 CScannerStatusDlg* g_pScannerStatusDlg = nullptr;

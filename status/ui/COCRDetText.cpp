@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "COCRStatusDlg.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 COCRDetText* g_pOCRDetText = nullptr;

@@ -14,7 +14,7 @@
 
 #include "COCRProgressCounter.h"
 #include "output/core/IOcrStatus.h"
-#include "app/controls/CStatusWindow.h"
+#include "widgets/CStatusWindow.h"
 
 class CTextProgressCtrl;
 

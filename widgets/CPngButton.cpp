@@ -1,4 +1,4 @@
-#include "app/controls/CPngButton.h"
+#include "widgets/CPngButton.h"
 
 #include "WindowMessages.h"
 

@@ -5,7 +5,7 @@
 // Threads: UI thread only; other threads post to its handle.
 #pragma once
 
-#include "app/controls/CStatusWindow.h"
+#include "widgets/CStatusWindow.h"
 
 class QProgressBar;
 

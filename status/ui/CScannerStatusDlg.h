@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/controls/CStatusWindow.h"
+#include "widgets/CStatusWindow.h"
 
 class CScanJob;
 class CTextProgressCtrl;

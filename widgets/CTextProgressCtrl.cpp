@@ -1,6 +1,6 @@
-#include "app/controls/CTextProgressCtrl.h"
+#include "widgets/CTextProgressCtrl.h"
 
-#include "app/controls/CMemDC_new.h"
+#include "widgets/CMemDC_new.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/controls/CTextProgressCtrl.h"
+#include "widgets/CTextProgressCtrl.h"
 #include "COCRObject.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 COCRStatusDlg* g_pOCRStatusDlg = nullptr;

@@ -1,4 +1,4 @@
-#include "app/controls/CMemDC_new.h"
+#include "widgets/CMemDC_new.h"
 
 #include <QPaintDevice>
 

@@ -1,4 +1,4 @@
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "app/controls/CShowPicDlg.h"
+#include "widgets/CShowPicDlg.h"
 
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 
 #include <QImage>
 #include <QPainter>

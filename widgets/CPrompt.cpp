@@ -1,7 +1,7 @@
-#include "app/controls/CPrompt.h"
+#include "widgets/CPrompt.h"
 
 #include "ConsoleQuestions.h"
-#include "app/controls/UiEnv.h"
+#include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 
 #include <QGroupBox>
