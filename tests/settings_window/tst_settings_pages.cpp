@@ -28,7 +28,8 @@ constexpr int kStatusNotAccepted = 226;
 // changed by the test before the page is shown).
 template <typename Page>
 struct PageOnItsOwn {
-  explicit PageOnItsOwn(const QString& model = QStringLiteral("DS-360")) : fixture(model) {
+  explicit PageOnItsOwn(const QString& model = QStringLiteral("DS-360"), int nLanguage = 1033)
+      : fixture(model, nLanguage) {
     CCfgObject::GetInstance()->ReadJobFile(fixture.DefaultJobPath(0).toStdString(), kDestFolder, &record);
     view.resize(612, 392);
     view.show();
@@ -378,6 +379,32 @@ class SettingsPagesTest : public QObject {
     pages.Get<QCheckBox>(1042)->click();
     QCOMPARE(slider->isEnabled(), !bEnabled);
     QCOMPARE(slider->value(), bEnabled ? 2 : shown);
+  }
+
+  // Each caption keeps its column's 100 pixels when its text fits them, else takes the room up
+  // to its list; the lists stand where their rows put them.
+  void pageCaptionsKeepTheirColumn_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 1033;
+    QTest::newRow("German") << 1031;
+    QTest::newRow("Polish") << 1045;
+    QTest::newRow("Chinese") << 2052;
+  }
+  void pageCaptionsKeepTheirColumn() {
+    QFETCH(int, language);
+    PagePage pages(QStringLiteral("DS-360"), language);
+    pages.Make();
+    const struct {
+      int label, list, slot, y;
+    } rows[] = {{1002, 1006, 156, 40}, {1007, 1036, 165, 72}, {1011, 1037, 168, 104}};
+    for (const auto& row : rows) {
+      auto* label = pages.Get<QLabel>(row.label);
+      const QString caption = UiText(row.slot);
+      const bool bFits = label->fontMetrics().elidedText(caption, Qt::ElideRight, 100) == caption;
+      QCOMPARE(pages.Get<QComboBox>(row.list)->geometry(), QRect(228, row.y, 340, 24));
+      QCOMPARE(label->geometry(), QRect(30, row.y, bFits ? 100 : 194, 24));
+      if (label->fontMetrics().horizontalAdvance(caption) < 194) QCOMPARE(label->text(), caption);
+    }
   }
 
   void pageListsOutOfRangeSelectNothing() {
