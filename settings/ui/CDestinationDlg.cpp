@@ -18,6 +18,7 @@
 #include "CFileNameSetDlg.h"
 #include "CFormatCaptions.h"
 #include "COcrLanguages.h"
+#include "ElidingComboBox.h"
 #include "CSelectXDlg.h"
 #include "Fenrowe.h"
 #include "MessageBox.h"
@@ -120,12 +121,12 @@ CDestinationDlg::CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrL
   };
   m_grpSettings = new QGroupBox(QStringLiteral("Settings"), this);
   m_lblApplication = new QLabel(QStringLiteral("E-mail Client:"), this);
-  m_cmbApplication = new QComboBox(this);
+  m_cmbApplication = new ElidingComboBox(Qt::ElideMiddle, this);
   m_lblPrinter = new QLabel(QStringLiteral("Print1"), this);
-  m_cmbPrinter = new QComboBox(this);
+  m_cmbPrinter = new ElidingComboBox(Qt::ElideRight, this);
   m_btnPrinterProperties = new QPushButton(QStringLiteral("Properly"), this);
   m_lblSaveIn = new QLabel(QStringLiteral("Save In:"), this);
-  m_cmbSaveIn = new QComboBox(this);
+  m_cmbSaveIn = new ElidingComboBox(Qt::ElideMiddle, this);
   m_lblFileName = new QLabel(QStringLiteral("File Name:"), this);
   m_edtFileName = new QLineEdit(this);
   m_edtFileName->setReadOnly(true);

@@ -12,6 +12,7 @@
 
 #include "CCfgObject.h"
 #include "DesktopLanguage.h"
+#include "ElidingComboBox.h"
 #include "FileVersion.h"
 #include "ModulePath.h"
 #include "TextConvert.h"
@@ -47,10 +48,10 @@ CPreferencesDlg::CPreferencesDlg(std::function<void()> refreshHost, QWidget* par
   m_cmbLanguage = new QComboBox(this);
   m_chkDirectScan = new QCheckBox(QStringLiteral("Enable Direct Scan"), this);
   m_lblApplyWith = new QLabel(QStringLiteral("Apply With:"), this);
-  m_cmbApplyWith = new QComboBox(this);
+  m_cmbApplyWith = new ElidingComboBox(Qt::ElideRight, this);
   m_chkPowerSaving = new QCheckBox(QStringLiteral("Power Saving"), this);
   m_lblBigImage = new QLabel(QStringLiteral("Big Image Memory prompt:"), this);
-  m_cmbBigImage = new QComboBox(this);
+  m_cmbBigImage = new ElidingComboBox(Qt::ElideRight, this);
   m_lblTempFolder = new QLabel(QStringLiteral("Folder to Save Temporary Files:"), this);
   m_edtTempFolder = new QLineEdit(this);
   m_btnBrowse = new QPushButton(QStringLiteral("Browser"), this);

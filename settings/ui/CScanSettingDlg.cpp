@@ -19,6 +19,7 @@
 #include "CCfgObject.h"
 #include "CEdgeCrt.h"
 #include "CHLDObject.h"
+#include "ElidingLineEdit.h"
 #include "HandleStatusCode.h"
 #include "MsgWindow.h"
 #include "PageControls.h"
@@ -131,8 +132,8 @@ void CScanSettingDlg::CreateControls() {
   m_stResolution = MakeLabel(this, 1014);
   m_cbResolution = MakeList(this, 1039);
   m_stDataSize = MakeLabel(this, 1015);
-  m_edDataSize = MakeEdit(this, 1022);
-  m_edDataSize->setReadOnly(true);
+  m_edDataSize = new ElidingLineEdit(this);
+  m_edDataSize->setObjectName(QStringLiteral("1022"));
   m_edDataSize->setEnabled(false);
   m_frAdjust = MakeFrame(this, 1016);
   for (int i = 0; i < 3; ++i) {
@@ -564,14 +565,11 @@ float CScanSettingDlg::GetDataSize() {
 void CScanSettingDlg::UpdateDataSize() {
   if (m_cbSize->currentIndex() == 0) {
     m_edDataSize->setText(UiText(kFirstPaperSlot));
-    m_edDataSize->setCursorPosition(0);
-    m_edDataSize->setToolTip(m_edDataSize->text());
     return;
   }
   const float estimate = GetDataSize();
   if (estimate == 0.0f) return;
   m_edDataSize->setText(QString::asprintf("%.2fMB", estimate));
-  m_edDataSize->setToolTip(QString());
 }
 
 void CScanSettingDlg::OnBnClickedBackgroundSettings() {

@@ -18,6 +18,7 @@
 #include "PageControls.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
+#include "SettingsText.h"
 #include "app/controls/UiEnv.h"
 
 namespace {
@@ -194,6 +195,32 @@ class SettingsPagesTest : public QObject {
     page.hide();
     QCOMPARE(scan.record.bDeskew, bDeskew ? 1 : 0);
     QCOMPARE(QString::asprintf("%.2f", EstimateDataSize(300, 8.5, 11, 3)), QStringLiteral("24.08"));
+  }
+
+  // The estimate's field shows a text too long for it elided, whole as its tooltip, and the
+  // record keeps the whole text.
+  void dataSizeTextTooLongIsElided_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 1033;
+    QTest::newRow("German") << 1031;
+    QTest::newRow("Dutch") << 1043;
+    QTest::newRow("Japanese") << 1041;
+  }
+  void dataSizeTextTooLongIsElided() {
+    QFETCH(int, language);
+    ScanPage scan(QStringLiteral("DS-360"), language);
+    scan.record.nScanSize = 0;
+    CScanSettingDlg& page = scan.Make();
+    auto* edit = scan.Get<QLineEdit>(1022);
+    const QString whole = UiText(202);
+    QCOMPARE(edit->text(), whole);
+    const QString shown = edit->property("shownText").toString();
+    const bool bFits = shown == whole;
+    QVERIFY2(bFits || shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(edit->fontMetrics().horizontalAdvance(shown) < edit->width());
+    QCOMPARE(edit->toolTip(), bFits ? QString() : whole);
+    page.hide();
+    QCOMPARE(FieldText(scan.record.nDataSize), whole);
   }
 
   void editChecks_data() {
