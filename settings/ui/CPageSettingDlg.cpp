@@ -73,8 +73,10 @@ void CPageSettingDlg::LayoutControls() {
   if (ScannerType() != 0) grid.Row(m_stTwoMerge, UiText(168), m_cbTwoMerge);
   // The row has no field: its caption may take the field's room too.
   m_chkInvert->setGeometry(QRect(grid.Label().topLeft(), grid.Field().bottomRight()));
+  SetBoxCaption(m_chkInvert, UiText(169), m_chkInvert->width());
   grid.Next();
   m_chkBlankPage->setGeometry(grid.Label(200));
+  SetBoxCaption(m_chkBlankPage, UiText(170), grid.Slider().x() - grid.Label().x());
   m_slBlankPage->setGeometry(grid.Slider());
   {
     const QSignalBlocker quiet(m_slBlankPage);
@@ -84,6 +86,8 @@ void CPageSettingDlg::LayoutControls() {
   for (int i = 0; i < 3; ++i) m_stLevels[i]->setGeometry(grid.FieldThird(i));
   m_frDetection->setGeometry(10, 251, 592, 100);
   m_chkDetection->setGeometry(30, 274, 340, kRowHeight);
+  // Up to the frame's inner edge.
+  SetBoxCaption(m_chkDetection, UiText(172), m_frDetection->geometry().right() - 8 - m_chkDetection->x());
 }
 
 void CPageSettingDlg::LoadUIText() {
@@ -91,12 +95,8 @@ void CPageSettingDlg::LoadUIText() {
   FillList(m_cbRotation, {161, 157, 158, 159});
   FillList(m_cbMirror, {161, 166, 167});
   FillList(m_cbTwoMerge, {161, 162, 163, 164});
-  m_chkInvert->setText(UiText(169));
-  m_chkBlankPage->setText(UiText(170));
   for (int i = 0; i < 3; ++i) m_stLevels[i]->setText(UiText(62 + i));
   m_frDetection->setTitle(UiText(171));
-  m_chkDetection->setText(UiText(172));
-  for (QCheckBox* box : {m_chkInvert, m_chkBlankPage, m_chkDetection}) SetFittedTip(box);
 }
 
 void CPageSettingDlg::ShowScannerRows(bool bShow) {

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QWidget>
-#include <algorithm>
 
 #include "PageControls.h"
 
@@ -11,8 +10,6 @@ namespace {
 // How far a slider reaches left of its field and right of it.
 constexpr int kSliderLeft = 7;
 constexpr int kSliderRight = 5;
-// What a caption that takes the room up to its field leaves free before it.
-constexpr int kCaptionGap = 4;
 
 }  // namespace
 
@@ -49,10 +46,8 @@ void SettingsGrid::Row(QLabel* label, const QString& caption, QWidget* field) {
 }
 
 void SettingsGrid::Caption(QLabel* label, const QString& caption) const {
-  // Measured as the eliding measures it, which may want a pixel more than the text's advance.
-  const bool bFits = label->fontMetrics().elidedText(caption, Qt::ElideRight, m_columns.labelWidth) == caption;
-  label->setGeometry(Label(bFits ? 0 : std::max(m_columns.labelWidth, m_columns.fieldX - m_columns.labelX - kCaptionGap)));
-  SetElidedText(label, caption);
+  label->setGeometry(Label());
+  SetLabelCaption(label, caption, m_columns.fieldX - m_columns.labelX - kCaptionGap);
 }
 
 void SettingsGrid::Next(int pixels) { m_y += pixels > 0 ? pixels : m_rowStep; }

@@ -23,6 +23,9 @@ struct GridColumns {
 
 class SettingsGrid {
  public:
+  // What a caption that takes the room up to the next control leaves free before it.
+  static constexpr int kCaptionGap = 4;
+
   SettingsGrid(const GridColumns& columns, int rowHeight, int rowStep, int top);
 
   // The columns of the settings window's pages: captions from x 30, fields at x 228, 340 wide.

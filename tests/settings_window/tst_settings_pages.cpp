@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -432,6 +434,36 @@ class SettingsPagesTest : public QObject {
       QCOMPARE(label->geometry(), QRect(30, row.y, bFits ? 100 : 194, 24));
       if (label->fontMetrics().horizontalAdvance(caption) < 194) QCOMPARE(label->text(), caption);
     }
+  }
+
+  // The blank-page box's caption stays clear of the slider, fits the box's height (on one line
+  // where it fits on one) and, where it had to be elided, is whole in the tooltip.
+  void blankPageCaptionFits_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("bOneLine");
+    QTest::newRow("English") << 1033 << false;
+    QTest::newRow("French") << 1036 << false;
+    QTest::newRow("Chinese") << 2052 << true;
+    QTest::newRow("Korean") << 1042 << true;
+  }
+  void blankPageCaptionFits() {
+    QFETCH(int, language);
+    QFETCH(bool, bOneLine);
+    PagePage pages(QStringLiteral("DS-360"), language);
+    pages.Make();
+    auto* box = pages.Get<QCheckBox>(1042);
+    const QStringList lines = box->text().remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), bOneLine ? 1 : 2);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, box->fontMetrics().horizontalAdvance(line));
+    QVERIFY(box->x() + text.x() + widest < pages.Get<QSlider>(1040)->x());
+    QVERIFY(static_cast<int>(lines.size()) * box->fontMetrics().lineSpacing() <= box->height());
+    const bool bElided = box->text().contains(QChar(0x2026));
+    QCOMPARE(box->toolTip(), bElided ? UiText(170).remove(QLatin1Char('\r')) : QString());
   }
 
   void pageListsOutOfRangeSelectNothing() {
