@@ -18,10 +18,12 @@
 #include "CFileNameSetDlg.h"
 #include "CFormatCaptions.h"
 #include "COcrLanguages.h"
+#include "ElidingComboBox.h"
 #include "CSelectXDlg.h"
 #include "Fenrowe.h"
 #include "MessageBox.h"
 #include "PrinterOptionsDialog.h"
+#include "SettingsGrid.h"
 #include "SettingsText.h"
 #include "StringListFile.h"
 #include "widgets/UiEnv.h"
@@ -38,6 +40,12 @@ constexpr int kSlotSelectEntry = 43;
 constexpr int kLevelMin = 25;
 constexpr int kLevelMax = 100;
 constexpr int kMaxBmpResolution = 1200;
+// The rows: captions 160 wide (the first row's 120), a row every 33 pixels, a check box every 27.
+constexpr int kLabelWidth = 160;
+constexpr int kFirstLabelWidth = 120;
+constexpr int kRowHeight = 24;
+constexpr int kRowStep = 33;
+constexpr int kCheckStep = 27;
 // Marks the select entry of the two icon combos, whatever its caption.
 constexpr int kSelectEntryRole = Qt::UserRole + 1;
 
@@ -113,12 +121,12 @@ CDestinationDlg::CDestinationDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, COcrL
   };
   m_grpSettings = new QGroupBox(QStringLiteral("Settings"), this);
   m_lblApplication = new QLabel(QStringLiteral("E-mail Client:"), this);
-  m_cmbApplication = new QComboBox(this);
+  m_cmbApplication = new ElidingComboBox(Qt::ElideMiddle, this);
   m_lblPrinter = new QLabel(QStringLiteral("Print1"), this);
-  m_cmbPrinter = new QComboBox(this);
+  m_cmbPrinter = new ElidingComboBox(Qt::ElideRight, this);
   m_btnPrinterProperties = new QPushButton(QStringLiteral("Properly"), this);
   m_lblSaveIn = new QLabel(QStringLiteral("Save In:"), this);
-  m_cmbSaveIn = new QComboBox(this);
+  m_cmbSaveIn = new ElidingComboBox(Qt::ElideMiddle, this);
   m_lblFileName = new QLabel(QStringLiteral("File Name:"), this);
   m_edtFileName = new QLineEdit(this);
   m_edtFileName->setReadOnly(true);
@@ -275,7 +283,7 @@ void CDestinationDlg::LoadFileFormatList(bool bFromRecord) {
 void CDestinationDlg::LayoutControls() {
   const int nDestination = Destination();
   m_grpSettings->setGeometry(15, 12, 582, height() - 16);
-  int y = 42;
+  SettingsGrid grid(SettingsGrid::PageColumns(kLabelWidth), kRowHeight, kRowStep, 42);
   const bool bPrinterRow = nDestination == kDestPrint;
   const bool bApplicationRow = nDestination == kDestApplication;
   for (QWidget* control : {static_cast<QWidget*>(m_lblPrinter), static_cast<QWidget*>(m_cmbPrinter),
@@ -285,48 +293,48 @@ void CDestinationDlg::LayoutControls() {
   m_lblApplication->setVisible(bApplicationRow);
   m_cmbApplication->setVisible(bApplicationRow);
   if (bPrinterRow) {
-    m_lblPrinter->setGeometry(30, y, 120, 24);
-    m_cmbPrinter->setGeometry(228, y, 226, 24);
-    m_btnPrinterProperties->setGeometry(459, y - 2, 108, 24);
-    y += 33;
+    m_lblPrinter->setGeometry(grid.Label(kFirstLabelWidth));
+    m_cmbPrinter->setGeometry(grid.Field(226));
+    m_btnPrinterProperties->setGeometry(459, grid.Y() - 2, 108, kRowHeight);
+    grid.Next();
   } else if (bApplicationRow) {
-    m_lblApplication->setGeometry(30, y, 120, 24);
-    m_cmbApplication->setGeometry(228, y, 340, 24);
-    y += 33;
+    m_lblApplication->setGeometry(grid.Label(kFirstLabelWidth));
+    m_cmbApplication->setGeometry(grid.Field());
+    grid.Next();
   }
   if (!bApplicationRow) m_cmbApplication->setCurrentIndex(0);
-  m_lblSaveIn->setGeometry(30, y, 160, 24);
-  m_cmbSaveIn->setGeometry(228, y, 340, 24);
-  y += 33;
-  m_lblFileName->setGeometry(30, y, 160, 24);
-  m_edtFileName->setGeometry(228, y + 1, 230, 20);
-  m_btnFileName->setGeometry(468, y, 100, 22);
-  y += 33;
-  m_lblFormat->setGeometry(30, y, 160, 24);
-  m_cmbFormat->setGeometry(228, y, 340, 24);
-  y += 33;
-  m_lblCompression->setGeometry(30, y, 160, 24);
-  m_cmbCompression->setGeometry(228, y, 340, 24);
-  y += 33;
-  m_lblLevel->setGeometry(30, y, 160, 24);
-  m_sldLevel->setGeometry(221, y, 352, 24);
-  y += 25;
-  m_lblHigh->setGeometry(228, y, 113, 24);
-  m_lblMedium->setGeometry(341, y, 113, 24);
-  m_lblLow->setGeometry(454, y, 113, 24);
-  y += 33;
-  m_nSeparatorY = y;
-  y += 18;
-  PlaceCheckBox(m_chkOCR, 30, y, 200);
-  m_lblLanguage->setGeometry(306, y, 160, 24);
-  m_cmbLanguage->setGeometry(408, y, 160, 24);
-  y += 27;
-  PlaceCheckBox(m_chkContinuous, 30, y, 200);
-  y += 27;
+  grid.Row(m_lblSaveIn, m_cmbSaveIn);
+  m_lblFileName->setGeometry(grid.Label());
+  m_edtFileName->setGeometry(grid.Field().x(), grid.Y() + 1, 230, 20);
+  m_btnFileName->setGeometry(468, grid.Y(), 100, 22);
+  grid.Next();
+  grid.Row(m_lblFormat, m_cmbFormat);
+  grid.Row(m_lblCompression, m_cmbCompression);
+  m_lblLevel->setGeometry(grid.Label());
+  m_sldLevel->setGeometry(grid.Slider());
+  grid.Next(25);
+  m_lblHigh->setGeometry(grid.FieldThird(0));
+  m_lblMedium->setGeometry(grid.FieldThird(1));
+  m_lblLow->setGeometry(grid.FieldThird(2));
+  grid.Next();
+  m_nSeparatorY = grid.Y();
+  grid.Next(18);
+  PlaceCheckBox(m_chkOCR, 30, grid.Y(), 200);
+  m_lblLanguage->setGeometry(306, grid.Y(), 160, kRowHeight);
+  m_cmbLanguage->setGeometry(408, grid.Y(), 160, kRowHeight);
+  grid.Next(kCheckStep);
+  PlaceCheckBox(m_chkContinuous, 30, grid.Y(), 200);
+  grid.Next(kCheckStep);
+  LayoutOptionBoxes(nDestination, grid.Y());
+  update();
+}
+
+// The last check boxes, by destination; those a destination has not are hidden and unchecked.
+void CDestinationDlg::LayoutOptionBoxes(int nDestination, int y) {
   std::vector<QCheckBox*> placed;
   if (nDestination == kDestFolder) {
     PlaceCheckBox(m_chkOpenFile, 30, y, 200);
-    PlaceCheckBox(m_chkOpenFolder, 30, y + 27, 300);
+    PlaceCheckBox(m_chkOpenFolder, 30, y + kCheckStep, 300);
     placed = {m_chkOpenFile, m_chkOpenFolder};
   } else if (nDestination == kDestEmail || nDestination == kDestPrint) {
     PlaceCheckBox(m_chkDeleteBackup, 30, y, 300);
@@ -340,7 +348,6 @@ void CDestinationDlg::LayoutControls() {
     box->setVisible(bPlaced);
     if (!bPlaced) box->setChecked(false);
   }
-  update();
 }
 
 void CDestinationDlg::paintEvent(QPaintEvent* event) {

@@ -129,6 +129,7 @@ class CDestinationDlg : public CSettingPage {
   static int FindCaption(const QComboBox& combo, const QString& caption, int slot, StoredCaption& stored);
   static QString StoredOrShown(const QComboBox& combo, const StoredCaption& stored);
   int Destination() const;
+  void LayoutOptionBoxes(int nDestination, int y);
   void FillComboBoxEx(QComboBox& combo, const QStringList& rows, bool bFolders);
   void SelectRow(QComboBox& combo, const QString& text, const char* what);
   void SelectPrefix(QComboBox& combo, const QString& text, const char* what);

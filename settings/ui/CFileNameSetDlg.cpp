@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kWidth = 520;
 constexpr int kHeight = 325;
+constexpr int kCaptionX = 4;
+constexpr int kFieldX = 140;
 constexpr char16_t kDefaultTemplate[] = u"<now>_<####>";
 // The hardware layer's name and template buffers.
 constexpr std::size_t kNameChars = HLD_PATH_CHARS;
@@ -75,17 +77,20 @@ CFileNameSetDlg::CFileNameSetDlg(ButtonCfg& record, ZvScan_HLDHelper& hld, QWidg
 }
 
 void CFileNameSetDlg::LayoutControls() {
-  m_lblTemplate->setGeometry(10, 20, 120, 24);
-  m_cmbTemplate->setGeometry(140, 20, 360, 24);
-  m_lblExampleCaption->setGeometry(10, 56, 120, 24);
-  m_lblExample->setGeometry(140, 56, 360, 24);
-  m_lblTagHelp->setGeometry(10, 92, 120, 24);
+  // The captions end 10 pixels before their fields, aligned right; they may start nearer the
+  // edge than the fields end from it, for the longer captions ("Следующий номер:").
+  const auto caption = [](QLabel* label, int y) { label->setGeometry(kCaptionX, y, kFieldX - 10 - kCaptionX, 24); };
+  caption(m_lblTemplate, 20);
+  m_cmbTemplate->setGeometry(kFieldX, 20, 360, 24);
+  caption(m_lblExampleCaption, 56);
+  m_lblExample->setGeometry(kFieldX, 56, 360, 24);
+  caption(m_lblTagHelp, 92);
   // The right column's longest entry ("<#> to <######>  number") keeps to one line.
-  m_lblTagsLeft->setGeometry(140, 96, 150, 116);
+  m_lblTagsLeft->setGeometry(kFieldX, 96, 150, 116);
   m_lblTagsRight->setGeometry(295, 96, 215, 116);
-  m_lblSequence->setGeometry(10, 222, 120, 24);
-  m_edtSequence->setGeometry(140, 222, 120, 24);
-  m_chkOverwrite->setGeometry(140, 252, 360, 24);
+  caption(m_lblSequence, 222);
+  m_edtSequence->setGeometry(kFieldX, 222, 120, 24);
+  m_chkOverwrite->setGeometry(kFieldX, 252, 360, 24);
   m_btnOk->setGeometry(290, 288, 100, 26);
   m_btnCancel->setGeometry(400, 288, 100, 26);
   setFixedSize(kWidth, kHeight);

@@ -10,15 +10,13 @@
 
 #include "CHLDObject.h"
 #include "PageControls.h"
+#include "SettingsGrid.h"
 #include "widgets/UiEnv.h"
 
 namespace {
 
-constexpr int kLabelX = 30;
-// Wider than the 100 pixels of the original layout: longer captions fit up to the lists.
-constexpr int kLabelWidth = 190;
-constexpr int kListX = 228;
-constexpr int kListWidth = 340;
+// The rows: captions 100 wide, a row every 32 pixels.
+constexpr int kLabelWidth = 100;
 constexpr int kRowHeight = 24;
 constexpr int kRowStep = 32;
 constexpr int kPageWidth = 612;
@@ -69,45 +67,36 @@ int CPageSettingDlg::ScannerType() {
 
 void CPageSettingDlg::LayoutControls() {
   m_frPage->setGeometry(10, 17, 592, 228);
-  auto row = [](QWidget* label, QWidget* list, int y) {
-    label->setGeometry(kLabelX, y, kLabelWidth, kRowHeight);
-    list->setGeometry(kListX, y, kListWidth, kRowHeight);
-  };
-  row(m_stRotation, m_cbRotation, 40);
-  row(m_stMirror, m_cbMirror, 72);
-  int y = 104;
-  if (ScannerType() != 0) {
-    row(m_stTwoMerge, m_cbTwoMerge, y);
-    y += kRowStep;
-  }
-  m_chkInvert->setGeometry(kLabelX, y, kListX + kListWidth - kLabelX, kRowHeight);
-  y += kRowStep;
-  m_chkBlankPage->setGeometry(kLabelX, y, 200, kRowHeight);
-  m_slBlankPage->setGeometry(221, y, 352, kRowHeight);
+  SettingsGrid grid(SettingsGrid::PageColumns(kLabelWidth), kRowHeight, kRowStep, 40);
+  grid.Row(m_stRotation, UiText(156), m_cbRotation);
+  grid.Row(m_stMirror, UiText(165), m_cbMirror);
+  if (ScannerType() != 0) grid.Row(m_stTwoMerge, UiText(168), m_cbTwoMerge);
+  // The row has no field: its caption may take the field's room too.
+  m_chkInvert->setGeometry(QRect(grid.Label().topLeft(), grid.Field().bottomRight()));
+  SetBoxCaption(m_chkInvert, UiText(169), m_chkInvert->width());
+  grid.Next();
+  m_chkBlankPage->setGeometry(grid.Label(200));
+  SetBoxCaption(m_chkBlankPage, UiText(170), grid.Slider().x() - grid.Label().x());
+  m_slBlankPage->setGeometry(grid.Slider());
   {
     const QSignalBlocker quiet(m_slBlankPage);
     m_slBlankPage->setRange(1, 3);
   }
-  y += 25;
-  for (int i = 0; i < 3; ++i) m_stLevels[i]->setGeometry(228 + 113 * i, y, 113, kRowHeight);
+  grid.Next(25);
+  for (int i = 0; i < 3; ++i) m_stLevels[i]->setGeometry(grid.FieldThird(i));
   m_frDetection->setGeometry(10, 251, 592, 100);
   m_chkDetection->setGeometry(30, 274, 340, kRowHeight);
+  // Up to the frame's inner edge.
+  SetBoxCaption(m_chkDetection, UiText(172), m_frDetection->geometry().right() - 8 - m_chkDetection->x());
 }
 
 void CPageSettingDlg::LoadUIText() {
   m_frPage->setTitle(UiText(32));
-  SetElidedText(m_stRotation, UiText(156));
-  SetElidedText(m_stMirror, UiText(165));
-  SetElidedText(m_stTwoMerge, UiText(168));
   FillList(m_cbRotation, {161, 157, 158, 159});
   FillList(m_cbMirror, {161, 166, 167});
   FillList(m_cbTwoMerge, {161, 162, 163, 164});
-  m_chkInvert->setText(UiText(169));
-  m_chkBlankPage->setText(UiText(170));
   for (int i = 0; i < 3; ++i) m_stLevels[i]->setText(UiText(62 + i));
   m_frDetection->setTitle(UiText(171));
-  m_chkDetection->setText(UiText(172));
-  for (QCheckBox* box : {m_chkInvert, m_chkBlankPage, m_chkDetection}) SetFittedTip(box);
 }
 
 void CPageSettingDlg::ShowScannerRows(bool bShow) {

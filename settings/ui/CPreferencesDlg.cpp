@@ -12,8 +12,11 @@
 
 #include "CCfgObject.h"
 #include "DesktopLanguage.h"
+#include "ElidingComboBox.h"
 #include "FileVersion.h"
 #include "ModulePath.h"
+#include "PageControls.h"
+#include "SettingsGrid.h"
 #include "TextConvert.h"
 #include "widgets/UiEnv.h"
 
@@ -29,7 +32,13 @@ bool IsOffered(int slot) {
   return item.nShow != 0 && item.nEnable != 0;
 }
 
-void Place(QWidget* control, int x, int y, int width, int height = 24) { control->setGeometry(x, y, width, height); }
+constexpr int kRowHeight = 24;
+constexpr int kApplyWithX = 280;
+constexpr int kApplyWithListX = 380;
+// The inner edge of the frame around the rows.
+constexpr int kFrameInnerRight = 542;
+
+void Place(QWidget* control, int x, int y, int width, int height = kRowHeight) { control->setGeometry(x, y, width, height); }
 
 }  // namespace
 
@@ -47,10 +56,10 @@ CPreferencesDlg::CPreferencesDlg(std::function<void()> refreshHost, QWidget* par
   m_cmbLanguage = new QComboBox(this);
   m_chkDirectScan = new QCheckBox(QStringLiteral("Enable Direct Scan"), this);
   m_lblApplyWith = new QLabel(QStringLiteral("Apply With:"), this);
-  m_cmbApplyWith = new QComboBox(this);
+  m_cmbApplyWith = new ElidingComboBox(Qt::ElideRight, this);
   m_chkPowerSaving = new QCheckBox(QStringLiteral("Power Saving"), this);
   m_lblBigImage = new QLabel(QStringLiteral("Big Image Memory prompt:"), this);
-  m_cmbBigImage = new QComboBox(this);
+  m_cmbBigImage = new ElidingComboBox(Qt::ElideRight, this);
   m_lblTempFolder = new QLabel(QStringLiteral("Folder to Save Temporary Files:"), this);
   m_edtTempFolder = new QLineEdit(this);
   m_btnBrowse = new QPushButton(QStringLiteral("Browser"), this);
@@ -70,19 +79,22 @@ CPreferencesDlg::CPreferencesDlg(std::function<void()> refreshHost, QWidget* par
 }
 
 void CPreferencesDlg::LayoutControls() {
-  Place(m_lblProductName, 30, 30, 200);
-  Place(m_lblScannerName, 280, 30, 260);
-  Place(m_lblVersionCaption, 30, 68, 200);
-  Place(m_lblVersion, 280, 68, 200);
-  Place(m_lblLanguage, 30, 106, 200);
-  Place(m_cmbLanguage, 280, 106, 250);
-  // Check boxes at least as wide as their captions need (German ones are longer).
-  Place(m_chkDirectScan, 30, 143, std::max(200, m_chkDirectScan->sizeHint().width()));
-  Place(m_lblApplyWith, 280, 149, 80);
-  Place(m_cmbApplyWith, 380, 144, 150);
-  Place(m_chkPowerSaving, 30, 181, std::max(120, m_chkPowerSaving->sizeHint().width()));
-  Place(m_lblBigImage, 30, 220, 245);
-  Place(m_cmbBigImage, 280, 220, 250);
+  SettingsGrid grid({30, 200, 280, 250}, kRowHeight, 38, 30);
+  m_lblProductName->setGeometry(grid.Label());
+  // Narrower than the field column: the name stays inside the frame.
+  m_lblScannerName->setGeometry(grid.Field(260));
+  grid.Next();
+  m_lblVersionCaption->setGeometry(grid.Label());
+  m_lblVersion->setGeometry(grid.Field(200));
+  grid.Next();
+  grid.Row(m_lblLanguage, m_cmbLanguage);
+  Place(m_chkDirectScan, 30, grid.Y() - 1, 200);
+  Place(m_lblApplyWith, kApplyWithX, grid.Y() + 5, 80);
+  Place(m_cmbApplyWith, kApplyWithListX, grid.Y(), 150);
+  grid.Next();
+  Place(m_chkPowerSaving, 30, grid.Y() - 1, 120);
+  grid.Next();
+  grid.Row(m_lblBigImage, m_cmbBigImage);
   Place(m_grpFrame, 10, 5, 540, 254);
   Place(m_btnCancel, 330, 269, 100);
   Place(m_btnOk, 450, 269, 100);
@@ -101,10 +113,10 @@ void CPreferencesDlg::LoadUIText() {
   m_lblProductName->setText(UiText(196));
   m_lblVersionCaption->setText(UiText(197));
   m_lblLanguage->setText(UiText(198));
-  m_chkDirectScan->setText(UiText(204));
-  m_lblApplyWith->setText(UiText(205));
-  m_chkPowerSaving->setText(UiText(38));
-  m_lblBigImage->setText(UiText(262));
+  SetBoxCaption(m_chkDirectScan, UiText(204), kApplyWithX - SettingsGrid::kCaptionGap - m_chkDirectScan->x());
+  SetLabelCaption(m_lblApplyWith, UiText(205), kApplyWithListX - SettingsGrid::kCaptionGap - kApplyWithX);
+  SetBoxCaption(m_chkPowerSaving, UiText(38), kFrameInnerRight - m_chkPowerSaving->x());
+  SetLabelCaption(m_lblBigImage, UiText(262), m_cmbBigImage->x() - SettingsGrid::kCaptionGap - m_lblBigImage->x());
   m_lblTempFolder->setText(UiText(202));
   m_btnBrowse->setText(UiText(203));
   m_btnOk->setText(UiText(36));
@@ -117,8 +129,6 @@ void CPreferencesDlg::LoadUIText() {
   for (int slot : kApplyWithSlots) m_cmbApplyWith->addItem(UiText(slot));
   m_cmbBigImage->clear();
   for (int slot : kBigImageSlots) m_cmbBigImage->addItem(UiText(slot));
-  // The check boxes' widths follow their captions.
-  LayoutControls();
 }
 
 // A stored index outside the list shows no selection, which OK then stores as -1.

@@ -19,9 +19,11 @@
 #include "CCfgObject.h"
 #include "CEdgeCrt.h"
 #include "CHLDObject.h"
+#include "ElidingLineEdit.h"
 #include "HandleStatusCode.h"
 #include "MsgWindow.h"
 #include "PageControls.h"
+#include "SettingsGrid.h"
 #include "ResultCodes.h"
 #include "widgets/UiEnv.h"
 #include "WindowMessages.h"
@@ -130,8 +132,8 @@ void CScanSettingDlg::CreateControls() {
   m_stResolution = MakeLabel(this, 1014);
   m_cbResolution = MakeList(this, 1039);
   m_stDataSize = MakeLabel(this, 1015);
-  m_edDataSize = MakeEdit(this, 1022);
-  m_edDataSize->setReadOnly(true);
+  m_edDataSize = new ElidingLineEdit(this);
+  m_edDataSize->setObjectName(QStringLiteral("1022"));
   m_edDataSize->setEnabled(false);
   m_frAdjust = MakeFrame(this, 1016);
   for (int i = 0; i < 3; ++i) {
@@ -211,25 +213,22 @@ void CScanSettingDlg::CloseSubDialogs() {
 
 int CScanSettingDlg::LayoutControls() {
   m_frScan->setGeometry(10, 17, 592, 118);
-  const int rows[] = {36, 68, 100};
-  QWidget* leftLabels[] = {m_stSource, m_stMode, m_stResolution};
-  QWidget* leftLists[] = {m_cbSource, m_cbMode, m_cbResolution};
-  QWidget* rightLabels[] = {m_stMedia, m_stSize, m_stDataSize};
-  for (int i = 0; i < 3; ++i) {
-    // The labels take the room up to their lists (the original 100 pixels clip longer captions).
-    leftLabels[i]->setGeometry(30, rows[i], 110, 24);
-    leftLists[i]->setGeometry(144, rows[i], 160, 24);
-    rightLabels[i]->setGeometry(317, rows[i], 110, 24);
-  }
-  m_cbMedia->setGeometry(430, 36, 160, 24);
-  m_cbSize->setGeometry(430, 68, 160, 24);
-  m_edDataSize->setGeometry(430, 100, 160, 20);
+  SettingsGrid left({30, 100, 144, 160}, 24, 32, 36);
+  SettingsGrid right({317, 100, 430, 160}, 24, 32, 36);
+  left.Row(m_stSource, UiText(97), m_cbSource);
+  right.Row(m_stMedia, UiText(102), m_cbMedia);
+  left.Row(m_stMode, UiText(98), m_cbMode);
+  right.Row(m_stSize, UiText(106), m_cbSize);
+  left.Row(m_stResolution, UiText(107), m_cbResolution);
+  right.Caption(m_stDataSize, UiText(113));
+  m_edDataSize->setGeometry(right.Field().adjusted(0, 0, 0, -4));
   m_frAdjust->setGeometry(10, 150, 592, 124);
+  SettingsGrid adjust({30, 100, 139, 340}, 20, 30, 174);
   for (int i = 0; i < 3; ++i) {
-    const int y = 174 + 30 * i;
-    m_stAdjust[i]->setGeometry(30, y, 100, 20);
-    m_slAdjust[i]->setGeometry(139, y, 340, 20);
-    m_edAdjust[i]->setGeometry(484, y, 40, 20);
+    adjust.Caption(m_stAdjust[i], UiText(116 + i));
+    m_slAdjust[i]->setGeometry(adjust.Field());
+    m_edAdjust[i]->setGeometry(484, adjust.Y(), 40, 20);
+    adjust.Next();
   }
   m_chkAuto->setGeometry(534, 234, 60, 20);
   m_stProcessing->setGeometry(30, 288, 200, 24);
@@ -242,11 +241,11 @@ int CScanSettingDlg::LayoutControls() {
       {m_chkDescreen, m_cbDescreen}, {m_chkUnsharp, m_cbUnsharp},     {m_chkDust, m_cbDust},
       {m_chkDenoise, m_cbDenoise},   {m_chkTextEnhancement, nullptr}, {m_chkBackground, m_btnBackground},
       {m_chkPunchHoles, m_cbHoles},  {m_chkEdge, m_btnEdge}};
-  int y = 312;
+  SettingsGrid rows({40, 200, 364, 160}, 24, 30, 312);
   for (const Row& row : processing) {
-    row.box->setGeometry(40, y, 200, 24);
-    if (row.level != nullptr) row.level->setGeometry(364, y, 160, 24);
-    y += 30;
+    row.box->setGeometry(rows.Label());
+    if (row.level != nullptr) row.level->setGeometry(rows.Field());
+    rows.Next();
   }
   m_stHoles->setGeometry(264, 585, 100, 24);
   return kHeight;
@@ -254,17 +253,10 @@ int CScanSettingDlg::LayoutControls() {
 
 void CScanSettingDlg::LoadUIText() {
   m_frScan->setTitle(UiText(96));
-  SetElidedText(m_stSource, UiText(97));
-  SetElidedText(m_stMedia, UiText(102));
-  SetElidedText(m_stMode, UiText(98));
-  SetElidedText(m_stSize, UiText(106));
-  SetElidedText(m_stResolution, UiText(107));
-  SetElidedText(m_stDataSize, UiText(113));
   FillList(m_cbMedia, {103, 104, 105});
   FillList(m_cbMode, {99, 100, 101});
   m_cbResolution->clear();
   m_frAdjust->setTitle(UiText(115));
-  for (int i = 0; i < 3; ++i) SetElidedText(m_stAdjust[i], UiText(116 + i));
   m_chkAuto->setText(UiText(119));
   m_stProcessing->setText(UiText(120));
   m_chkDeskew->setText(UiText(121));
@@ -573,14 +565,11 @@ float CScanSettingDlg::GetDataSize() {
 void CScanSettingDlg::UpdateDataSize() {
   if (m_cbSize->currentIndex() == 0) {
     m_edDataSize->setText(UiText(kFirstPaperSlot));
-    m_edDataSize->setCursorPosition(0);
-    m_edDataSize->setToolTip(m_edDataSize->text());
     return;
   }
   const float estimate = GetDataSize();
   if (estimate == 0.0f) return;
   m_edDataSize->setText(QString::asprintf("%.2fMB", estimate));
-  m_edDataSize->setToolTip(QString());
 }
 
 void CScanSettingDlg::OnBnClickedBackgroundSettings() {

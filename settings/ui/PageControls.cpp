@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QCoreApplication>
 #include <QWheelEvent>
+#include <algorithm>
 #include <climits>
 
 #include "widgets/UiEnv.h"
@@ -69,11 +71,58 @@ void SetElidedText(QLabel* label, const QString& text) {
   label->setToolTip(shown == text ? QString() : text);
 }
 
+void SetLabelCaption(QLabel* label, const QString& caption, int room) {
+  // Measured as the eliding measures it, which may want a pixel more than the text's advance.
+  if (label->fontMetrics().elidedText(caption, Qt::ElideRight, label->width()) != caption)
+    label->resize(std::max(label->width(), room), label->height());
+  SetElidedText(label, caption);
+}
+
 void SetFittedTip(QAbstractButton* button) {
   // A check box or radio button draws its indicator and a gap before the caption.
   const int indicator = qobject_cast<QPushButton*>(button) != nullptr ? 8 : 22;
   const bool bFits = button->fontMetrics().horizontalAdvance(button->text()) + indicator <= button->width();
   button->setToolTip(bFits ? QString() : button->text());
+}
+
+namespace {
+
+// The room a check box's indicator and the gap after it take before the caption.
+int IndicatorRoom(const QCheckBox* box) {
+  return box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+         box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+}
+
+int WidestLine(const QFontMetrics& metrics, const QStringList& lines) {
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return widest;
+}
+
+}  // namespace
+
+void SetBoxCaption(QCheckBox* box, const QString& caption, int room) {
+  const QFontMetrics metrics = box->fontMetrics();
+  const int indicator = IndicatorRoom(box);
+  QStringList lines = caption.split(QLatin1Char('\n'));
+  QStringList bare = lines;
+  bare.replaceInStrings(QStringLiteral("\r"), QString());
+  const QString oneLine = bare.join(QLatin1Char(' '));
+  if (lines.size() > 1 && metrics.horizontalAdvance(oneLine) + indicator <= room) lines = bare = QStringList{oneLine};
+  const int needed = WidestLine(metrics, bare) + indicator;
+  if (needed > box->width()) box->resize(std::max(box->width(), std::min(needed, room)), box->height());
+  const int textRoom = std::min(box->width(), room) - indicator;
+  bool bElided = false;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (metrics.horizontalAdvance(bare[i]) <= textRoom) continue;
+    lines[i] = metrics.elidedText(bare[i], Qt::ElideRight, textRoom);
+    bElided = true;
+  }
+  box->setText(lines.join(QLatin1Char('\n')));
+  box->setToolTip(bElided ? QString(caption).remove(QLatin1Char('\r')) : QString());
+  // Lines that need more than the box's height get it, below the box's top.
+  const int tall = static_cast<int>(lines.size()) * metrics.lineSpacing() + metrics.descent();
+  if (lines.size() > 1 && tall > box->height()) box->resize(box->width(), tall);
 }
 
 bool IsNumberText(const QString& text) {

@@ -259,6 +259,32 @@ class DestinationDlgTest : public QObject {
     QCOMPARE(m_page->m_cmbApplication->currentIndex(), 0);
   }
 
+  // A folder too long for the list shows elided (with its start and its last folder) and whole
+  // as the tooltip; a short one shows whole with none; the job stores it whole either way.
+  void longFolderShownElided_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("bElided");
+    QTest::newRow("short") << QStringLiteral("/srv/Scans/") << false;
+    QTest::newRow("long") << QStringLiteral("/srv/a rather long share name/of the office/with its scans/Incoming/")
+                          << true;
+  }
+  void longFolderShownElided() {
+    QFETCH(QString, folder);
+    QFETCH(bool, bElided);
+    WriteAll(ListPath(CFG_FILE_PATH_LIST), ListFileText({folder}));
+    SetFieldText(m_record.szSaveFolder, folder);
+    ShowPage(true);
+    QComboBox* combo = m_page->m_cmbSaveIn;
+    QCOMPARE(combo->currentText(), folder);
+    const QString shown = combo->property("shownText").toString();
+    QCOMPARE(shown.contains(QChar(0x2026)), bElided);
+    QVERIFY(shown.endsWith(bElided ? QStringLiteral("Incoming/") : folder));
+    QCOMPARE(combo->toolTip(), bElided ? folder : QString());
+    QVERIFY(combo->fontMetrics().horizontalAdvance(shown) + combo->iconSize().width() < combo->width());
+    m_page->hide();
+    QCOMPARE(FieldText(m_record.szSaveFolder), folder);
+  }
+
   // The select entry's caption is never stored as the application.
   void selectEntryIsNeverTheApplication_data() {
     QTest::addColumn<int>("destination");

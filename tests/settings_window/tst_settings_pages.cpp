@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "PageControls.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
+#include "SettingsText.h"
 #include "widgets/UiEnv.h"
 
 namespace {
@@ -28,7 +31,8 @@ constexpr int kStatusNotAccepted = 226;
 // changed by the test before the page is shown).
 template <typename Page>
 struct PageOnItsOwn {
-  explicit PageOnItsOwn(const QString& model = QStringLiteral("DS-360")) : fixture(model) {
+  explicit PageOnItsOwn(const QString& model = QStringLiteral("DS-360"), int nLanguage = 1033)
+      : fixture(model, nLanguage) {
     CCfgObject::GetInstance()->ReadJobFile(fixture.DefaultJobPath(0).toStdString(), kDestFolder, &record);
     view.resize(612, 392);
     view.show();
@@ -193,6 +197,32 @@ class SettingsPagesTest : public QObject {
     page.hide();
     QCOMPARE(scan.record.bDeskew, bDeskew ? 1 : 0);
     QCOMPARE(QString::asprintf("%.2f", EstimateDataSize(300, 8.5, 11, 3)), QStringLiteral("24.08"));
+  }
+
+  // The estimate's field shows a text too long for it elided, whole as its tooltip, and the
+  // record keeps the whole text.
+  void dataSizeTextTooLongIsElided_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 1033;
+    QTest::newRow("German") << 1031;
+    QTest::newRow("Dutch") << 1043;
+    QTest::newRow("Japanese") << 1041;
+  }
+  void dataSizeTextTooLongIsElided() {
+    QFETCH(int, language);
+    ScanPage scan(QStringLiteral("DS-360"), language);
+    scan.record.nScanSize = 0;
+    CScanSettingDlg& page = scan.Make();
+    auto* edit = scan.Get<QLineEdit>(1022);
+    const QString whole = UiText(202);
+    QCOMPARE(edit->text(), whole);
+    const QString shown = edit->property("shownText").toString();
+    const bool bFits = shown == whole;
+    QVERIFY2(bFits || shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(edit->fontMetrics().horizontalAdvance(shown) < edit->width());
+    QCOMPARE(edit->toolTip(), bFits ? QString() : whole);
+    page.hide();
+    QCOMPARE(FieldText(scan.record.nDataSize), whole);
   }
 
   void editChecks_data() {
@@ -378,6 +408,62 @@ class SettingsPagesTest : public QObject {
     pages.Get<QCheckBox>(1042)->click();
     QCOMPARE(slider->isEnabled(), !bEnabled);
     QCOMPARE(slider->value(), bEnabled ? 2 : shown);
+  }
+
+  // Each caption keeps its column's 100 pixels when its text fits them, else takes the room up
+  // to its list; the lists stand where their rows put them.
+  void pageCaptionsKeepTheirColumn_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 1033;
+    QTest::newRow("German") << 1031;
+    QTest::newRow("Polish") << 1045;
+    QTest::newRow("Chinese") << 2052;
+  }
+  void pageCaptionsKeepTheirColumn() {
+    QFETCH(int, language);
+    PagePage pages(QStringLiteral("DS-360"), language);
+    pages.Make();
+    const struct {
+      int label, list, slot, y;
+    } rows[] = {{1002, 1006, 156, 40}, {1007, 1036, 165, 72}, {1011, 1037, 168, 104}};
+    for (const auto& row : rows) {
+      auto* label = pages.Get<QLabel>(row.label);
+      const QString caption = UiText(row.slot);
+      const bool bFits = label->fontMetrics().elidedText(caption, Qt::ElideRight, 100) == caption;
+      QCOMPARE(pages.Get<QComboBox>(row.list)->geometry(), QRect(228, row.y, 340, 24));
+      QCOMPARE(label->geometry(), QRect(30, row.y, bFits ? 100 : 194, 24));
+      if (label->fontMetrics().horizontalAdvance(caption) < 194) QCOMPARE(label->text(), caption);
+    }
+  }
+
+  // The blank-page box's caption stays clear of the slider, fits the box's height (on one line
+  // where it fits on one) and, where it had to be elided, is whole in the tooltip.
+  void blankPageCaptionFits_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("bOneLine");
+    QTest::newRow("English") << 1033 << false;
+    QTest::newRow("French") << 1036 << false;
+    QTest::newRow("Chinese") << 2052 << true;
+    QTest::newRow("Korean") << 1042 << true;
+  }
+  void blankPageCaptionFits() {
+    QFETCH(int, language);
+    QFETCH(bool, bOneLine);
+    PagePage pages(QStringLiteral("DS-360"), language);
+    pages.Make();
+    auto* box = pages.Get<QCheckBox>(1042);
+    const QStringList lines = box->text().remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), bOneLine ? 1 : 2);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, box->fontMetrics().horizontalAdvance(line));
+    QVERIFY(box->x() + text.x() + widest < pages.Get<QSlider>(1040)->x());
+    QVERIFY(static_cast<int>(lines.size()) * box->fontMetrics().lineSpacing() <= box->height());
+    const bool bElided = box->text().contains(QChar(0x2026));
+    QCOMPARE(box->toolTip(), bElided ? UiText(170).remove(QLatin1Char('\r')) : QString());
   }
 
   void pageListsOutOfRangeSelectNothing() {

@@ -52,6 +52,13 @@ QString Readable(QString text) {
 
 bool Elided(const QString& text) { return text.endsWith(QChar(0x2026)); }
 
+// What a control draws where it draws its text itself: a control that shortens a long text to
+// its field tells so in a property of that name, else it draws the text it holds.
+QString DrawnText(const QWidget* control, const QString& held) {
+  const QVariant drawn = control->property("shownText");
+  return drawn.isValid() ? drawn.toString() : held;
+}
+
 bool IsControl(const QWidget* widget) {
   for (const char* kind : {"QLabel", "QAbstractButton", "QComboBox", "QLineEdit", "QAbstractSpinBox", "QSlider",
                            "QAbstractScrollArea", "QProgressBar", "QTabBar", "QGroupBox", "QScrollBar"}) {
@@ -144,7 +151,7 @@ QString ListFault(const QComboBox* list) {
   option.editable = list->isEditable();
   option.currentText = list->currentText();
   const QRect box = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
-  if (list->fontMetrics().horizontalAdvance(list->currentText()) <= box.width()) return {};
+  if (list->fontMetrics().horizontalAdvance(DrawnText(list, list->currentText())) <= box.width()) return {};
   return QStringLiteral("cut: the choice needs more than %1 px").arg(box.width());
 }
 
@@ -157,7 +164,7 @@ QString EditFault(const QLineEdit* edit) {
   const QMargins margins = edit->textMargins();
   const QRect box = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
                         .adjusted(margins.left() + 2, margins.top(), -margins.right() - 2, -margins.bottom());
-  if (edit->fontMetrics().horizontalAdvance(edit->text()) <= box.width()) return {};
+  if (edit->fontMetrics().horizontalAdvance(DrawnText(edit, edit->text())) <= box.width()) return {};
   return QStringLiteral("cut: the text needs more than %1 px").arg(box.width());
 }
 
@@ -184,8 +191,8 @@ QString CutFault(const QWidget* control) {
 QString ShownText(const QWidget* control) {
   if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
   if (auto* button = qobject_cast<const QAbstractButton*>(control)) return Readable(button->text());
-  if (auto* list = qobject_cast<const QComboBox*>(control)) return list->currentText();
-  if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+  if (auto* list = qobject_cast<const QComboBox*>(control)) return DrawnText(list, list->currentText());
+  if (auto* edit = qobject_cast<const QLineEdit*>(control)) return DrawnText(edit, edit->text());
   if (auto* group = qobject_cast<const QGroupBox*>(control)) return Readable(group->title());
   return {};
 }
