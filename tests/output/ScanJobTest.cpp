@@ -447,7 +447,7 @@ TEST_F(PageNames, PagesTheFallbackCannotTakeGoToTheDocumentsFolderElseStayWhereT
     if (c.documentsFull) smallDocuments.FillDisk();
     JobBuilder job = JobBuilder().Folder(small.Folder()).Template(u"p").Format(u"JPG");
     scanJob = std::make_unique<CScanJob>(
-        hld, MakeJobOptions(job.Build(), captions, 0, U16(smallPictures.Folder()), U16(smallDocuments.Folder())),
+        hld, shell, MakeJobOptions(job.Build(), captions, 0, U16(smallPictures.Folder()), U16(smallDocuments.Folder())),
         job.Build());
     char16_t buffer[HLD_PATH_CHARS];
     scanJob->GetNextFileName(buffer);
