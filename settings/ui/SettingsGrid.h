@@ -35,8 +35,8 @@ class SettingsGrid {
   // The caption's and the field's place on the current row; a width of 0 is the column's.
   QRect Label(int width = 0) const;
   QRect Field(int width = 0) const;
-  // A slider's place on the current row: it reaches past the field on both sides, so that its
-  // handle's ends line up with the field's ends at its lowest and highest values.
+  // A slider's place on the current row: a little wider than the field on both sides, so that
+  // the handle's travel, inset in the groove, spans about the field.
   QRect Slider() const;
   // The place of one of three captions (0, 1, 2) that share the field's width, under a slider.
   QRect FieldThird(int index) const;
