@@ -64,6 +64,16 @@ class OutputStep : public testing::Test {
     return *output;
   }
 
+  // A save folder and a fallback folder that take no file; returns the save folder.
+  std::string FillSaveFolderAndFallback(SmallFileSystem& small, SmallFileSystem& smallPictures) {
+    const std::string scans = small.File("Scans");
+    EXPECT_EQ(::mkdir(scans.c_str(), 0700), 0);
+    small.FillDisk();
+    smallPictures.FillDisk();
+    pictures = smallPictures.Folder();
+    return scans;
+  }
+
   Paths SavedFiles() const { return FilesIn(save); }
   std::u16string Saved(const std::string& name) const { return U16(save + "/" + name); }
 
@@ -564,11 +574,7 @@ TEST_F(OutputStep, WhenTheFallbackIsFullTooTheNoticeSaysWhereThePagesReallyAre) 
   REQUIRE_MOUNTED(small);
   SmallFileSystem smallPictures(64, 16);
   REQUIRE_MOUNTED(smallPictures);
-  const std::string scans = small.File("Scans");
-  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
-  small.FillDisk();
-  smallPictures.FillDisk();
-  pictures = smallPictures.Folder();
+  const std::string scans = FillSaveFolderAndFallback(small, smallPictures);
   const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
   CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"TIFF").Build(), pages);
   EXPECT_EQ(out.m_vecScanFiles, pages);
@@ -588,11 +594,7 @@ TEST_F(OutputStep, WhenTheFallbackIsFullTooThePagesGoToTheDocumentsFolder) {
   REQUIRE_MOUNTED(small);
   SmallFileSystem smallPictures(64, 16);
   REQUIRE_MOUNTED(smallPictures);
-  const std::string scans = small.File("Scans");
-  ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
-  small.FillDisk();
-  smallPictures.FillDisk();
-  pictures = smallPictures.Folder();
+  const std::string scans = FillSaveFolderAndFallback(small, smallPictures);
   documents = folder.File("Documents");
   const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
   std::vector<std::string> contents;
