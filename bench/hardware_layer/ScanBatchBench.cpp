@@ -88,36 +88,18 @@ void WritePdfSheet(const std::string& path) {
   compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(photo.data()),
            photo.size());
   packed.resize(packedSize);
-  const auto stream = [](const std::string& dict, const std::string& data) {
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-  };
   const std::string objects[] = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << /F1 6 0 R >> /XObject << "
       "/Im0 5 0 R >> >> /Contents 4 0 R >>",
-      stream("", content),
-      stream("/Type /XObject /Subtype /Image /Width " + std::to_string(kPhotoWidth) + " /Height " +
+      PdfStream("", content),
+      PdfStream("/Type /XObject /Subtype /Image /Width " + std::to_string(kPhotoWidth) + " /Height " +
                  std::to_string(kPhotoHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
              packed),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   };
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < std::size(objects); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << pdf;
+  WritePdfObjects(path, {std::begin(objects), std::end(objects)});
 }
 
 // A3 at 600 dpi, colour, drawn like WriteSheet's page, as a three-page LZW TIFF.

@@ -137,10 +137,6 @@ std::string Filters(int layers) {
   return filters + " ]";
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 std::string SmallJpeg(const std::string& path, int width, int height, bool progressive) {
   WriteJpegDeclaring(path, width, height, progressive);
   std::ifstream in(path, std::ios::binary);
@@ -149,54 +145,42 @@ std::string SmallJpeg(const std::string& path, int width, int height, bool progr
   return bytes;
 }
 
-// Objects numbered from 1, the first the catalog. With `packed`, that object is kept in an
-// object stream (the text of `packed` after it, deflated `layers` times), written as the next
-// object, and the cross-reference table is a stream.
-void WritePdfObjects(const std::string& path, std::vector<std::string> objects, int packed = 0,
-                     std::size_t blanksAfterPacked = 0, int layers = 1) {
+// Objects numbered from 1, the first the catalog, with object `packed` kept in an object stream
+// (the text of `packed` after it, deflated `layers` times) written as the next object, and the
+// cross-reference table a stream.
+void WritePackedPdfObjects(const std::string& path, std::vector<std::string> objects, int packed,
+                           std::size_t blanksAfterPacked, int layers) {
   std::string pdf = "%PDF-1.5\n";
   std::vector<std::size_t> offsets;
-  if (packed > 0) {
-    const std::string header = std::to_string(packed) + " 0 ";
-    const std::string data = Deflated(header + objects[static_cast<std::size_t>(packed - 1)] + "\n",
-                                      blanksAfterPacked, layers);
-    objects[static_cast<std::size_t>(packed - 1)].clear();
-    objects.push_back(Stream("/Type /ObjStm /N 1 /First " + std::to_string(header.size()) + Filters(layers), data));
-  }
+  const std::string header = std::to_string(packed) + " 0 ";
+  const std::string data =
+      Deflated(header + objects[static_cast<std::size_t>(packed - 1)] + "\n", blanksAfterPacked, layers);
+  objects[static_cast<std::size_t>(packed - 1)].clear();
+  objects.push_back(PdfStream("/Type /ObjStm /N 1 /First " + std::to_string(header.size()) + Filters(layers), data));
   for (std::size_t i = 0; i < objects.size(); ++i) {
     offsets.push_back(pdf.size());
     if (!objects[i].empty()) pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
   }
   const std::size_t xref = pdf.size();
-  const std::size_t size = objects.size() + (packed > 0 ? 2 : 1);
-  if (packed > 0) {
-    // Rows of type (1 byte), offset or object stream (4), generation or index (2).
-    std::string rows;
-    const auto row = [&](int type, std::size_t field, int second) {
-      rows += static_cast<char>(type);
-      for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((field >> shift) & 0xFF);
-      rows += static_cast<char>((second >> 8) & 0xFF), rows += static_cast<char>(second & 0xFF);
-    };
-    row(0, 0, 0xFFFF);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      if (static_cast<int>(i + 1) == packed) {
-        row(2, objects.size(), 0);
-      } else {
-        row(1, offsets[i], 0);
-      }
+  const std::size_t size = objects.size() + 2;
+  // Rows of type (1 byte), offset or object stream (4), generation or index (2).
+  std::string rows;
+  const auto row = [&](int type, std::size_t field, int second) {
+    rows += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((field >> shift) & 0xFF);
+    rows += static_cast<char>((second >> 8) & 0xFF), rows += static_cast<char>(second & 0xFF);
+  };
+  row(0, 0, 0xFFFF);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (static_cast<int>(i + 1) == packed) {
+      row(2, objects.size(), 0);
+    } else {
+      row(1, offsets[i], 0);
     }
-    row(1, xref, 0);
-    pdf += std::to_string(size - 1) + " 0 obj\n" +
-           Stream("/Type /XRef /W [1 4 2] /Size " + std::to_string(size) + " /Root 1 0 R", rows) + "\nendobj\n";
-  } else {
-    pdf += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-      pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\n";
   }
+  row(1, xref, 0);
+  pdf += std::to_string(size - 1) + " 0 obj\n" +
+         PdfStream("/Type /XRef /W [1 4 2] /Size " + std::to_string(size) + " /Root 1 0 R", rows) + "\nendobj\n";
   pdf += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   std::ofstream(path, std::ios::binary) << pdf;
 }
@@ -232,34 +216,34 @@ void WriteHostilePdf(const std::string& path, HostilePdf kind, int layers) {
   };
   const std::string draw = "q 612 0 0 792 0 0 cm /Im0 Do Q\n";
   const auto jpeg = [&](int width, int height, bool progressive) {
-    return Stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+    return PdfStream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
                       std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
                   SmallJpeg(path + ".jpg", width, height, progressive));
   };
   switch (kind) {
     case HostilePdf::ContentBomb:
       WritePdfObjects(path, {catalog, pages, page("[0 0 612 792]", true),
-                             Stream(Filters(layers), Deflated(draw, 1500u << 20, layers)), jpeg(16, 16, false)});
+                             PdfStream(Filters(layers), Deflated(draw, 1500u << 20, layers)), jpeg(16, 16, false)});
       break;
     case HostilePdf::ObjectStreamBomb:
-      WritePdfObjects(path, {catalog, pages, page("[0 0 612 792]", true), Stream("", draw), jpeg(16, 16, false)}, 3,
-                      1u << 30, layers);
+      WritePackedPdfObjects(path, {catalog, pages, page("[0 0 612 792]", true), PdfStream("", draw), jpeg(16, 16, false)},
+                            3, 1u << 30, layers);
       break;
     case HostilePdf::NestedSaves: {
       std::string saves;
       for (int i = 0; i < 5'000'000; ++i) saves += "q ";
       WritePdfObjects(path, {catalog, pages, page("[0 0 612 792]", false),
-                             Stream(Filters(layers), Deflated(saves, 0, layers))});
+                             PdfStream(Filters(layers), Deflated(saves, 0, layers))});
       break;
     }
     case HostilePdf::Jpeg2000:
-      WritePdfObjects(path, {catalog, pages, page("[0 0 1200 1200]", true), Stream("", "q 1200 0 0 1200 0 0 cm /Im0 Do Q"),
-                             Stream("/Type /XObject /Subtype /Image /Width 10000 /Height 10000 /Filter /JPXDecode",
-                                    Jpeg2000Declaring(10000, 10000))});
+      WritePdfObjects(path, {catalog, pages, page("[0 0 1200 1200]", true), PdfStream("", "q 1200 0 0 1200 0 0 cm /Im0 Do Q"),
+                             PdfStream("/Type /XObject /Subtype /Image /Width 10000 /Height 10000 /Filter /JPXDecode",
+                                       Jpeg2000Declaring(10000, 10000))});
       break;
     case HostilePdf::JpegUnderALine:
       WritePdfObjects(path, {catalog, pages, page("[0 0 1920 1800]", true),
-                             Stream("", "q 1920 0 0 1800 0 0 cm /Im0 Do Q 0 0 m 1920 1800 l S"),
+                             PdfStream("", "q 1920 0 0 1800 0 0 cm /Im0 Do Q 0 0 m 1920 1800 l S"),
                              jpeg(16000, 15000, true)});
       break;
   }

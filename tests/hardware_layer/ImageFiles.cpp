@@ -223,28 +223,14 @@ DecodedImage Decode(const std::string& path) {
   return DecodeBmpHeader(path);
 }
 
-void WriteJpegPdf(const std::string& path, const std::string& jpeg, const JpegPdfPage& page) {
-  std::ifstream in(jpeg, std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto stream = [](const std::string& dict, const std::string& bytes) {
-    return "<< " + dict + " /Length " + std::to_string(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
-  };
-  const std::string objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox + " " + page.pageKeys +
-          " /Resources << /XObject << /Im0 5 0 R /Im1 5 0 R >> /Font << /F1 6 0 R >> >> /Contents 4 0 R >>",
-      stream("", page.content),
-      stream("/Type /XObject /Subtype /Image /Width " + std::to_string(page.width) + " /Height " +
-                 std::to_string(page.height) + " /ColorSpace " + page.colourSpace +
-                 " /BitsPerComponent 8 /Filter /DCTDecode " + page.imageKeys,
-             data),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-      stream("/N 3", "not a profile"),
-  };
+std::string PdfStream(const std::string& dict, const std::string& bytes) {
+  return "<< " + dict + " /Length " + std::to_string(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+}
+
+void WritePdfObjects(const std::string& path, const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < std::size(objects); ++i) {
+  for (std::size_t i = 0; i < objects.size(); ++i) {
     offsets.push_back(pdf.size());
     pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
   }
@@ -258,4 +244,23 @@ void WriteJpegPdf(const std::string& path, const std::string& jpeg, const JpegPd
   pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   std::ofstream(path, std::ios::binary) << pdf;
+}
+
+void WriteJpegPdf(const std::string& path, const std::string& jpeg, const JpegPdfPage& page) {
+  std::ifstream in(jpeg, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox + " " + page.pageKeys +
+          " /Resources << /XObject << /Im0 5 0 R /Im1 5 0 R >> /Font << /F1 6 0 R >> >> /Contents 4 0 R >>",
+      PdfStream("", page.content),
+      PdfStream("/Type /XObject /Subtype /Image /Width " + std::to_string(page.width) + " /Height " +
+                 std::to_string(page.height) + " /ColorSpace " + page.colourSpace +
+                 " /BitsPerComponent 8 /Filter /DCTDecode " + page.imageKeys,
+             data),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      PdfStream("/N 3", "not a profile"),
+  };
+  WritePdfObjects(path, {std::begin(objects), std::end(objects)});
 }

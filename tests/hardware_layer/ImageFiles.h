@@ -61,4 +61,8 @@ struct JpegPdfPage {
   std::string imageKeys;  // more entries of the image's dictionary
   std::string pageKeys;   // more entries of the page's dictionary (/Rotate, /CropBox)
 };
+// A stream object of a PDF: its dictionary's keys, its length and its bytes.
+std::string PdfStream(const std::string& dict, const std::string& bytes);
+// A PDF of objects numbered from 1, the first the catalog, with a cross-reference table.
+void WritePdfObjects(const std::string& path, const std::vector<std::string>& objects);
 void WriteJpegPdf(const std::string& path, const std::string& jpeg, const JpegPdfPage& page);
