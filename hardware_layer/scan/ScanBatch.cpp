@@ -33,6 +33,12 @@ void ScanBatch::AddJob(PageOrigin origin) {
 }
 
 bool ScanBatch::TakeSheet() {
+  if (m_plan.nextSheet) {
+    PageOrigin origin;
+    if (!m_plan.nextSheet(origin)) return false;
+    AddJob(std::move(origin));
+    return true;
+  }
   if (m_plan.samplePages) {
     if (m_nextSample >= SamplePages::kPageCount) return false;
     const auto front = m_plan.duplex ? std::make_shared<FrontPaper>() : nullptr;
@@ -158,6 +164,8 @@ bool ScanBatch::Run() {
       lock.unlock();
       m_sheetsLeft = TakeSheet();
       lock.lock();
+      // A device's sheet takes as long as its frame: the pages before it go out meanwhile.
+      if (m_plan.nextSheet) break;
     }
     if (m_jobs.empty()) return true;
     bool progressed = false;
@@ -165,7 +173,8 @@ bool ScanBatch::Run() {
       StopAll(lock);
       return false;
     }
-    if (progressed || m_jobs.empty()) continue;
+    const bool frameWaits = m_plan.nextSheet && m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight;
+    if (progressed || m_jobs.empty() || frameWaits) continue;
     m_changed.wait_for(lock, kProgressInterval);
     const int percent = m_jobs.front()->Percent();
     lock.unlock();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,6 +28,8 @@ struct BatchPlan {
   bool samplePages = false;  // the feeder was empty: scan the built-in pages
   bool dropBlankPages = false;
   int pagesInFlight = 3;
+  // A device's frames in place of the feeder: the next sheet, false when there is none.
+  std::function<bool(PageOrigin&)> nextSheet;
 };
 
 class ScanBatch {

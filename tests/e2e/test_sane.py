@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Quillon end to end with SANE devices: the installed program with its shipped `SANE` model,
+libsane pointed at a configuration of the test's own, and two backends: the tests' own
+(quillontest, whose buttons, feeder, unplugging and exclusive open the test sets through files)
+and libsane's own `test` backend for its frames."""
+
+import os
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from test_quillon import Program, QuillonTest, image_size, wait_until  # noqa: E402
+
+BACKEND_DIR = os.environ.get("QUILLON_TEST_SANE_BACKEND_DIR", "")
+JOB_DPI = 300
+# The test backend's whole area: Letter, 215.9 by 279.4 mm.
+LETTER_PAGE = (round(8.5 * JOB_DPI), round(11 * JOB_DPI))
+
+
+def use_sane(p: Program, backends):
+    """Points libsane at a dll.conf of the test's own (no trailing colon: /etc/sane.d is not
+    read) and the tests' backend first on the library path."""
+    conf = p.root / "sane.d"
+    conf.mkdir()
+    (conf / "dll.conf").write_text("".join(f"{b}\n" for b in backends))
+    device = p.root / "device"
+    device.mkdir()
+    library_path = os.pathsep.join(filter(None, [BACKEND_DIR, p.env.get("LD_LIBRARY_PATH", "")]))
+    p.env.update(SANE_CONFIG_DIR=str(conf), LD_LIBRARY_PATH=library_path, QUILLON_TEST_SANE_DIR=str(device))
+    return device
+
+
+class SaneTest(QuillonTest):
+    def setUp(self):
+        super().setUp()
+        if not BACKEND_DIR:
+            self.skipTest("the tests' SANE backend was not built")
+        self.device = use_sane(self.program, ["quillontest"])
+
+    def feed(self, *sheets):
+        (self.device / "sheets").write_text("".join(f"{s}\n" for s in sheets))
+
+    def press(self, sensor):
+        (self.device / f"press-{sensor}").touch()
+
+    def start_on_sane(self):
+        p = self.program
+        p.start()
+        wait_until(lambda: "SANE: opened quillontest:scanner" in p.log(), what="the SANE device")
+        wait_until(lambda: p.state().get("model", "").startswith("SANE "), what="the SANE model to be open")
+
+    def unplug(self):
+        (self.device / "unplugged").touch()
+
+    def plug(self):
+        (self.device / "unplugged").unlink()
+
+    def assert_letter_pages(self, count):
+        pages = self.program.outputs("jpg")
+        self.assertEqual(len(pages), count)
+        for page in pages:
+            self.assertEqual(image_size(page), LETTER_PAGE)
+        self.assertEqual(len({page.read_bytes() for page in pages}), count, "every sheet is its own page")
+        return pages
+
+    def test_a_sensor_press_runs_its_buttons_job_with_every_sheet(self):
+        p = self.program
+        p.edit_job(2, bContinuousScan=0)
+        self.start_on_sane()
+        self.assertIn("sane sensors: scan pdf email copy", p.ctl("state").stdout)
+        self.feed("page", "page", "page")
+        self.press("scan")
+        wait_until(lambda: len(p.outputs("jpg")) == 3 and p.idle(), what="button 1's three pages")
+        wait_until(lambda: p.opened_paths(), what="the save folder to be opened")
+        self.assert_letter_pages(3)
+        self.assertEqual((self.device / "sheets").read_text(), "", "every sheet left the feeder")
+        self.feed("page", "page")
+        self.press("pdf")
+        wait_until(lambda: p.outputs("pdf") and p.idle(), what="button 2's PDF")
+        self.assert_pdf_pages(p.outputs("pdf")[0], 2)
+        self.assertEqual(p.leftover_pages(), [])
+
+    def test_an_empty_feeder_tells_the_user_and_scans_nothing(self):
+        p = self.program
+        self.start_on_sane()
+        self.press("scan")
+        wait_until(lambda: "There is no paper in the feeder" in p.log(), what="the no-paper notice")
+        self.assertEqual(p.outputs("jpg"), [])
+        self.feed("page")
+        self.press("scan")
+        wait_until(lambda: len(p.outputs("jpg")) == 1 and p.idle(), what="the next job")
+
+    def test_unplugged_while_idle_and_plugged_back_without_a_restart(self):
+        p = self.program
+        self.start_on_sane()
+        self.unplug()
+        wait_until(lambda: "scanner removed, button polling stopped" in p.log(), what="the removal")
+        self.plug()
+        wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
+        self.feed("page", "page")
+        self.press("scan")
+        wait_until(lambda: len(p.outputs("jpg")) == 2 and p.idle(), what="the job after the arrival")
+        self.assert_letter_pages(2)
+
+    def test_unplugged_mid_batch_keeps_the_pages_and_tells_the_user(self):
+        p = self.program
+        self.start_on_sane()
+        self.feed("page", "page", "unplug", "page")
+        self.press("scan")
+        wait_until(lambda: "scanner removed, button polling stopped" in p.log(), what="the removal")
+        wait_until(lambda: "Pages saved: 2" in p.log() and p.idle(), what="the user to be told")
+        self.assertIn("The scan failed", p.log())
+        self.assert_letter_pages(2)
+        self.plug()
+        wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
+        self.press("scan")
+        wait_until(lambda: len(p.outputs("jpg")) == 3 and p.idle(), what="the sheet left in the feeder")
+
+    def test_a_jam_ends_the_batch_with_the_pages_before_it(self):
+        p = self.program
+        self.start_on_sane()
+        self.feed("page", "jam", "page")
+        self.press("scan")
+        wait_until(lambda: "Pages saved: 1" in p.log() and p.idle(), what="the jam to be told")
+        self.assert_letter_pages(1)
+        self.assertEqual((self.device / "sheets").read_text(), "page\n", "the sheet after the jam stays")
+
+    def test_a_device_busy_in_another_process_is_opened_once_it_is_free(self):
+        p = self.program
+        holder = subprocess.Popen(["sleep", "600"])
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        (self.device / "lock").write_text(f"{holder.pid}\n")
+        p.start()
+        wait_until(lambda: "Device busy" in p.log(), what="the device to be found busy")
+        self.assertNotEqual(p.state()["model"].split(" ")[0], "SANE", "the virtual scanner stays open")
+        holder.kill()
+        holder.wait()
+        wait_until(lambda: "SANE: opened quillontest:scanner" in p.log(), what="the freed device")
+        wait_until(lambda: p.state()["model"].startswith("SANE "), what="the SANE model to be open")
+        self.assertEqual((self.device / "lock").read_text().strip(), str(self.sane_helper_pid()))
+        self.feed("page")
+        self.press("scan")
+        wait_until(lambda: len(p.outputs("jpg")) == 1 and p.idle(), what="the job on the freed device")
+
+    def sane_helper_pid(self):
+        out = subprocess.run(["pgrep", "-P", str(self.program.process.pid), "-x", "fenrowe-sane"],
+                             capture_output=True, text=True).stdout.split()
+        return int(out[0]) if out else None
+
+
+class SaneTestBackendTest(QuillonTest):
+    """libsane's own test backend: frames of its feeder, pressed through the control tool, since
+    its sensors never change."""
+
+    def test_the_test_backends_feeder_gives_its_ten_pages(self):
+        p = self.program
+        use_sane(p, ["test"])
+        model = p.dist / "HLD" / "MLD" / "SANE" / "model.ini"
+        model.write_text(model.read_text() + "Source = Automatic Document Feeder | front\n")
+        p.start()
+        wait_until(lambda: "SANE: opened test:0" in p.log(), what="the test backend's device")
+        wait_until(lambda: p.state()["model"].startswith("SANE "), what="the SANE model to be open")
+        p.ctl("press", 1)
+        wait_until(lambda: len(p.outputs("jpg")) == 10 and p.idle(), what="the feeder's ten pages")
+        # Its whole area is 200 by 200 mm.
+        side = round(200 / 25.4 * JOB_DPI)
+        for page in p.outputs("jpg"):
+            width, height = image_size(page)
+            self.assertLessEqual(abs(width - side), 1)
+            self.assertLessEqual(abs(height - side), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
