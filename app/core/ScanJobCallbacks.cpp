@@ -147,8 +147,9 @@ int OnScanBarCallback(int nType, int a, int b, int c) {
   ScanUiPort* ui = GetScanUiPort();
   switch (nType) {
     case kBarData:
-      // Data with a negative code: why the batch is about to end early, and on which page.
-      if (a < 0) {
+      // Data with a negative code, or a jam's warning: why the batch is about to end early,
+      // and on which page.
+      if (a < 0 || a == STATUS_WARNING_230) {
         g_nBatchErrorPage = b;
         g_nBatchError = a;
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 
 #include "Fenrowe.h"
@@ -84,7 +85,18 @@ SaneScanner::~SaneScanner() {
     m_stopping = true;
   }
   m_changed.notify_all();
+  {
+    std::lock_guard lock(m_pidMutex);
+    // Still looking for devices: that is given up. An open device is closed by its helper.
+    if (m_helperPid > 0 && !m_open.load()) kill(m_helperPid, SIGKILL);
+  }
   m_thread.join();
+}
+
+void SaneScanner::SetHelper(std::unique_ptr<SaneHelper> helper) {
+  std::lock_guard lock(m_pidMutex);
+  m_helper = std::move(helper);
+  m_helperPid = m_helper ? m_helper->Pid() : -1;
 }
 
 void SaneScanner::Run() {
@@ -107,7 +119,7 @@ void SaneScanner::Run() {
     std::vector<std::string> answer;
     Ask("close", answer, kAnswerMilliseconds);
   }
-  m_helper.reset();  // started by this thread: it must end before the thread does
+  SetHelper(nullptr);  // started by this thread: it must end before the thread does
 }
 
 bool SaneScanner::Ask(const std::string& request, std::vector<std::string>& answer, int timeoutMs) {
@@ -125,8 +137,8 @@ bool SaneScanner::Probe() {
   {
     std::lock_guard io(m_io);
     // Every look is a new libsane: most backends find a USB device only when they start.
-    m_helper.reset();
-    m_helper = SaneHelper::Start(m_helperPath, problem);
+    SetHelper(nullptr);
+    SetHelper(SaneHelper::Start(m_helperPath, problem));
     std::vector<SaneDeviceName> devices;
     std::vector<std::string> line;
     if (m_helper && m_helper->Send("list")) {
@@ -145,7 +157,7 @@ bool SaneScanner::Probe() {
       }
       if (opened) break;
     }
-    if (!opened) m_helper.reset();
+    if (!opened) SetHelper(nullptr);
   }
   std::optional<ScannerModel> model;
   {
@@ -248,7 +260,7 @@ void SaneScanner::Poll() {
 
 void SaneScanner::Lose(const std::string& why) {
   LayerLog::Printf(LOG_WARN, "SANE: %s is gone: %s", m_deviceName.c_str(), why.c_str());
-  m_helper.reset();
+  SetHelper(nullptr);
   m_open = false;
   m_paper = true;
   std::lock_guard lock(m_mutex);

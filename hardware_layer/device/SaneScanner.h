@@ -77,6 +77,7 @@ class SaneScanner {
   // One request and its answer's fields; false (and the helper's status in `status`) on error.
   bool Ask(const std::string& request, std::vector<std::string>& answer, int timeoutMs);
   bool SetOption(const std::string& option, const std::string& value, std::string& readBack);
+  void SetHelper(std::unique_ptr<SaneHelper> helper);  // with m_io held
   bool ReadFrame(const std::vector<std::string>& header, SaneFrame& frame, const std::atomic<bool>& stop,
                  const std::function<void(int)>& progress);
 
@@ -97,6 +98,10 @@ class SaneScanner {
   // The helper and the batch's state belong to the thread that holds m_io.
   std::mutex m_io;
   std::unique_ptr<SaneHelper> m_helper;
+  // The helper's process, for the destructor to end a wait on it (a backend searching the
+  // network) without the helper's lock; guarded by m_pidMutex.
+  std::mutex m_pidMutex;
+  pid_t m_helperPid = -1;
   int m_status = 0;
   int m_frames = 0;
   bool m_flatbed = false;

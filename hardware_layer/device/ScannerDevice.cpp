@@ -471,7 +471,9 @@ void ScannerDevice::RunSaneBatch(BatchPlan plan, std::shared_ptr<SaneScanner> sa
   }
   if (ok && status != 0 && !m_stopBatch.load()) {
     // The end callback carries only a flag, so the reason goes ahead of it as bar data.
-    const int code = status == sane_channel::kStatusNoDocs ? hld_error::kNoPaper : hld_error::kScanFailed;
+    const int code = status == sane_channel::kStatusNoDocs   ? hld_error::kNoPaper
+                     : status == sane_channel::kStatusJammed ? hld_error::kPaperJam
+                                                             : hld_error::kScanFailed;
     LayerLog::Printf(LOG_ERROR, "Scan: the SANE device ended the batch (status %d)", status);
     if (plan.callbacks.bar) plan.callbacks.bar(0, code, 0, 0);
     ok = false;

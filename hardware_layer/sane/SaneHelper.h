@@ -26,6 +26,7 @@ class SaneHelper {
   bool Receive(std::vector<std::string>& fields, int timeoutMs);
   // Exactly `size` bytes, as Receive.
   bool ReceiveBytes(std::uint8_t* data, std::size_t size, int timeoutMs);
+  pid_t Pid() const { return m_pid; }
 
  private:
   SaneHelper() = default;

@@ -7,11 +7,12 @@ and libsane's own `test` backend for its frames."""
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_quillon import Program, QuillonTest, image_size, wait_until  # noqa: E402
+from test_quillon import Program, image_size, pdf_info, wait_until  # noqa: E402
 
 BACKEND_DIR = os.environ.get("QUILLON_TEST_SANE_BACKEND_DIR", "")
 JOB_DPI = 300
@@ -32,7 +33,17 @@ def use_sane(p: Program, backends):
     return device
 
 
-class SaneTest(QuillonTest):
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="quillon-sane-", ignore_cleanup_errors=True)
+        self.program = Program(Path(self.folder.name))
+
+    def tearDown(self):
+        self.program.close()
+        self.folder.cleanup()
+
+
+class SaneTest(ProgramTest):
     def setUp(self):
         super().setUp()
         if not BACKEND_DIR:
@@ -79,7 +90,7 @@ class SaneTest(QuillonTest):
         self.feed("page", "page")
         self.press("pdf")
         wait_until(lambda: p.outputs("pdf") and p.idle(), what="button 2's PDF")
-        self.assert_pdf_pages(p.outputs("pdf")[0], 2)
+        self.assertEqual(int(pdf_info(p.outputs("pdf")[0])["Pages"]), 2)
         self.assertEqual(p.leftover_pages(), [])
 
     def test_an_empty_feeder_tells_the_user_and_scans_nothing(self):
@@ -124,6 +135,7 @@ class SaneTest(QuillonTest):
         self.feed("page", "jam", "page")
         self.press("scan")
         wait_until(lambda: "Pages saved: 1" in p.log() and p.idle(), what="the jam to be told")
+        self.assertIn("The paper is jammed", p.log())
         self.assert_letter_pages(1)
         self.assertEqual((self.device / "sheets").read_text(), "page\n", "the sheet after the jam stays")
 
@@ -151,7 +163,7 @@ class SaneTest(QuillonTest):
         return int(out[0]) if out else None
 
 
-class SaneTestBackendTest(QuillonTest):
+class SaneTestBackendTest(ProgramTest):
     """libsane's own test backend: frames of its feeder, pressed through the control tool, since
     its sensors never change."""
 
