@@ -240,10 +240,9 @@ std::optional<SaneModel> Build(const ScannerModel& file, const SaneDeviceName& d
   out.model.powerSaving = false;
   PowerSaving(file, options, out);
   if (!fileGivesTime) out.model.powerTime = out.model.powerMinimum;
-  out.model.type = std::any_of(out.model.sources.begin(), out.model.sources.end(),
-                               [](const ScanSource& s) { return s.kind == SourceKind::FeederDuplex; })
-                       ? 1
-                       : file.type;
+  const bool duplex = std::any_of(out.model.sources.begin(), out.model.sources.end(),
+                                  [](const ScanSource& s) { return s.kind == SourceKind::FeederDuplex; });
+  out.model.type = duplex ? 1 : 0;
   return out;
 }
 
