@@ -21,6 +21,8 @@ constexpr double kMmPerInch = 25.4;
 constexpr int kListMilliseconds = 60'000;
 constexpr int kAnswerMilliseconds = 30'000;
 constexpr int kFrameMilliseconds = 120'000;
+// A frame is held whole until its page is written: an A3 colour page at 1200 dpi is 800 MB.
+constexpr std::size_t kMaxFrameBytes = std::size_t{1} << 30;
 constexpr int kFrameGray = 0;
 constexpr int kFrameRgb = 1;
 constexpr int kPressStatus[] = {HLD_BUTTON_1, HLD_BUTTON_2, HLD_BUTTON_3, HLD_BUTTON_4};
@@ -40,13 +42,22 @@ bool ToRaster(const std::vector<std::uint8_t>& bytes, int format, int depth, int
   if ((format != kFrameGray && format != kFrameRgb) || (depth != 1 && depth != 8 && depth != 16)) return false;
   if (format == kFrameRgb && depth == 1) return false;
   const int lines = bytesPerLine > 0 ? static_cast<int>(bytes.size() / static_cast<std::size_t>(bytesPerLine)) : 0;
-  if (pixels <= 0 || lines <= 0) return false;
+  const int channels = format == kFrameRgb ? 3 : 1;
+  if (pixels <= 0 || lines <= 0 || bytesPerLine < (static_cast<long long>(pixels) * channels * depth + 7) / 8) return false;
   raster.Allocate(pixels, lines, 255);
   raster.dpiX = raster.dpiY = dpi;
-  const int channels = format == kFrameRgb ? 3 : 1;
   for (int y = 0; y < lines; ++y) {
     const std::uint8_t* in = bytes.data() + static_cast<std::size_t>(y) * bytesPerLine;
     std::uint8_t* out = raster.Row(y);
+    // The common frames by rows: a page of colour at 300 dpi is some 25 MB.
+    if (depth == 8 && channels == 3) {
+      std::memcpy(out, in, static_cast<std::size_t>(pixels) * 3);
+      continue;
+    }
+    if (depth == 8) {
+      for (int x = 0; x < pixels; ++x) out[x * 3] = out[x * 3 + 1] = out[x * 3 + 2] = in[x];
+      continue;
+    }
     for (int x = 0; x < pixels; ++x) {
       for (int c = 0; c < 3; ++c) {
         const int sample = x * channels + (channels == 3 ? c : 0);
@@ -377,7 +388,7 @@ bool SaneScanner::ReadFrame(const std::vector<std::string>& header, SaneFrame& f
     if (!m_helper->Receive(answer, kFrameMilliseconds)) answer = {"error", std::to_string(channel::kStatusHelperGone)};
     if (answer[0] == "data" && answer.size() == 2) {
       const std::size_t size = std::strtoull(answer[1].c_str(), nullptr, 10);
-      if (size == 0 || size > channel::kMaxDataBytes) break;
+      if (size == 0 || size > channel::kMaxDataBytes || bytes.size() + size > kMaxFrameBytes) break;
       bytes.resize(bytes.size() + size);
       if (!m_helper->ReceiveBytes(bytes.data() + bytes.size() - size, size, kFrameMilliseconds)) break;
       if (expected > 0 && progress) progress(static_cast<int>(std::min<long long>(99, 100LL * bytes.size() / expected)));
