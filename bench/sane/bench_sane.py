@@ -72,7 +72,7 @@ def press_to_first_page(root):
             (device / "press-scan").touch()
             wait_until(lambda: len(p.outputs("jpg")) == run + 1, what="the page", timeout=60)
             times.append(time.monotonic() - begin)
-            wait_until(p.idle, what="the job's end")
+            p.wait_for_job_end(1, run + 1)
     finally:
         p.close()
     return statistics.median(times)
@@ -87,7 +87,7 @@ def quillon_feeder_rate(root):
         p.start()
         wait_until(lambda: "SANE: opened test:0" in p.log(), what="the device")
         p.ctl("press", 1)
-        wait_until(lambda: len(p.outputs("jpg")) == FEEDER_PAGES and p.idle(), what="the pages", timeout=300)
+        p.wait_for_job_end(1, timeout=300)
         stamps = [datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f") for m in STAMP.finditer(p.log())]
         return FEEDER_PAGES / (stamps[-1] - stamps[0]).total_seconds()
     finally:

@@ -417,6 +417,7 @@ int ScannerDevice::Scan() {
   plan.samplePages = !FeederLocked().HasPages();
   if (plan.samplePages && !config.SamplePagesWhenEmpty()) return hld_error::kNoPaper;
   plan.dropBlankPages = config.DropBlankPages();
+  if (const int pace = config.SheetsPerMinute(); pace > 0) plan.sheetInterval = std::chrono::milliseconds(60000 / pace);
   m_scanning = true;
   m_batches.push_back({std::thread([this, plan, done] {
                          RunBatch(plan);

@@ -1,5 +1,6 @@
 #include "scan/ScanBatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -59,6 +60,8 @@ bool ScanBatch::TakeSheet() {
   }
   return true;
 }
+
+bool ScanBatch::SheetDue() const { return std::chrono::steady_clock::now() >= m_nextSheetAt; }
 
 bool ScanBatch::NextWaiting(FeederPage& page) {
   for (bool listed = false;; listed = true) {
@@ -160,21 +163,28 @@ bool ScanBatch::Run() {
       StopAll(lock);
       return false;
     }
-    while (m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight) {
+    while (m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight && SheetDue()) {
       lock.unlock();
       m_sheetsLeft = TakeSheet();
+      m_nextSheetAt = std::max(m_nextSheetAt, std::chrono::steady_clock::now()) + m_plan.sheetInterval;
       lock.lock();
       // A device's sheet takes as long as its frame: the pages before it go out meanwhile.
       if (m_plan.nextSheet) break;
     }
-    if (m_jobs.empty()) return true;
+    if (m_jobs.empty() && !m_sheetsLeft) return true;
     bool progressed = false;
-    if (!NameReadyPages(lock) || !FinishFront(lock, progressed)) {
+    if (!NameReadyPages(lock) || (!m_jobs.empty() && !FinishFront(lock, progressed))) {
       StopAll(lock);
       return false;
     }
-    const bool frameWaits = m_plan.nextSheet && m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight;
-    if (progressed || m_jobs.empty() || frameWaits) continue;
+    if (progressed) continue;
+    // A device's next frame is taken at once: reading it is the wait.
+    if (m_plan.nextSheet && m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight) continue;
+    if (m_jobs.empty()) {
+      // Waiting for the next sheet's turn; a stop still ends the wait within the interval.
+      m_changed.wait_until(lock, std::min(m_nextSheetAt, std::chrono::steady_clock::now() + kProgressInterval));
+      continue;
+    }
     m_changed.wait_for(lock, kProgressInterval);
     const int percent = m_jobs.front()->Percent();
     lock.unlock();

@@ -12,7 +12,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_quillon import Program, image_size, pdf_info, wait_until  # noqa: E402
+from test_quillon import Program, image_size, pdf_info, skip_without_tool, wait_until  # noqa: E402
 
 BACKEND_DIR = os.environ.get("QUILLON_TEST_SANE_BACKEND_DIR", "")
 JOB_DPI = 300
@@ -47,7 +47,7 @@ class SaneTest(ProgramTest):
     def setUp(self):
         super().setUp()
         if not BACKEND_DIR:
-            self.skipTest("the tests' SANE backend was not built")
+            skip_without_tool(self, "the tests' SANE backend was not built")
         self.device = use_sane(self.program, ["quillontest"])
 
     def feed(self, *sheets):
@@ -83,13 +83,13 @@ class SaneTest(ProgramTest):
         self.assertIn("sane sensors: scan pdf email copy", p.ctl("state").stdout)
         self.feed("page", "page", "page")
         self.press("scan")
-        wait_until(lambda: len(p.outputs("jpg")) == 3 and p.idle(), what="button 1's three pages")
-        wait_until(lambda: p.opened_paths(), what="the save folder to be opened")
+        p.wait_for_job_end(1)
+        self.assertTrue(p.opened_paths(), "the save folder was opened")
         self.assert_letter_pages(3)
         self.assertEqual((self.device / "sheets").read_text(), "", "every sheet left the feeder")
         self.feed("page", "page")
         self.press("pdf")
-        wait_until(lambda: p.outputs("pdf") and p.idle(), what="button 2's PDF")
+        p.wait_for_job_end(2)
         self.assertEqual(int(pdf_info(p.outputs("pdf")[0])["Pages"]), 2)
         self.assertEqual(p.leftover_pages(), [])
 
@@ -97,11 +97,13 @@ class SaneTest(ProgramTest):
         p = self.program
         self.start_on_sane()
         self.press("scan")
-        wait_until(lambda: "There is no paper in the feeder" in p.log(), what="the no-paper notice")
+        p.wait_for_job_end(1)
+        self.assertIn("There is no paper in the feeder", p.log())
         self.assertEqual(p.outputs("jpg"), [])
         self.feed("page")
         self.press("scan")
-        wait_until(lambda: len(p.outputs("jpg")) == 1 and p.idle(), what="the next job")
+        p.wait_for_job_end(1, 2)
+        self.assertEqual(len(p.outputs("jpg")), 1)
 
     def test_unplugged_while_idle_and_plugged_back_without_a_restart(self):
         p = self.program
@@ -112,7 +114,7 @@ class SaneTest(ProgramTest):
         wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
         self.feed("page", "page")
         self.press("scan")
-        wait_until(lambda: len(p.outputs("jpg")) == 2 and p.idle(), what="the job after the arrival")
+        p.wait_for_job_end(1)
         self.assert_letter_pages(2)
 
     def test_unplugged_mid_batch_keeps_the_pages_and_tells_the_user(self):
@@ -121,21 +123,24 @@ class SaneTest(ProgramTest):
         self.feed("page", "page", "unplug", "page")
         self.press("scan")
         wait_until(lambda: "scanner removed, button polling stopped" in p.log(), what="the removal")
-        wait_until(lambda: "Pages saved: 2" in p.log() and p.idle(), what="the user to be told")
+        p.wait_for_job_end(1)
         self.assertIn("The scan failed", p.log())
+        self.assertIn("Pages saved: 2", p.log())
         self.assert_letter_pages(2)
         self.plug()
         wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
         self.press("scan")
-        wait_until(lambda: len(p.outputs("jpg")) == 3 and p.idle(), what="the sheet left in the feeder")
+        p.wait_for_job_end(1, 2)
+        self.assertEqual(len(p.outputs("jpg")), 3, "the sheet left in the feeder")
 
     def test_a_jam_ends_the_batch_with_the_pages_before_it(self):
         p = self.program
         self.start_on_sane()
         self.feed("page", "jam", "page")
         self.press("scan")
-        wait_until(lambda: "Pages saved: 1" in p.log() and p.idle(), what="the jam to be told")
+        p.wait_for_job_end(1)
         self.assertIn("The paper is jammed", p.log())
+        self.assertIn("Pages saved: 1", p.log())
         self.assert_letter_pages(1)
         self.assertEqual((self.device / "sheets").read_text(), "page\n", "the sheet after the jam stays")
 
@@ -155,7 +160,8 @@ class SaneTest(ProgramTest):
         self.assertEqual((self.device / "lock").read_text().strip(), str(self.sane_helper_pid()))
         self.feed("page")
         self.press("scan")
-        wait_until(lambda: len(p.outputs("jpg")) == 1 and p.idle(), what="the job on the freed device")
+        p.wait_for_job_end(1)
+        self.assertEqual(len(p.outputs("jpg")), 1)
 
     def sane_helper_pid(self):
         out = subprocess.run(["pgrep", "-P", str(self.program.process.pid), "-x", "fenrowe-sane"],
@@ -176,7 +182,8 @@ class SaneTestBackendTest(ProgramTest):
         wait_until(lambda: "SANE: opened test:0" in p.log(), what="the test backend's device")
         wait_until(lambda: p.state()["model"].startswith("SANE "), what="the SANE model to be open")
         p.ctl("press", 1)
-        wait_until(lambda: len(p.outputs("jpg")) == 10 and p.idle(), what="the feeder's ten pages")
+        p.wait_for_job_end(1)
+        self.assertEqual(len(p.outputs("jpg")), 10, "the feeder's ten pages")
         # Its whole area is 200 by 200 mm.
         side = round(200 / 25.4 * JOB_DPI)
         for page in p.outputs("jpg"):
