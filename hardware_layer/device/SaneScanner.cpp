@@ -160,11 +160,12 @@ bool SaneScanner::Probe() {
     for (const ScannerModel& file : m_models) {
       for (const SaneDeviceName& device : devices) {
         if (!sane_model::Matches(file.sanePattern, device)) continue;
-        if (OpenDevice(file, device)) {
+        std::string why;
+        if (OpenDevice(file, device, why)) {
           opened = true;
           break;
         }
-        problem = "device " + device.name + ": " + m_lastProblem;
+        problem = "device " + device.name + ": " + why;
       }
       if (opened) break;
     }
@@ -191,10 +192,10 @@ bool SaneScanner::Probe() {
   return opened;
 }
 
-bool SaneScanner::OpenDevice(const ScannerModel& file, const SaneDeviceName& device) {
+bool SaneScanner::OpenDevice(const ScannerModel& file, const SaneDeviceName& device, std::string& why) {
   std::vector<std::string> answer;
   if (!Ask("open\t" + device.name, answer, kListMilliseconds)) {
-    m_lastProblem = Why(answer);
+    why = Why(answer);
     return false;
   }
   std::vector<SaneOption> options;
@@ -205,7 +206,7 @@ bool SaneScanner::OpenDevice(const ScannerModel& file, const SaneDeviceName& dev
   std::string error;
   auto model = sane_model::Build(file, device, options, error);
   if (!model || answer.empty() || answer[0] != "end") {
-    m_lastProblem = model ? std::string("its options could not be read") : error;
+    why = model ? std::string("its options could not be read") : error;
     Ask("close", answer, kAnswerMilliseconds);
     return false;
   }

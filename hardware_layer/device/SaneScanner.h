@@ -71,7 +71,8 @@ class SaneScanner {
  private:
   void Run();
   bool Probe();
-  bool OpenDevice(const ScannerModel& file, const SaneDeviceName& device);
+  // With m_io held; false with `why` set when the device cannot serve as the model.
+  bool OpenDevice(const ScannerModel& file, const SaneDeviceName& device, std::string& why);
   void Poll();
   void Lose(const std::string& why);
   // One request and its answer's fields; false (and the helper's status in `status`) on error.
