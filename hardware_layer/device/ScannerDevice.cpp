@@ -470,7 +470,8 @@ void ScannerDevice::RunSaneBatch(BatchPlan plan, std::shared_ptr<SaneScanner> sa
   } else {
     LayerLog::Printf(LOG_ERROR, "Scan: %s", error.c_str());
   }
-  if (ok && status != 0 && !m_stopBatch.load()) {
+  // A device lost mid-batch stops the batch too, but is no cancel: the user hears why.
+  if (status != 0 && status != sane_channel::kStatusCancelled) {
     // The end callback carries only a flag, so the reason goes ahead of it as bar data.
     const int code = status == sane_channel::kStatusNoDocs   ? hld_error::kNoPaper
                      : status == sane_channel::kStatusJammed ? hld_error::kPaperJam

@@ -33,6 +33,13 @@ def use_sane(p: Program, backends):
     return device
 
 
+def gray_at(page, x_mm, y_mm):
+    x, y = (round(mm / 25.4 * JOB_DPI) for mm in (x_mm, y_mm))
+    out = subprocess.run(["convert", str(page), "-colorspace", "Gray", "-format", f"%[fx:int(255*p{{{x},{y}}})]",
+                          "info:"], check=True, capture_output=True, text=True).stdout
+    return int(out)
+
+
 class ProgramTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="quillon-sane-", ignore_cleanup_errors=True)
@@ -65,14 +72,22 @@ class SaneTest(ProgramTest):
     def unplug(self):
         (self.device / "unplugged").touch()
 
-    def plug(self):
+    def plug_back(self):
+        arrivals = self.program.log().count("scanner present, button polling started")
         (self.device / "unplugged").unlink()
+        wait_until(lambda: self.program.log().count("scanner present, button polling started") > arrivals,
+                   what="the scanner's arrival")
 
     def assert_letter_pages(self, count):
         pages = self.program.outputs("jpg")
         self.assertEqual(len(pages), count)
-        for page in pages:
+        for sheet, page in enumerate(pages):
             self.assertEqual(image_size(page), LETTER_PAGE)
+            # The backend's black square of that sheet, where it lies on the scanner.
+            left = 10 + 25 * (sheet % 7)
+            self.assertLess(gray_at(page, left + 10, 20), 64, page.name)
+            self.assertGreater(gray_at(page, left - 3, 20), 192, page.name)
+            self.assertGreater(gray_at(page, left + 10, 33), 192, page.name)
         self.assertEqual(len({page.read_bytes() for page in pages}), count, "every sheet is its own page")
         return pages
 
@@ -110,8 +125,7 @@ class SaneTest(ProgramTest):
         self.start_on_sane()
         self.unplug()
         wait_until(lambda: "scanner removed, button polling stopped" in p.log(), what="the removal")
-        self.plug()
-        wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
+        self.plug_back()
         self.feed("page", "page")
         self.press("scan")
         p.wait_for_job_end(1)
@@ -127,8 +141,7 @@ class SaneTest(ProgramTest):
         self.assertIn("The scan failed", p.log())
         self.assertIn("Pages saved: 2", p.log())
         self.assert_letter_pages(2)
-        self.plug()
-        wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
+        self.plug_back()
         self.press("scan")
         p.wait_for_job_end(1, 2)
         self.assertEqual(len(p.outputs("jpg")), 3, "the sheet left in the feeder")
