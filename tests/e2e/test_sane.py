@@ -177,9 +177,15 @@ class SaneTest(ProgramTest):
         self.assertEqual(len(p.outputs("jpg")), 1)
 
     def sane_helper_pid(self):
-        out = subprocess.run(["pgrep", "-P", str(self.program.process.pid), "-x", "fenrowe-sane"],
-                             capture_output=True, text=True).stdout.split()
-        return int(out[0]) if out else None
+        """The program's fenrowe-sane process, from /proc."""
+        for status in Path("/proc").glob("[0-9]*/status"):
+            try:
+                fields = dict(line.split(":\t", 1) for line in status.read_text().splitlines() if ":\t" in line)
+            except OSError:
+                continue  # ended meanwhile
+            if fields.get("Name") == "fenrowe-sane" and fields.get("PPid") == str(self.program.process.pid):
+                return int(status.parent.name)
+        return None
 
 
 class SaneTestBackendTest(ProgramTest):
