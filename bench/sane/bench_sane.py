@@ -30,6 +30,7 @@ import test_sane  # noqa: E402
 
 test_sane.BACKEND_DIR = str(BUILD / "tests" / "sane_backend" / "lib")
 RUNS = 5
+START_RUNS = 12
 FEEDER_PAGES = 10
 STAMP = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \[INFO\] Scan: batch (started|ended)", re.M)
 
@@ -45,18 +46,21 @@ def started_in(p):
     return time.monotonic() - begin
 
 
-def start_times(root, with_sane):
-    times = []
-    for run in range(RUNS):
-        p = Program(root / f"start-{with_sane}-{run}")
-        if not with_sane:
-            shutil.rmtree(p.dist / "HLD" / "MLD" / "SANE")
-        try:
-            times.append(started_in(p))
-            p.terminate()
-        finally:
-            p.close()
-    return statistics.median(times)
+def start_times(root):
+    """Medians of starts with and without the SANE model, taken in turn so that the machine's
+    load falls on both alike."""
+    times = {True: [], False: []}
+    for run in range(START_RUNS):
+        for with_sane in (True, False):
+            p = Program(root / f"start-{with_sane}-{run}")
+            if not with_sane:
+                shutil.rmtree(p.dist / "HLD" / "MLD" / "SANE")
+            try:
+                times[with_sane].append(started_in(p))
+                p.terminate()
+            finally:
+                p.close()
+    return statistics.median(times[True]), statistics.median(times[False])
 
 
 def press_to_first_page(root):
@@ -113,8 +117,8 @@ def scanimage_feeder_rate(root):
 def main():
     with tempfile.TemporaryDirectory(prefix="quillon-sane-bench-") as name:
         root = Path(name)
-        with_sane, without = start_times(root, True), start_times(root, False)
-        print(f"start to scanner channel, median of {RUNS}: with the SANE model {with_sane:.3f} s, "
+        with_sane, without = start_times(root)
+        print(f"start to scanner channel, median of {START_RUNS}: with the SANE model {with_sane:.3f} s, "
               f"without {without:.3f} s, difference {with_sane - without:+.3f} s")
         print(f"sensor press to first page file (tests' backend, 300 dpi Letter), median of {RUNS}: "
               f"{press_to_first_page(root):.3f} s")
