@@ -157,6 +157,27 @@ class SaneTest(ProgramTest):
         self.assert_letter_pages(1)
         self.assertEqual((self.device / "sheets").read_text(), "page\n", "the sheet after the jam stays")
 
+    def test_a_cancel_from_the_scanner_stops_the_frame_and_keeps_the_pages_before_it(self):
+        p = self.program
+        p.edit_preference(bEnableDirectScan=1)
+        self.start_on_sane()
+        # Some two seconds a sheet, so that the cancel meets a frame on its way.
+        (self.device / "pace").write_text("5\n")
+        self.feed(*["page"] * 6)
+        self.press("scan")
+        wait_until(lambda: "page 1 written" in p.log(), what="the batch's first page")
+        p.ctl("cancel")
+        p.wait_for_job_end(1)
+        self.assertIn("Scan: batch ended early", p.log())
+        kept = len(p.outputs("jpg"))
+        self.assertGreaterEqual(kept, 1)
+        left = (self.device / "sheets").read_text().splitlines()
+        self.assertGreaterEqual(len(left), 1, "the sheets after the cancelled one stay in the feeder")
+        # The pages still in the works when the cancel came are dropped with the cancelled frame.
+        self.assertLessEqual(kept + len(left), 6)
+        self.assert_letter_pages(kept)
+        self.assertEqual(p.leftover_pages(), [])
+
     def test_a_device_busy_in_another_process_is_opened_once_it_is_free(self):
         p = self.program
         holder = subprocess.Popen(["sleep", "600"])

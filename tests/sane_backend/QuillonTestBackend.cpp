@@ -4,6 +4,7 @@
 //   sheets         one line a sheet in the feeder: `page`, `jam` (sane_start answers JAMMED)
 //                  or `unplug` (the scanner is unplugged halfway through that sheet)
 //   unplugged      the scanner is not there: no device, and every call of an open one fails
+//   pace           milliseconds the scanner takes for each 64 KB of a frame (a real scanner's pace)
 //   lock           made by an open: the process that holds the device, which no other opens
 // A frame is white paper with a black square 20 mm wide whose place tells the sheet (10 mm
 // from the top, 10 + 25 * (n mod 7) mm from the left, n counting sheets from 0); the flatbed
@@ -108,6 +109,7 @@ struct Scanner {
   int sheetsTaken = 0;
   SANE_Parameters parameters{};
   long long bytesSent = 0;
+  int paceMs = 0;
 
   Scanner() {
     const auto set = [&](Option index, const char* name, SANE_Value_Type type, SANE_Unit unit, SANE_Int size, SANE_Int cap) {
@@ -225,6 +227,8 @@ struct Scanner {
     scanning = true;
     cancelled = false;
     bytesSent = 0;
+    std::ifstream pace(PathOf("pace"));
+    if (!(pace >> paceMs)) paceMs = 0;
     return SANE_STATUS_GOOD;
   }
 
@@ -251,6 +255,10 @@ struct Scanner {
     const int channels = parameters.format == SANE_FRAME_RGB ? 3 : 1;
     long long count = std::min<long long>(maxLength, total - bytesSent);
     if (unplugMidway) count = std::min(count, total / 2 - bytesSent + 1);
+    if (paceMs > 0) {
+      count = std::min<long long>(count, 64 * 1024);
+      usleep(static_cast<useconds_t>(paceMs) * 1000);
+    }
     for (long long i = 0; i < count; ++i) {
       const long long at = bytesSent + i;
       const int y = static_cast<int>(at / parameters.bytes_per_line);
