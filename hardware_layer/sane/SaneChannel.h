@@ -33,13 +33,10 @@ inline constexpr std::size_t kMaxDataBytes = 1u << 20;
 inline constexpr std::size_t kMaxLineBytes = 1u << 16;
 
 // SANE's status numbers that the layer acts on (sane/sane.h).
-inline constexpr int kStatusGood = 0;
 inline constexpr int kStatusCancelled = 2;
-inline constexpr int kStatusBusy = 3;
 inline constexpr int kStatusEof = 5;
 inline constexpr int kStatusJammed = 6;
 inline constexpr int kStatusNoDocs = 7;
-inline constexpr int kStatusCoverOpen = 8;
 inline constexpr int kStatusIoError = 9;
 // Not SANE's: the helper ended or sent what is not the protocol.
 inline constexpr int kStatusHelperGone = -1;
