@@ -1,34 +1,9 @@
 #include "DocumentWriter.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-
 #include "PdfDocument.h"
 #include "RtfDocument.h"
 #include "TextDocument.h"
 #include "XlsxDocument.h"
-
-std::optional<DocumentFormat> FormatFromPath(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".rtf") return DocumentFormat::kRtf;
-  if (extension == ".xlsx") return DocumentFormat::kXlsx;
-  if (extension == ".txt") return DocumentFormat::kTxt;
-  if (extension == ".pdf") return DocumentFormat::kPdf;
-  return std::nullopt;
-}
-
-const char* FormatExtension(DocumentFormat format) {
-  switch (format) {
-    case DocumentFormat::kRtf: return "rtf";
-    case DocumentFormat::kXlsx: return "xlsx";
-    case DocumentFormat::kTxt: return "txt";
-    case DocumentFormat::kPdf: return "pdf";
-  }
-  return "";
-}
 
 std::unique_ptr<DocumentWriter> MakeDocumentWriter(DocumentFormat format, const std::string& partialPath,
                                                    const std::string& title, const std::string& tessdata) {

@@ -5,17 +5,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "DocumentFormat.h"
+
 class PageRecognizer;
-
-enum class DocumentFormat { kRtf, kXlsx, kTxt, kPdf };
-
-// The format named by the path's extension ("rtf", "xlsx", "txt", "pdf", any case).
-std::optional<DocumentFormat> FormatFromPath(const std::string& path);
-// The extension the partial file of a format needs.
-const char* FormatExtension(DocumentFormat format);
 
 class DocumentWriter {
  public:
