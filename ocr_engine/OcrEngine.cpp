@@ -9,17 +9,13 @@
 #include "EngineLog.h"
 #include "OutputFile.h"
 #include "RecognitionLibrary.h"
-#include "ReplacingFile.h"
 #include "ResultCodes.h"
 
 namespace {
 
-// The document's title: its file name without the extension, and without the temporary part
-// when the caller has it written under a name of its own beside the final one.
-std::string TitleOf(const std::string& outputPath, const char* extension) {
-  const std::string name = std::filesystem::path(outputPath).filename().string();
-  const std::string target = ReplacingFile::TargetName(name, std::string(".part.") + extension);
-  return std::filesystem::path(target.empty() ? name : target).stem().string();
+// The document's title: its file name without the extension.
+std::string TitleOf(const std::string& outputPath) {
+  return std::filesystem::path(DocumentFileName(outputPath)).stem().string();
 }
 
 }  // namespace
@@ -170,7 +166,7 @@ int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::st
   const std::optional<DocumentFormat> format = FormatFromPath(outputPath);
   if (!format) return result::kOcrUnknownFormat;
   if (pages.empty()) return result::kOcrNoPages;
-  std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath, FormatExtension(*format));
+  std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath);
   if (!output) return result::kOcrWriteFailed;
   RecognitionLibrary* library = RecognitionLibrary::Get();
   if (!library) return result::kOcrEngineFailed;
@@ -178,7 +174,7 @@ int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::st
   job.pages = &pages;
   job.format = *format;
   job.partialPath = output->PartialPath();
-  job.title = TitleOf(outputPath, FormatExtension(*format));
+  job.title = TitleOf(outputPath);
   job.tessdata = std::move(tessdata);
   job.languageCode = chosen->code;
   job.progress = m_progress.load();
