@@ -30,10 +30,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
-from test_quillon import Program, wait_until  # noqa: E402
+from test_quillon import Program  # noqa: E402
 
 JOB_TIMEOUT = 600.0
-PAGE_WRITTEN = "Scan: page "
 
 
 def status_kb(pid, field):
@@ -66,10 +65,6 @@ class Bench:
         self.p.set_destination(1, 4)
         self.p.edit_job(1, szFileFormat="Multi-page PDF", szOCRLanguage="English", bOpenImage=0,
                         bContinuousScan=0)
-        self.serial = 1
-
-    def written(self):
-        return self.p.log().count(PAGE_WRITTEN)
 
     def job(self):
         """One job of the pages; returns (seconds from the press to the PDF, peak MB, PDF)."""
@@ -77,16 +72,12 @@ class Bench:
         for old in p.outputs("pdf"):
             old.unlink()
         Path(f"/proc/{p.process.pid}/clear_refs").write_text("5")  # peak memory from here
-        before = self.written()
+        ended = p.jobs_ended(1)
         p.ctl("load", *self.pages)
         pressed = time.monotonic()
         p.ctl("press", 1)
-        wait_until(lambda: self.written() >= before + len(self.pages), JOB_TIMEOUT, "the batch")
-        self.serial += 1
-        wait_until(lambda: p.job_setting(1, "nFileNameSN") == str(self.serial) and p.outputs("pdf"), JOB_TIMEOUT,
-                   "the PDF")
+        p.wait_for_job_end(1, ended + 1, timeout=JOB_TIMEOUT)
         done = time.monotonic()
-        wait_until(p.idle, JOB_TIMEOUT, "the scanner to idle")
         return done - pressed, status_kb(p.process.pid, "VmHWM:") / 1024, p.outputs("pdf")[0]
 
     def settle(self, seconds):
