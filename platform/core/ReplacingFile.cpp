@@ -55,6 +55,16 @@ int SyncFile(const std::string& path) {
   return error;
 }
 
+// The new file keeps the permissions of the user's own file at the target. Whatever else is
+// there may have been put there by another user (a link to a file of any mode, a file of theirs
+// in a shared folder) and says nothing of who should read the output; nor is a rewritten file
+// ever a set-id program.
+void TakeModeOfOwnFile(int fd, const std::string& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    ::fchmod(fd, st.st_mode & 0777);
+}
+
 // A rename that never replaces: file systems without RENAME_NOREPLACE still make hard links,
 // which fail just as well on a name that is taken.
 int RenameKeepingExisting(const std::string& from, const std::string& to) {
@@ -88,8 +98,7 @@ bool ReplacingFile::Open(mode_t newMode) {
     m_strTemporary.clear();
     return false;
   }
-  struct stat target {};
-  if (::stat(m_strTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode)) ::fchmod(fd, target.st_mode & 07777);
+  TakeModeOfOwnFile(fd, m_strTarget);
   m_file = ::fdopen(fd, "wb");
   if (m_file == nullptr) {
     m_error = errno;
@@ -236,7 +245,7 @@ int ReplacingFile::RemoveLeftovers(const std::string& folder, const std::string&
     struct stat st {};
     if (unique.empty() || !ofATarget(name, unique.size()) ||
         ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        !WriterGone(unique, st))
+        st.st_uid != ::geteuid() || !WriterGone(unique, st))
       continue;
     if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
   }

@@ -73,16 +73,46 @@ INSTANTIATE_TEST_SUITE_P(, ReplacingFileTrouble,
                                            TroubleCase{"read_only_folder", Trouble::kReadOnly, 64}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(ReplacingFile, ReplacesTheTargetAndKeepsItsMode) {
-  TempDir dir;
-  const std::string target = dir.Write("list.xml", "old");
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-  ASSERT_TRUE(Replace(target, "new", 0600));
-  EXPECT_EQ(ReadFile(target), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"list.xml"});
+// Only a file of the user's own lends the new file its permissions: what another user can put
+// at the name (a link to a file of any mode, a file of theirs in a shared folder) lends nothing.
+TEST(ReplacingFile, KeepsTheModeOfTheUsersOwnFileOnly) {
+  struct Case {
+    const char* what;
+    mode_t mode;      // of the file at the target, or of what a link there names
+    bool link;        // a symlink at the target
+    bool otherUsers;  // the file belongs to another user (needs root to arrange)
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"own file", 0640, false, false, 0640},
+      {"own file with set-id bits", 06755, false, false, 0755},
+      {"link to a file open to all", 06777, true, false, 0600},
+      {"another user's file", 0666, false, true, 0600},
+  };
+  const mode_t umask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherUsers && ::geteuid() != 0) continue;
+    TempDir dir;
+    const std::string file = dir.Write("file", "old");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.otherUsers) {
+      ASSERT_EQ(::chown(file.c_str(), 4321, 4321), 0);
+    }
+    std::string target = file;
+    if (c.link) {
+      target = dir.File("link");
+      ASSERT_EQ(::symlink(file.c_str(), target.c_str()), 0);
+    }
+    ASSERT_TRUE(Replace(target, "new", 0600));
+    EXPECT_EQ(ReadFile(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+  ::umask(umask);
 }
 
 TEST(ReplacingFile, ANewFileTakesTheModeAskedForLessTheUmask) {
@@ -208,6 +238,19 @@ TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
   EXPECT_EQ(Names(dir.path().string()), expected);
   EXPECT_EQ(ReadFile(outside), "keep");
   EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.File("missing"), ".part"), 0);
+}
+
+// In a folder that several users save to, another user's files are theirs to clear up, however
+// much they look like what a killed run of this user left.
+TEST(ReplacingFile, LeavesAnotherUsersLeftoversAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempDir dir;
+  const std::string ended = StampOfAnEndedProcess();
+  const std::string theirs = dir.Write("theirs.pdf." + ended + "-123456.part", "half");
+  dir.Write("mine.pdf." + ended + "-123456.part", "half");
+  ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
+  EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.path().string(), ".part"), 1);
+  EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"theirs.pdf." + ended + "-123456.part"});
 }
 
 TEST(ReplacingFile, ATemporaryNameCarriesItsWriterAndNamesItsTarget) {
