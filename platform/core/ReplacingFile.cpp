@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "TempFiles.h"
 #include "WriterStamp.h"
 
 namespace {
@@ -210,9 +211,18 @@ std::string_view UniquePart(std::string_view name, std::string_view suffix) {
   return unique;
 }
 
+// The writer's private folder tells by its lock whether the writer runs. Where this start finds
+// no such folder (the writer used another temporary folder, or lives in another mount
+// namespace), the file is judged as one of an older version.
 bool WriterGone(std::string_view unique, const struct stat& st) {
-  if (unique.size() == kDigits) return std::time(nullptr) - st.st_mtime > kUnstampedAge;
-  return !writer_stamp::WriterRuns(unique.substr(0, unique.size() - kDigits - 1));
+  const bool unchangedForADay = std::time(nullptr) - st.st_mtime > kUnstampedAge;
+  if (unique.size() == kDigits) return unchangedForADay;
+  switch (temp_files::StateOfWriter(unique.substr(0, unique.size() - kDigits - 1))) {
+    case temp_files::WriterState::kRuns: return false;
+    case temp_files::WriterState::kGone: return true;
+    case temp_files::WriterState::kUnknown: return unchangedForADay;
+  }
+  return false;
 }
 
 }  // namespace

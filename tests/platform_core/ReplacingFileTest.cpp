@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "ReplacingFile.h"
+#include "TempFiles.h"
 #include "EndedWriter.h"
 #include "SmallFileSystem.h"
 #include "TempDir.h"
@@ -196,28 +197,38 @@ TEST(ReplacingFile, ADetachedFileIsWrittenByNameAndMovedIntoPlace) {
   EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"scan.jpg"});
 }
 
-// Only what a writer of the program leaves behind goes, and only once that writer has ended: a
-// running program's files and the user's own files of any likeness stay.
+// Only what a writer of the program leaves behind goes, and only once that writer has ended (no
+// one holds its private folder's lock): a running program's files and the user's own files of
+// any likeness stay.
 TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
   TempDir dir;
+  const std::string tmp = dir.File("tmp");
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+  WithTempFolder inTmp(tmp);
   const std::string ended = StampOfAnEndedProcess();
   ASSERT_TRUE(writer_stamp::IsStamp(ended)) << ended;
-  const std::string running = writer_stamp::OfThisProcess();
-  EXPECT_TRUE(writer_stamp::WriterRuns(running));
-  EXPECT_FALSE(writer_stamp::WriterRuns(ended));
+  const WriterProcess runningWriter(WriterProcess::Kind::kRunning);
+  const std::string running = runningWriter.Stamp();
+  EXPECT_EQ(temp_files::StateOfWriter(running), temp_files::WriterState::kRuns);
+  EXPECT_EQ(temp_files::StateOfWriter(ended), temp_files::WriterState::kGone);
   const std::string pidOnly = ended.substr(0, ended.find('-'));
-  const std::string reused = running.substr(0, running.find('-')) + "-1";
+  // A writer whose folder is elsewhere (another temporary folder, another mount namespace).
+  const std::string unseen = "1-1";
+  EXPECT_EQ(temp_files::StateOfWriter(unseen), temp_files::WriterState::kUnknown);
   for (const std::string& name : {"scan.pdf." + ended + "-123456.part", "scan_002.tif." + ended + "-000001.part",
-                                  "a.b." + ended + "-999999.part", std::string("old.pdf.123456.part")})
+                                  "a.b." + ended + "-999999.part", std::string("old.pdf.123456.part"),
+                                  "old.pdf." + unseen + "-123456.part"})
     dir.Write(name, "half");
-  // An unstamped name of an older version goes once it has not changed for a day.
+  // Unstamped names of an older version, and those of a writer that cannot be looked at, go
+  // once they have not changed for a day.
   const struct timespec twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("old.pdf.123456.part").c_str(), twoDaysAgo, 0), 0);
-  // A process id that came back for another process counts as ended.
-  dir.Write("reused.pdf." + reused + "-123456.part", "half");
+  for (const std::string& name : {std::string("old.pdf.123456.part"), "old.pdf." + unseen + "-123456.part"})
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), twoDaysAgo, 0), 0);
   const std::set<std::string> kept = {"scan.pdf",
+                                      "tmp",
                                       "running.pdf." + running + "-123456.part",
                                       "recent.pdf.123456.part",
+                                      "recent.pdf." + unseen + "-123456.part",
                                       "scan.pdf." + pidOnly + "-12345.part",
                                       "scan.pdf." + ended + "-1234567x.part",
                                       "scan.pdf.12a456.part",
@@ -227,7 +238,7 @@ TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
                                       "link." + ended + "-123456.part",
                                       "dir." + ended + "-123456.part"};
   for (const std::string& name : kept)
-    if (!name.starts_with("link.") && !name.starts_with("dir.")) dir.Write(name, "mine");
+    if (!name.starts_with("link.") && !name.starts_with("dir.") && name != "tmp") dir.Write(name, "mine");
   const std::string outside = dir.Write("outside.txt", "keep");
   ASSERT_EQ(::symlink(outside.c_str(), dir.File("link." + ended + "-123456.part").c_str()), 0);
   ASSERT_EQ(::mkdir(dir.File("dir." + ended + "-123456.part").c_str(), 0700), 0);
@@ -245,12 +256,15 @@ TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
 TEST(ReplacingFile, LeavesAnotherUsersLeftoversAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   TempDir dir;
+  const std::string tmp = dir.File("tmp");
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+  WithTempFolder inTmp(tmp);
   const std::string ended = StampOfAnEndedProcess();
   const std::string theirs = dir.Write("theirs.pdf." + ended + "-123456.part", "half");
   dir.Write("mine.pdf." + ended + "-123456.part", "half");
   ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
   EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.path().string(), ".part"), 1);
-  EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"theirs.pdf." + ended + "-123456.part"});
+  EXPECT_EQ(Names(dir.path().string()), (std::set<std::string>{"theirs.pdf." + ended + "-123456.part", "tmp"}));
 }
 
 TEST(ReplacingFile, ATemporaryNameCarriesItsWriterAndNamesItsTarget) {
