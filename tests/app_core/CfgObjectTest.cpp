@@ -4,6 +4,7 @@
 #include "ResultCodes.h"
 #include "EnvGuard.h"
 #include "UserCfgFiles.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ class CfgObjectTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!m_prog.AddBrastel()) {
-      GTEST_SKIP() << "Brastel.so is not installed in " << QUILLON_DIST_DIR;
+      SKIP_WITHOUT_TOOL("Brastel.so is not installed in " << QUILLON_DIST_DIR);
     }
     ASSERT_TRUE(m_cfg.GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
     g_nCurrentButton = 1;

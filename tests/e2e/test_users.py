@@ -17,18 +17,9 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_quillon import Program, pdf_info, wait_until  # noqa: E402
+from test_quillon import Program, pdf_info, skip_without_tool, wait_until  # noqa: E402
 
 SETTINGS_NOTICE = "your settings are kept in the folder named below"
-
-
-def require(available, what):
-    """Skips a test that this machine cannot run; under CI the missing capability fails it."""
-    if available:
-        return
-    if os.environ.get("CI") == "true":
-        raise AssertionError(f"CI cannot run this test: {what}")
-    raise unittest.SkipTest(what)
 
 
 class OtherUser:
@@ -36,13 +27,18 @@ class OtherUser:
 
     def __init__(self):
         self.name = "quillon" + secrets.token_hex(3)
-        subprocess.run(["useradd", "--no-create-home", "--user-group", "--shell", "/bin/sh", self.name],
-                       check=True, capture_output=True)
+        self.account("useradd", "--no-create-home", "--user-group", "--shell", "/bin/sh", self.name)
         entry = pwd.getpwnam(self.name)
         self.uid, self.gid = entry.pw_uid, entry.pw_gid
 
     def remove(self):
-        subprocess.run(["userdel", self.name], check=True, capture_output=True)
+        self.account("userdel", self.name)
+
+    @staticmethod
+    def account(*command):
+        """Another test making or removing a user holds the user database's lock for a moment."""
+        wait_until(lambda: subprocess.run(command, capture_output=True).returncode == 0,
+                   what=" ".join(command))
 
     def become(self):
         """Run in a child before it starts a program: the child is this user from then on."""
@@ -91,7 +87,8 @@ class ProgramOfUser(Program):
 
 class UsersTest(unittest.TestCase):
     def setUp(self):
-        require(os.geteuid() == 0, "making a user and acting as one needs root")
+        if os.geteuid() != 0:
+            skip_without_tool(self, "making a user and acting as one needs root")
         self.folder = tempfile.TemporaryDirectory(prefix="quillon-users-", ignore_cleanup_errors=True)
         self.addCleanup(self.folder.cleanup)
         self.root = Path(self.folder.name)
@@ -116,17 +113,12 @@ class UsersTest(unittest.TestCase):
         shared.chmod(mode)
         return shared
 
-    @staticmethod
-    def wait_for_job_end(p, button, serial_after):
-        wait_until(lambda: p.job_setting(button, "nFileNameSN") == str(serial_after),
-                   what=f"button {button}'s job to be saved")
-
     def test_a_user_of_a_program_folder_installed_by_root_scans_with_settings_of_its_own(self):
         p = self.program_of_user("installed")
         p.start()
         p.ctl("load", *p.make_sheets(2))
         p.ctl("press", 1)
-        self.wait_for_job_end(p, 1, 3)
+        p.wait_for_job_end(1)
         self.assertEqual(len(p.outputs("jpg")), 2)
         for page in p.outputs("jpg"):
             self.assertEqual(page.stat().st_uid, self.user.uid)
@@ -140,7 +132,9 @@ class UsersTest(unittest.TestCase):
         p.output.close()
 
         p.start()
-        wait_until(p.idle, what="the second start")
+        p.ctl("load", *p.make_sheets(1, "again"))
+        p.ctl("press", 1)
+        p.wait_for_job_end(1, 2)
         self.assertEqual(p.terminate(), 0)
         self.assertNotIn(SETTINGS_NOTICE, p.printed(), "told once")
 
@@ -162,7 +156,7 @@ class UsersTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(1))
         p.ctl("press", 1)
-        self.wait_for_job_end(p, 1, 2)
+        p.wait_for_job_end(1)
         self.assertEqual(len(p.outputs("jpg")), 1, "the page went where the user's own job says")
         self.assertEqual(list(elsewhere.iterdir()), [])
         self.assertEqual(p.user_folder.stat().st_uid, self.user.uid)
@@ -182,7 +176,7 @@ class UsersTest(unittest.TestCase):
         victim.start()
         victim.ctl("load", *victim.make_sheets(1))
         victim.ctl("press", 1)
-        wait_until(victim.opened_paths, what="the job's end, when it opens the folder")
+        victim.wait_for_job_end(1)
         outputs = [path for path in shared.iterdir() if not path.is_symlink()]
         self.assertEqual(len(outputs), 1, [path.name for path in shared.iterdir()])
         output = outputs[0].stat()
@@ -212,15 +206,15 @@ class UsersTest(unittest.TestCase):
         self.assertEqual(theirs.read_bytes(), b"half")
 
     def test_a_second_quillon_in_a_pid_namespace_of_its_own_leaves_a_running_jobs_pages(self):
-        require(subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "true"]).returncode == 0,
-                "PID namespaces (unshare --pid --fork --mount-proc)")
+        if subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "true"]).returncode != 0:
+            skip_without_tool(self, "PID namespaces (unshare --pid --fork --mount-proc)")
         first = self.program("first")
         first.edit_job(2, bContinuousScan=1)
         first.start()
         first.ctl("load", *first.make_sheets(2))
         first.ctl("press", 2)
         # At the continue question the job's pages wait in its private folder.
-        wait_until(lambda: "Scan more pages?" in first.printed(), what="the continue question")
+        first.wait_for_continue_question()
         wait_until(lambda: len(first.leftover_pages()) == 2, what="the pages in the private folder")
 
         # The second sees other process ids, and a runtime folder of its own, as a container's
@@ -241,7 +235,7 @@ class UsersTest(unittest.TestCase):
         self.assertEqual(list(second.pictures.glob("Recovered_*")), [])
 
         first.ctl("press", 2)  # go on: the empty feeder ends the job with its pages
-        self.wait_for_job_end(first, 2, 2)
+        first.wait_for_job_end(2)
         pdfs = first.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
         self.assertEqual(int(pdf_info(pdfs[0])["Pages"]), 2)
