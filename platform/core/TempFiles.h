@@ -44,6 +44,7 @@ class StaleTempFolders {
   };
   std::vector<Folder> m_folders;
 };
+// Clears the stale folders at once (StaleTempFolders().Remove()).
 int RemoveStaleTempFolders();
 
 enum class WriterState { kRuns, kGone, kUnknown };
