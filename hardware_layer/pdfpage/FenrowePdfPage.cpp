@@ -109,6 +109,11 @@ constexpr rlim_t kMaxLifeProcessorSeconds = (channel::kMaxProcessorSeconds + 2) 
 void LimitThisProcess() {
 #ifndef FENROWE_PDF_PAGE_SANITIZED
   Limit(RLIMIT_AS, channel::kMaxAddressSpace, channel::kMaxAddressSpace);
+  // Each page allocates its images' buffers anew: kept in the heap once freed, rather than
+  // mapped and unmapped each time, the next page finds them in memory instead of faulting them
+  // in again. The heap's bound holds all the same.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(channel::kMaxHeapBytes));
 #endif
   Limit(RLIMIT_CPU, channel::kMaxProcessorSeconds, kMaxLifeProcessorSeconds);
   Limit(RLIMIT_CORE, 0, 0);

@@ -476,7 +476,15 @@ TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory)
   }
 }
 
-TEST_F(BatchTest, AHostilePdfPageIsAnUnreadablePageWithinBoundedMemory) {
+// Under AddressSanitizer the page helpers go without their own allocation functions, and the
+// sanitizer bounds them far higher than a page may take.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHelpersAreBounded = false;
+#else
+constexpr bool kHelpersAreBounded = true;
+#endif
+
+TEST_F(BatchTest, HostilePdfPagesInFlightAreUnreadablePagesWithinBoundedMemory) {
   // The page helper's memory is bounded by its resident memory under ThreadSanitizer, whose
   // shadow makes that bound meaningless.
   if (!kResidentMemoryIsMeasured) GTEST_SKIP() << "resident memory is not measured in this build";
@@ -491,12 +499,39 @@ TEST_F(BatchTest, AHostilePdfPageIsAnUnreadablePageWithinBoundedMemory) {
       {"5 million nested saves", HostilePdf::NestedSaves},
       {"JPEG 2000 image of 10000 x 10000", HostilePdf::Jpeg2000},
       {"progressive JPEG of 16000 x 15000 under a line", HostilePdf::JpegUnderALine},
+      {"resources naming 2 million objects", HostilePdf::ManyResources},
+      {"cross-reference stream declaring 50 million objects", HostilePdf::HugeXrefStream},
   };
+  const std::string hostile = m_folder + "/hostile.pdf";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScanAnUnreadableSecondSheet({128, 128}, [&](const std::string& p) { WriteHostilePdf(p, c.kind); });
-    // The page stays in the feeder, with the one after it.
-    EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"sheet02", "sheet02.png"}));
+    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
+    WriteHostilePdf(hostile, c.kind);
+    // Four copies come first, so that all four pages in flight are hostile at once.
+    const std::vector<std::string> sheets = {"hostile1", "hostile2", "hostile3", "hostile4", "sheet01.png"};
+    for (int i = 0; i < 4; ++i) fs::create_hard_link(hostile, m_feeder + "/" + sheets[static_cast<std::size_t>(i)]);
+    fs::remove(hostile);
+    WritePng(m_feeder + "/sheet01.png", kA5Columns, kA5Rows, 128);
+    {
+      ProcessTreePeak peak;
+      ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
+      ASSERT_TRUE(ProcessTreePeak::WaitForNoChildren());
+      EXPECT_LT(PeakMegabytes(), 300);
+      if (kHelpersAreBounded) {
+        EXPECT_LT(peak.LargestChildMegabytes(), 300);
+        EXPECT_LT(peak.TogetherMegabytes(), 600);
+      }
+      std::printf("%s: largest helper %ld MB, all together %ld MB, %d helpers at once\n", c.what,
+                  peak.SampledChildMegabytes(), peak.TogetherMegabytes(), peak.MostChildren());
+    }
+    EXPECT_TRUE(Files().empty());
+    const auto reasons = CallbackLog::Instance().Events("bar0");
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].a, -21);
+    EXPECT_EQ(reasons[0].b, 1);
+    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+    // Every sheet stays in the feeder.
+    EXPECT_EQ(FeederFiles(), sheets);
   }
 }
 
