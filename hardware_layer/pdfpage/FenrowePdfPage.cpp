@@ -45,7 +45,11 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* memory);
 
 namespace {
-std::atomic<std::size_t> g_heapBytes{0};
+// Signed: a block that the C library allocated on its own (valloc, say) and that is freed here
+// counts down what was never counted up, and must not wrap to a heap past the bound.
+std::atomic<long long> g_heapBytes{0};
+
+long long UsableBytes(void* memory) { return static_cast<long long>(malloc_usable_size(memory)); }
 
 [[noreturn]] void OutOfMemory() {
   static const char kMessage[] = "fenrowe-pdfpage: the page needs more memory than a page may take\n";
@@ -54,12 +58,11 @@ std::atomic<std::size_t> g_heapBytes{0};
 }
 
 // Counts a block just allocated, in place of one of `given` bytes that a move gave back.
-void* Counted(void* memory, std::size_t given = 0) {
+void* Counted(void* memory, long long given = 0) {
   if (!memory) OutOfMemory();
-  // Unsigned arithmetic wraps, so a block that shrank is counted down just the same.
-  const std::size_t change = malloc_usable_size(memory) - given;
-  if (g_heapBytes.fetch_add(change, std::memory_order_relaxed) + change > fenrowe::pdf_page_channel::kMaxHeapBytes)
-    OutOfMemory();
+  const long long change = UsableBytes(memory) - given;
+  constexpr auto kBound = static_cast<long long>(fenrowe::pdf_page_channel::kMaxHeapBytes);
+  if (g_heapBytes.fetch_add(change, std::memory_order_relaxed) + change > kBound) OutOfMemory();
   return memory;
 }
 }  // namespace
@@ -67,11 +70,11 @@ void* Counted(void* memory, std::size_t given = 0) {
 void* malloc(std::size_t size) { return Counted(__libc_malloc(size)); }
 void* calloc(std::size_t count, std::size_t size) { return Counted(__libc_calloc(count, size)); }
 void free(void* memory) {
-  if (memory) g_heapBytes.fetch_sub(malloc_usable_size(memory), std::memory_order_relaxed);
+  if (memory) g_heapBytes.fetch_sub(UsableBytes(memory), std::memory_order_relaxed);
   __libc_free(memory);
 }
 void* realloc(void* memory, std::size_t size) {
-  const std::size_t given = memory ? malloc_usable_size(memory) : 0;
+  const long long given = memory ? UsableBytes(memory) : 0;
   if (size == 0) {
     // Shrinking to nothing frees the block and may give null.
     g_heapBytes.fetch_sub(given, std::memory_order_relaxed);
@@ -150,9 +153,8 @@ bool ReadRequest(channel::Request& request, std::string& path) {
       request.pathBytes > channel::kMaxPathBytes) {
     return false;
   }
-  const bool counting = request.ask == channel::Ask::PageCount;
-  if (!counting && ((request.ask != channel::Ask::Page && request.ask != channel::Ask::RenderedPage) || request.dpi <= 0))
-    return false;
+  const bool page = request.ask == channel::Ask::Page || request.ask == channel::Ask::RenderedPage;
+  if (request.ask != channel::Ask::PageCount && !(page && request.dpi > 0)) return false;
   path.assign(request.pathBytes, '\0');
   return ReadAll(path.data(), path.size()) && path.find('\0') == std::string::npos;
 }

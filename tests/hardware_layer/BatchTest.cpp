@@ -476,13 +476,15 @@ TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory)
   }
 }
 
-// Under AddressSanitizer the page helpers go without their own allocation functions, and the
-// sanitizer bounds them far higher than a page may take.
+// Under AddressSanitizer the page helpers go without their own allocation functions and the
+// sanitizer bounds each at a gigabyte, so one hostile page at a time is enough there; and what
+// the batch frees stays resident in its quarantine, so no peak there says what the code holds.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHelpersAreBounded = false;
+constexpr bool kPeaksAreMeaningful = false;
 #else
-constexpr bool kHelpersAreBounded = true;
+constexpr bool kPeaksAreMeaningful = kResidentMemoryIsMeasured;
 #endif
+constexpr int kHostileCopies = kPeaksAreMeaningful ? 4 : 1;
 
 TEST_F(BatchTest, HostilePdfPagesInFlightAreUnreadablePagesWithinBoundedMemory) {
   // The page helper's memory is bounded by its resident memory under ThreadSanitizer, whose
@@ -507,17 +509,21 @@ TEST_F(BatchTest, HostilePdfPagesInFlightAreUnreadablePagesWithinBoundedMemory) 
     SCOPED_TRACE(c.what);
     for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
     WriteHostilePdf(hostile, c.kind);
-    // Four copies come first, so that all four pages in flight are hostile at once.
-    const std::vector<std::string> sheets = {"hostile1", "hostile2", "hostile3", "hostile4", "sheet01.png"};
-    for (int i = 0; i < 4; ++i) fs::create_hard_link(hostile, m_feeder + "/" + sheets[static_cast<std::size_t>(i)]);
+    // The copies come first, so that all four pages in flight are hostile at once.
+    std::vector<std::string> sheets;
+    for (int i = 1; i <= kHostileCopies; ++i) {
+      sheets.push_back("hostile" + std::to_string(i));
+      fs::create_hard_link(hostile, m_feeder + "/" + sheets.back());
+    }
+    sheets.push_back("sheet01.png");
     fs::remove(hostile);
     WritePng(m_feeder + "/sheet01.png", kA5Columns, kA5Rows, 128);
     {
       ProcessTreePeak peak;
       ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
       ASSERT_TRUE(ProcessTreePeak::WaitForNoChildren());
-      EXPECT_LT(PeakMegabytes(), 300);
-      if (kHelpersAreBounded) {
+      if (kPeaksAreMeaningful) {
+        EXPECT_LT(PeakMegabytes(), 300);
         EXPECT_LT(peak.LargestChildMegabytes(), 300);
         EXPECT_LT(peak.TogetherMegabytes(), 600);
       }

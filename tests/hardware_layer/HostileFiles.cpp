@@ -194,6 +194,7 @@ void WritePackedPdfObjects(const std::string& path, std::vector<std::string> obj
 void WriteManyResourcesPdf(const std::string& path, const std::string& jpeg, int count) {
   std::ofstream out(path, std::ios::binary);
   std::vector<std::size_t> offsets;
+  offsets.reserve(static_cast<std::size_t>(count) + 8);
   const auto begin = [&](std::size_t number) {
     offsets.push_back(static_cast<std::size_t>(out.tellp()));
     out << number << " 0 obj\n";
