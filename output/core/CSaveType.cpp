@@ -18,7 +18,9 @@ void CSaveType::Save() {
   ConvertByFileFormat();
   ReportWriteFailure();
   QueueLeftoversWhileCancelPending();
-  switch (m_context.job.m_nScanTo) {
+  // Nothing leaves the machine before the keep-or-discard answer, nor after a discard.
+  if (CancelPending() && m_context.answerCancel && !m_context.answerCancel()) return;
+  switch (m_context.options.destination) {
     case kDestEmail:
       if (SendToEmail() == 0) ReportDestinationFailure(kMailFailedStatus, u"The e-mail was not sent.");
       break;
