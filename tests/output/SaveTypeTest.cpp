@@ -163,6 +163,28 @@ TEST_F(OutputStep, BmpAndPngPagesAreQueuedLikeEveryOutputDuringAPendingCancel) {
   EXPECT_EQ(deferred.Copy(), pages);
 }
 
+// Nothing leaves before the keep-or-discard answer of a cancelled job, and nothing after a discard.
+TEST_F(OutputStep, ACancelledJobDeliversOnlyAfterTheKeepAnswer) {
+  const ScanDestination destinations[] = {kDestEmail, kDestApplication};
+  for (const ScanDestination destination : destinations) {
+    for (const bool keep : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "destination " << destination << (keep ? " kept" : " discarded"));
+      hld.emailCalls = 0;
+      shell.started.clear();
+      deferred.SetCancelPending(true);
+      int delivered = -1;
+      context.answerCancel = [&] {
+        delivered = hld.emailCalls + static_cast<int>(shell.started.size());
+        deferred.SetCancelPending(false);
+        return keep;
+      };
+      Run(Job().Format(u"JPG").Destination(destination).Application("/bin/true").Build(), Pages({"rgb.jpg"}));
+      EXPECT_EQ(delivered, 0) << "asked before anything was delivered";
+      EXPECT_EQ(hld.emailCalls + static_cast<int>(shell.started.size()), keep ? 1 : 0);
+    }
+  }
+}
+
 // The discard answer deletes what the queue holds: every file the job left must be in it.
 TEST_F(OutputStep, DuringAPendingCancelEveryFileOfTheJobIsQueuedWhateverTheFormat) {
   const char* formats[] = {"JPG", "BMP", "PNG", "TIFF", "Multi-page TIFF", "PDF", "Multi-page PDF"};
