@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -253,6 +254,30 @@ TEST_F(BatchTest, CancelInTheMiddleEndsWithFalseAndKeepsTheRestInTheFeeder) {
   EXPECT_EQ(written, files.size());
   EXPECT_EQ(FeederFiles().size(), 20 - files.size());
   EXPECT_EQ(api.HavePaper(), 0);
+}
+
+// A paced feeder takes its sheets an interval apart, so a stop that another thread sends once
+// the first page is in meets a running batch, however long the stop takes to come.
+TEST_F(BatchTest, APacedFeederHoldsTheBatchForAStopFromOutside) {
+  WriteSettings({{"Feeder.SheetsPerMinute", "120"}});
+  Start("DS-360");
+  constexpr std::size_t kSheets = 10;
+  FillFeeder(std::vector<std::uint8_t>(kSheets, 128));
+  CallbackLog::Instance().Reset(m_output, "jpg");
+  ScanParam param = Param(kScanModeGray, kA5Width, kA5Height, 100);
+  ASSERT_EQ(api.SetImageParam(&param, 1), 0);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(api.Scan(), 0);
+  ASSERT_TRUE(CallbackLog::Instance().WaitFor("file"));
+  EXPECT_EQ(api.CancelScan(), 0);
+  ASSERT_TRUE(CallbackLog::Instance().WaitFor("end"));
+  EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+  const std::size_t scanned = Files().size();
+  EXPECT_GE(scanned, 1u);
+  EXPECT_LT(scanned, kSheets);
+  EXPECT_EQ(FeederFiles().size(), kSheets - scanned);
+  // The pace is a lower bound on the batch's time: n sheets took at least n - 1 intervals.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, (scanned - 1) * std::chrono::milliseconds(500));
 }
 
 TEST_F(BatchTest, ScanIsRefusedWhileABatchRunsAndWithoutParameters) {
