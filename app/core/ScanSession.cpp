@@ -29,6 +29,31 @@ constexpr Row kTable[] = {
     {S::kEnding, {A::kRefuse, A::kRefuse, A::kNothing, A::kNothing, A::kWaitForEnd}},
 };
 
+const char* EventName(SessionEvent event) {
+  switch (event) {
+    case SessionEvent::kPress: return "a press";
+    case SessionEvent::kScannerRequest: return "a scanner request";
+    case SessionEvent::kContinue: return "a continue";
+    case SessionEvent::kCancel: return "a cancel";
+    case SessionEvent::kExit: return "the exit";
+  }
+  return "?";
+}
+
+const char* ActionName(SessionAction action) {
+  switch (action) {
+    case A::kNothing: return "nothing";
+    case A::kStartJob: return "a new job";
+    case A::kStartNextBatch: return "the next batch";
+    case A::kConfirmContinue: return "the continue answer";
+    case A::kRefuse: return "a refusal";
+    case A::kCancelBatch: return "the batch's cancel";
+    case A::kAnswerQuestions: return "answers to the questions";
+    case A::kWaitForEnd: return "a wait for the job's end";
+  }
+  return "?";
+}
+
 bool HoldsPagesToKeep(const CScanJob& job) { return job.Options().continuous && !job.GetFiles().empty(); }
 
 }  // namespace
@@ -65,6 +90,8 @@ std::shared_ptr<CScanJob> ScanSession::Job() const {
 SessionAction ScanSession::Handle(SessionEvent event) {
   std::lock_guard lock(m_mutex);
   const SessionAction action = DecideSessionEvent(m_state, event);
+  LogLine(LOG_INFO, "ScanSession: %s while %s means %s", EventName(event), SessionStateName(m_state),
+          ActionName(action));
   if (action == A::kStartJob) m_state = S::kAskingBeforeScan;
   if (action == A::kCancelBatch && event == SessionEvent::kCancel && m_job != nullptr) {
     m_job->CancelBatch();
@@ -73,7 +100,6 @@ SessionAction ScanSession::Handle(SessionEvent event) {
       m_state = S::kCancelPending;
     }
   }
-  if (action == A::kRefuse) LogLine(LOG_INFO, "ScanSession: a press while %s is not taken", SessionStateName(m_state));
   return action;
 }
 

@@ -32,12 +32,11 @@ void CSaveType::Save() {
 
 void CSaveType::ConvertByFileFormat() {
   if (m_vecScanFiles.empty()) return;
-  const ButtonCfg& job = m_context.job;
   const OutputFormat format = m_context.options.format;
   switch (format) {
     case OutputFormat::kPdf:
     case OutputFormat::kMultiPdf:
-      if (!job.bOCRText) {
+      if (!m_context.options.ocrText) {
         SavePDF(format == OutputFormat::kMultiPdf);
       } else if (format == OutputFormat::kMultiPdf) {
         SaveMultiPageSearchablePDF();
@@ -75,7 +74,7 @@ int CSaveType::SendToEmail() {
 
 int CSaveType::OpenWithApplication() {
   const std::vector<std::u16string>& paths = m_vecOutFiles.empty() ? m_vecScanFiles : m_vecOutFiles;
-  const std::u16string application = m_context.job.szApplication;
+  const std::u16string& application = m_context.options.application;
   if (application.empty()) {
     LogLine(LOG_WARN, "CSaveType::OpenWithApplication, no application set");
     return 0;
@@ -103,7 +102,7 @@ bool CSaveType::CancelPending() const { return m_context.deferred != nullptr && 
 void CSaveType::OpenUnlessCancelPending(const std::u16string& path) {
   if (CancelPending()) {
     m_context.deferred->Add(path);
-  } else if (m_context.job.bOpenImage) {
+  } else if (m_context.options.openImage) {
     m_context.shell.OpenFile(path);
   }
 }

@@ -121,7 +121,7 @@ TEST_F(OutputStep, TheHandOffEmptiesTheListAndMarksOcrJobs) {
   const Paths copy = pages;
   ProcessScannedFiles(pages, context);
   EXPECT_TRUE(pages.empty());
-  EXPECT_EQ(job.bOCRText, 1);
+  EXPECT_TRUE(options.ocrText) << "the OCR destination settles on a text layer";
   EXPECT_TRUE(AllExist(copy)) << "without an OCR engine the pages stay as they are";
   EXPECT_TRUE(log.Contains("ConvertToFile failed, result=-95"));
 }
