@@ -422,14 +422,18 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(int(pdf_info(cups.output_of("Office"))["Pages"]), 3)
         self.assertIn("Orbelin", cups.page_log())
 
-    def cancel_continuous_job_mid_batch(self, button, sheets=8, **settings):
-        """Starts a continuous job of button on the terminal, cancels it from the scanner while its
-        batch runs and waits for the keep-or-discard question; returns the end to type into."""
+    def cancel_continuous_job_mid_batch(self, button, sheets=8, before=None, **settings):
+        """Starts a continuous job of button on the terminal (after running before, when given),
+        cancels it from the scanner while its batch runs and waits for the keep-or-discard
+        question; returns the end to type into."""
         p = self.program
         p.edit_preference(bEnableDirectScan=1)
         p.edit_job(button, bContinuousScan=1, nScanResolution=600, **settings)
         typing = p.start_on_terminal()
         self.addCleanup(os.close, typing)
+        if before is not None:
+            before()
+            p.ctl("empty")
         p.ctl("load", *p.make_sheets(sheets, "cancelled"))
         p.ctl("press", button)
         wait_until(lambda: "page 1 written" in p.log(), what="the batch's first page")
@@ -446,14 +450,12 @@ class QuillonTest(unittest.TestCase):
         wait_until(lambda: p.outputs("pdf") and p.idle(), what="the second job's PDF")
 
     def test_discarding_a_cancelled_job_deletes_its_files_alone(self):
-        # A second job runs while the question is open; No deletes the cancelled job's pages
-        # and leaves the second job's PDF.
+        # A job made its PDF before; No deletes the cancelled job's pages and leaves that PDF.
         p = self.program
         p.edit_job(2, bContinuousScan=0)
-        typing = self.cancel_continuous_job_mid_batch(1)
+        typing = self.cancel_continuous_job_mid_batch(1, before=lambda: self.run_pdf_job_meanwhile(2))
         cancelled = p.outputs("jpg")
         self.assertTrue(cancelled, "the cancelled batch wrote pages")
-        self.run_pdf_job_meanwhile(2)
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
         os.write(typing, b"2\n")
@@ -469,9 +471,14 @@ class QuillonTest(unittest.TestCase):
         p.edit_job(2, bContinuousScan=0, szFileNameTemplate="Receipt", bOverWrite=0)
         typing = self.cancel_continuous_job_mid_batch(1, szFileFormat="PDF", szOCRLanguage="English",
                                                       szFileNameTemplate="Receipt", bOverWrite=0)
-        self.run_pdf_job_meanwhile(2)
-        self.assertEqual([pdf.name for pdf in p.outputs("pdf")], ["Receipt_001.pdf"])
+        # No job starts while the question is open; the next one runs while the held-back
+        # output is made.
         os.write(typing, b"1\n")
+        wait_until(lambda: "EndScanSession: job of button 1 ended" in p.log(), what="the kept job's end")
+        p.ctl("empty")
+        p.ctl("load", *p.make_sheets(2, "meanwhile"))
+        p.ctl("press", 2)
+        wait_until((p.pictures / "Receipt_001.pdf").exists, what="the next job's PDF")
         receipt = p.pictures / "Receipt.pdf"
         wait_until(receipt.exists, timeout=400, what="the deferred OCR run's output")
         wait_until(lambda: p.leftover_pages() == [], timeout=60, what="the kept pages to go into it")
