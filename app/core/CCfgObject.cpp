@@ -71,10 +71,9 @@ void CCfgObject::FreeTexts() {
   m_vecReplacedTexts.clear();
 }
 
-int CCfgObject::ReadButtonJob(int nButton, ButtonCfg* record) {
+int CCfgObject::ReadButtonJob(int nButton, const JobLimits& limits, ButtonCfg* record) {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
   const std::string defaults = GetMyCfgFilePathByType(CFG_FILE_DEF_BUTTON, nButton);
-  const JobLimits limits = CurrentJobLimits();
   std::string keptAs;
   int result;
   {

@@ -43,7 +43,8 @@ class CCfgObject : public CCfgDllHelper {
   // caller that asked: nothing else holds it. A user's file that is there but cannot be read
   // is kept aside, replaced by the shipped default and told as STATUS_JOB_FILE_DAMAGED; the
   // default job is then the result. Settings out of range take the default job's (logged).
-  int ReadButtonJob(int nButton, ButtonCfg* record);
+  // limits: the scanner model's, as far as the hardware layer can tell.
+  int ReadButtonJob(int nButton, const JobLimits& limits, ButtonCfg* record);
   // For a window that edits a job record of its own. Reading loads the file at path into the library's job cache
   // and fills *record with destination nScanTo of it, or with the file's own destination when
   // nScanTo is -1. Writing first reads sourcePath into the cache again and then stores record

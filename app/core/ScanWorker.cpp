@@ -29,6 +29,14 @@ void EnsureButtonJobFile(int nButton) {
   if (error) LogLine(LOG_ERROR, "job file %s not copied from %s", user.c_str(), shipped.c_str());
 }
 
+// The limits of the scanner model in use, as far as the hardware layer can tell now.
+JobLimits LimitsOf(CHLDObject& hld) {
+  JobLimits limits;
+  int count = 0;
+  if (hld.GetPaperSizeCount(&count) == 0 && count > 0) limits.paperSizeCount = count;
+  return limits;
+}
+
 void SelectJobSource(CHLDObject& hld, const CScanJob& job) {
   int count = -1;
   hld.GetScanSourceCount(&count);
@@ -45,7 +53,7 @@ std::optional<JobSettings> ReadJobSettings(int nButton) {
   EnsureButtonJobFile(nButton);
   JobSettings settings;
   settings.nButton = nButton;
-  if (const int result = CCfgObject::GetInstance()->ReadButtonJob(nButton - 1, &settings.record); result != 0) {
+  if (const int result = CCfgObject::GetInstance()->ReadButtonJob(nButton - 1, LimitsOf(*g_pHLDObject), &settings.record); result != 0) {
     LogLine(LOG_ERROR, "job of button %d not read (%d)", nButton, result);
     return std::nullopt;
   }

@@ -36,7 +36,7 @@ TEST(CfgObjectWithoutLibrary, EveryOperationAnswersMinus99) {
   ProgramFolder prog;
   CCfgObject cfg;
   ButtonCfg job{};
-  EXPECT_EQ(cfg.ReadButtonJob(2, &job), CFG_ERR_NO_PROC);
+  EXPECT_EQ(cfg.ReadButtonJob(2, JobLimits{}, &job), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.EditJobFile(prog.Path("HKCfg/Button_0_Cfg_Def.xml"), 0, false, [](ButtonCfg&) {}), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.LoadPreference(), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.SavePreference(), CFG_ERR_NO_PROC);
@@ -76,7 +76,7 @@ class CfgObjectTest : public testing::Test {
 TEST_F(CfgObjectTest, ReadButtonJobReadsTheUsersJobOfThatButton) {
   m_prog.WriteJob("HKCfg/Button_2_Cfg_Def.xml", "Third", 4);
   ButtonCfg job{};
-  ASSERT_EQ(m_cfg.ReadButtonJob(2, &job), 0);
+  ASSERT_EQ(m_cfg.ReadButtonJob(2, JobLimits{}, &job), 0);
   EXPECT_EQ(job.m_nScanTo, 4);
   EXPECT_EQ(Text(job.szJobName), u"Third-4");
   EXPECT_EQ(job.nScanResolution, 104);
@@ -86,13 +86,13 @@ TEST_F(CfgObjectTest, ReadButtonJobOfAMissingFileFails) {
   GetMyCfgFilePathByType(CFG_FILE_BUTTON, 1);
   fs::remove(UserFile("Button_1_Cfg.xml"));
   ButtonCfg job{};
-  EXPECT_EQ(m_cfg.ReadButtonJob(1, &job), result::kCfgNotParsed);
+  EXPECT_EQ(m_cfg.ReadButtonJob(1, JobLimits{}, &job), result::kCfgNotParsed);
 }
 
 TEST_F(CfgObjectTest, SavedJobComesBackAndTheDefaultStaysAsShipped) {
   const std::string shipped = ReadFile(m_prog.Path("HKCfg/Button_0_Cfg_Def.xml"));
   ButtonCfg job{};
-  ASSERT_EQ(m_cfg.ReadButtonJob(0, &job), 0);
+  ASSERT_EQ(m_cfg.ReadButtonJob(0, JobLimits{}, &job), 0);
   const std::u16string folder = u"/home/u/\u626b\u63cf";
   ASSERT_EQ(m_cfg.EditJobFile(GetMyCfgFilePathByType(CFG_FILE_BUTTON, 0), job.m_nScanTo, false,
                               [&](ButtonCfg& stored) {
@@ -105,7 +105,7 @@ TEST_F(CfgObjectTest, SavedJobComesBackAndTheDefaultStaysAsShipped) {
   CCfgObject other;
   ASSERT_TRUE(other.GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
   ButtonCfg read{};
-  ASSERT_EQ(other.ReadButtonJob(0, &read), 0);
+  ASSERT_EQ(other.ReadButtonJob(0, JobLimits{}, &read), 0);
   EXPECT_EQ(read.nScanResolution, 600);
   EXPECT_EQ(Text(read.szSaveFolder), folder);
   EXPECT_EQ(ReadFile(m_prog.Path("HKCfg/Button_0_Cfg_Def.xml")), shipped);

@@ -108,7 +108,7 @@ TEST_F(DamagedJobFile, IsKeptAsideNamedAndTheDefaultJobRuns) {
     c.make(path, good);
     const auto kind = fs::symlink_status(path).type();
     ButtonCfg job{};
-    ASSERT_EQ(m_cfg->ReadButtonJob(1, &job), 0);
+    ASSERT_EQ(m_cfg->ReadButtonJob(1, JobLimits{}, &job), 0);
     EXPECT_EQ(Text(job.szJobName), u"Default1-0");
     EXPECT_EQ(fs::symlink_status(path + ".damaged").type(), kind) << "kept aside as it was";
     EXPECT_EQ(ReadFile(path), ReadFile(m_prog.Path("HKCfg/Button_1_Cfg_Def.xml")));
@@ -124,7 +124,7 @@ TEST_F(DamagedJobFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
   for (const char* content : {"first", "second"}) {
     std::ofstream(path) << content;
     ButtonCfg job{};
-    ASSERT_EQ(m_cfg->ReadButtonJob(0, &job), 0);
+    ASSERT_EQ(m_cfg->ReadButtonJob(0, JobLimits{}, &job), 0);
   }
   EXPECT_EQ(ReadFile(path + ".damaged"), "first");
   EXPECT_EQ(ReadFile(path + ".damaged.1"), "second");
@@ -133,7 +133,7 @@ TEST_F(DamagedJobFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
 TEST_F(DamagedJobFile, AMissingFileIsNoDamage) {
   fs::remove(UserFile("Button_3_Cfg.xml"));
   ButtonCfg job{};
-  EXPECT_EQ(m_cfg->ReadButtonJob(3, &job), result::kCfgNotParsed);
+  EXPECT_EQ(m_cfg->ReadButtonJob(3, JobLimits{}, &job), result::kCfgNotParsed);
   EXPECT_TRUE(m_ui.notices.empty());
   EXPECT_FALSE(fs::exists(UserFile("Button_3_Cfg.xml.damaged")));
 }
@@ -151,7 +151,7 @@ TEST_F(DamagedJobFile, OutOfRangeSettingsTakeTheDefaultsAndTheFileKeepsTheRest) 
   const std::string path = UserFile("Button_0_Cfg.xml");
   std::ofstream(path) << text;
   ButtonCfg job{};
-  ASSERT_EQ(m_cfg->ReadButtonJob(0, &job), 0);
+  ASSERT_EQ(m_cfg->ReadButtonJob(0, JobLimits{}, &job), 0);
   EXPECT_EQ(Text(job.szJobName), u"Mine-2");
   EXPECT_EQ(job.nScanSize, 0);
   EXPECT_EQ(Text(job.szFileNameTemplate), u"0");

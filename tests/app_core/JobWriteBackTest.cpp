@@ -23,7 +23,7 @@ class JobWriteBack : public testing::Test {
 
   void SetStoredSerial(int serial) {
     ButtonCfg record{};
-    ASSERT_EQ(CCfgObject::GetInstance()->ReadButtonJob(0, &record), 0);
+    ASSERT_EQ(CCfgObject::GetInstance()->ReadButtonJob(0, JobLimits{}, &record), 0);
     ASSERT_EQ(CCfgObject::GetInstance()->EditJobFile(m_path, record.m_nScanTo, false,
                                                      [&](ButtonCfg& stored) { stored.nFileNameSN = serial; }),
               0);
@@ -31,7 +31,7 @@ class JobWriteBack : public testing::Test {
 
   int StoredSerial() {
     ButtonCfg record{};
-    EXPECT_EQ(CCfgObject::GetInstance()->ReadButtonJob(0, &record), 0);
+    EXPECT_EQ(CCfgObject::GetInstance()->ReadButtonJob(0, JobLimits{}, &record), 0);
     return record.nFileNameSN;
   }
 
@@ -57,7 +57,7 @@ TEST_F(JobWriteBack, TheSerialGoesBackOnlyWhenTheJobAdvancedItAndTheFileStillHol
     SCOPED_TRACE(c.name);
     SetStoredSerial(5);
     ButtonCfg record{};
-    ASSERT_EQ(CCfgObject::GetInstance()->ReadButtonJob(0, &record), 0);
+    ASSERT_EQ(CCfgObject::GetInstance()->ReadButtonJob(0, JobLimits{}, &record), 0);
     CScanJob job(m_hld.m_HardwareLayerPort, m_hld.m_Shell, JobOptions{}, record, 1);
     job.UpdateRecord([&](ButtonCfg& own) { own.nFileNameSN = c.advancedTo; });
     if (c.setMeanwhile != kUntouched) SetStoredSerial(c.setMeanwhile);

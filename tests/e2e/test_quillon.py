@@ -435,8 +435,9 @@ class QuillonTest(unittest.TestCase):
             before()
             p.ctl("empty")
         p.ctl("load", *p.make_sheets(sheets, "cancelled"))
+        first_pages = p.log().count("page 1 written")
         p.ctl("press", button)
-        wait_until(lambda: "page 1 written" in p.log(), what="the batch's first page")
+        wait_until(lambda: p.log().count("page 1 written") > first_pages, what="the batch's first page")
         p.ctl("cancel")
         wait_until(lambda: p.asked("keep the pages scanned so far") == 1 and "Type the number" in p.printed(),
                    what="the keep-or-discard question")
