@@ -91,6 +91,7 @@ void KeepCancelledPages(CScanJob& job) {
   const std::vector<std::u16string> outputs = deferred.Take();
   deferred.TakeAll();
   if (run) {
+    job.NoteDeferredOcrOutput(run->output);
     GetDeferredOcrThread().Start(std::move(*run), *COCRObject::GetInstance(), GetOcrStatus(), job.Shell());
     return;
   }
@@ -104,6 +105,9 @@ void KeepCancelledPages(CScanJob& job) {
 // Only this job's files go on a discard.
 bool AnswerCancelledJob(CScanJob& job) {
   if (!job.Deferred().CancelPending()) return true;
+  // No batch runs while the question waits: the poll hears presses again, for the session to
+  // refuse.
+  g_bScanRunning = false;
   ScanUiPort* ui = GetScanUiPort();
   const bool keep = ui == nullptr || ui->AskKeepPages();
   if (keep) {
@@ -268,7 +272,9 @@ int EndScanSession(const std::shared_ptr<CScanJob>& job) {
   if (session != nullptr && session->JobEnded(job)) g_bScanRunning = false;
   // An output held back for the keep answer keeps its name until it is written or dropped.
   std::set<std::u16string> held;
-  if (std::u16string output = job->Deferred().HeldOcrOutput(); !output.empty()) held.insert(std::move(output));
+  for (std::u16string output : {job->Deferred().HeldOcrOutput(), job->DeferredOcrOutput()}) {
+    if (!output.empty()) held.insert(std::move(output));
+  }
   GetFileNamer()->ForgetJobNames(job.get(), held);
   if (const int saved = SaveJobButtonCfg(job->Button(), *job); saved != 0) {
     LogLine(LOG_ERROR, "EndScanSession: job of button %d not saved (%d)", job->Button(), saved);

@@ -9,7 +9,8 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_quillon import Program, QuillonTest, wait_until  # noqa: E402
+import test_quillon  # noqa: E402
+from test_quillon import Program, wait_until  # noqa: E402
 
 REFUSED = "notice: The scan job in hand is not finished yet"
 KEEP_QUESTION = "keep the pages scanned so far"
@@ -23,7 +24,12 @@ def wait_for_jobs_ended(program, button, count):
     wait_until(lambda: jobs_ended(program, button) >= count, what=f"{count} jobs of button {button} to end")
 
 
-class SessionTest(QuillonTest):
+class SessionTest(unittest.TestCase):
+    # The main suite's fixture and checks; its tests themselves stay in its own file.
+    setUp = test_quillon.QuillonTest.setUp
+    tearDown = test_quillon.QuillonTest.tearDown
+    assert_pdf_pages = test_quillon.QuillonTest.assert_pdf_pages
+
     def start_on_terminal(self, program):
         typing = program.start_on_terminal()
         self.addCleanup(os.close, typing)
