@@ -16,14 +16,6 @@ REFUSED = "notice: The scan job in hand is not finished yet"
 KEEP_QUESTION = "keep the pages scanned so far"
 
 
-def jobs_ended(program, button):
-    return program.log().count(f"EndScanSession: job of button {button} ended")
-
-
-def wait_for_jobs_ended(program, button, count):
-    wait_until(lambda: jobs_ended(program, button) >= count, what=f"{count} jobs of button {button} to end")
-
-
 class SessionTest(unittest.TestCase):
     # The main suite's fixture and checks; its tests themselves stay in its own file.
     setUp = test_quillon.QuillonTest.setUp
@@ -69,11 +61,11 @@ class SessionTest(unittest.TestCase):
         p.ctl("scan")  # the scanner's own request, for button 2, while button 1's job asks
         wait_until(lambda: REFUSED in p.log(), what="the request to be refused")
         self.answer(p, typing, 1)
-        wait_for_jobs_ended(p, 1, 1)
+        p.wait_for_job_end(1, 1)
         self.assertEqual(len(sorted(one.glob("*.jpg"))), 2)
         self.assertFalse(two.exists() and any(two.iterdir()), "nothing of button 2 was made")
         self.assertEqual(p.job_setting(2, "nFileNameSN"), serial_two)
-        self.assertEqual(jobs_ended(p, 2), 0)
+        self.assertEqual(p.jobs_ended(2), 0)
         self.assertEqual(p.asked("2) Don't scan"), 1)
 
     def test_a_press_while_a_cancelled_job_is_asked_about_answers_nothing_and_starts_nothing(self):
@@ -93,13 +85,13 @@ class SessionTest(unittest.TestCase):
         self.assertNotIn("question answered", p.log())
         self.assertEqual(p.log().count("batch started"), 1)
         self.answer(p, typing, 2)  # discard: only the cancelled job's pages go
-        wait_for_jobs_ended(p, 1, 1)
+        p.wait_for_job_end(1, 1)
         self.assertEqual(p.outputs("jpg"), [])
         # Now the press starts button 2's own job, whose continue question is its own.
         p.ctl("press", 2)
         self.wait_for_question(p, "3) Finish")
         self.answer(p, typing, 3)
-        wait_for_jobs_ended(p, 2, 1)
+        p.wait_for_job_end(2, 1)
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
         self.assert_pdf_pages(pdfs[0], 1)
@@ -125,7 +117,7 @@ class SessionTest(unittest.TestCase):
                     wait_until(lambda: p.log().count("batch started") == 2, what="the second batch")
                     self.wait_for_question(p, "3) Finish", count=2)
                 self.answer(p, typing, 3)
-                wait_for_jobs_ended(p, 2, 1)
+                p.wait_for_job_end(2, 1)
                 self.assertEqual(p.asked(KEEP_QUESTION), 0)
                 pdfs = p.outputs("pdf")
                 self.assertEqual(len(pdfs), 1)
@@ -149,7 +141,7 @@ class SessionTest(unittest.TestCase):
                 self.cancel_mid_batch(p, 3)
                 self.assertFalse(mailed.exists(), "a mail left before the answer")
                 self.answer(p, typing, answer)
-                wait_for_jobs_ended(p, 3, 1)
+                p.wait_for_job_end(3, 1)
                 def sent():
                     return mailed.read_text().splitlines() if mailed.exists() else []
                 if mails:

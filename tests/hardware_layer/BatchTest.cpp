@@ -16,6 +16,7 @@
 #include "FenroweLibrary.h"
 #include "HostileFiles.h"
 #include "ImageFiles.h"
+#include "MissingTool.h"
 
 namespace fs = std::filesystem;
 
@@ -303,7 +304,7 @@ TEST_F(BatchTest, AnEmptyFeederScansReadableSamplePagesWhenTheSettingsSaySo) {
   ASSERT_EQ(files.size(), 3u);
   const std::string tesseract = "/usr/bin/tesseract";
   struct stat info {};
-  if (stat(tesseract.c_str(), &info) != 0) GTEST_SKIP() << "no tesseract to read the page";
+  if (stat(tesseract.c_str(), &info) != 0) SKIP_WITHOUT_TOOL("no tesseract to read the page");
   // Without a limit OpenMP makes tesseract crawl on a busy machine.
   setenv("OMP_THREAD_LIMIT", "1", 1);
   int status = 0;
@@ -352,7 +353,7 @@ TEST_F(BatchTest, AResolutionAboveTheModelsMaximumIsScannedAtTheMaximum) {
 
 TEST_F(BatchTest, APdfPageInTheFeederIsScannedLikePaper) {
   struct stat info {};
-  if (stat("/usr/bin/img2pdf", &info) != 0) GTEST_SKIP() << "img2pdf not installed";
+  if (stat("/usr/bin/img2pdf", &info) != 0) SKIP_WITHOUT_TOOL("img2pdf not installed");
   Start("DS-360");
   // img2pdf gives the page the image's size at its resolution: A5 at 100 dpi.
   WritePng(m_folder + "/a5.png", kA5Columns, kA5Rows, 70);
@@ -704,7 +705,7 @@ TEST_F(BatchTest, TheBlankBackOfAnOddLastSheetIsTheSizeOfItsFront) {
 
 TEST_F(BatchTest, ATiffPageIsReadWithItsResolution) {
   struct stat info {};
-  if (stat("/usr/bin/convert", &info) != 0) GTEST_SKIP() << "ImageMagick not installed";
+  if (stat("/usr/bin/convert", &info) != 0) SKIP_WITHOUT_TOOL("ImageMagick not installed");
   Start("DS-360");
   WritePng(m_folder + "/inch.png", 300, 300, 255, {{0, 0, 150, 0, 0, 0}});
   const std::string command =
