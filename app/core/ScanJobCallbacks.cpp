@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,7 +24,6 @@
 
 namespace {
 
-std::atomic<uint64_t> g_nBatchEnds{0};
 // Why the running batch failed, as the hardware layer said just before its end (0: no word),
 // and the page of the batch it failed on (0: none named).
 std::atomic<int> g_nBatchError{0};
@@ -203,15 +201,13 @@ void OnScanEndCallback(bool bOK) {
   const std::shared_ptr<CScanJob> job = CurrentScanJob();
   if (job == nullptr) {
     LogLine(LOG_ERROR, "OnScanEndCallback: no job runs");
-    ++g_nBatchEnds;
     return;
   }
   if (!bOK && !job->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, job->GetFiles().size());
   const bool goOn = !(bOK && g_bScanRunning && job->Options().continuous) || AskContinueAfterBatch(job);
+  // Every road clears the batch flag itself; clearing it here again could wipe out the flag
+  // of the next batch that a continue answer has started meanwhile.
   if (goOn) FinishScanJob(job, true);
-  // Every road has cleared the batch flag already; clearing it here again could wipe out the
-  // flag of the next batch that a continue answer has started meanwhile.
-  ++g_nBatchEnds;
 }
 
 void OnAutoScanCallback(int nEvent) {
@@ -287,7 +283,5 @@ int EndScanSession(const std::shared_ptr<CScanJob>& job) {
   LogLine(LOG_INFO, "EndScanSession: job of button %d ended", job->Button());
   return 1;
 }
-
-uint64_t GetBatchEndCount() { return g_nBatchEnds.load(); }
 
 bool IsBatchEndRunning() { return g_nEndStepsRunning.load() > 0; }

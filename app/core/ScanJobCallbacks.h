@@ -6,7 +6,6 @@
 // answered on the UI thread), and the end of a batch runs the whole output step on its thread.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 class CScanJob;
@@ -41,7 +40,5 @@ void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder);
 // saved meanwhile stay.
 int SaveJobButtonCfg(int nButton, const CScanJob& job);
 
-// Counts finished batch ends; a waiter notes the count, then waits for it to change.
-uint64_t GetBatchEndCount();
 // An end of a batch (its prompt, its output step) is under way on a callback thread.
 bool IsBatchEndRunning();
