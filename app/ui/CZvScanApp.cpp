@@ -96,13 +96,22 @@ bool InitHLDLog() {
   return result == 0;
 }
 
+// A name that is not UTF-8 names no model the settings could store or the layer could open: it
+// is passed over, as is an entry the listing cannot read.
 std::vector<std::u16string> ListModelFolders(const std::u16string& folder) {
   std::vector<std::u16string> models;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder), error)) {
-    const std::u16string name = entry.path().filename().u16string();
+  for (std::filesystem::directory_iterator entry(std::filesystem::path(folder), error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::u16string name;
+    try {
+      name = entry->path().filename().u16string();
+    } catch (const std::exception&) {
+      LogLine(LOG_WARN, "CZvScanApp: a model folder whose name is not UTF-8 is passed over");
+      continue;
+    }
     std::error_code typeError;
-    if (!name.empty() && name[0] != u'.' && entry.is_directory(typeError)) models.push_back(name);
+    if (!name.empty() && name[0] != u'.' && entry->is_directory(typeError)) models.push_back(name);
   }
   return models;
 }
