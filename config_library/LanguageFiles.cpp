@@ -24,8 +24,7 @@ const char* LanguageFileName(int languageId) {
   return kFallbackFile;
 }
 
-// A language file is read whole, so a folder, a FIFO or an oversized file is passed over like
-// a missing one.
+// A folder, a FIFO or a file too large to read is passed over like a missing one.
 bool IsUsableLanguageFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
