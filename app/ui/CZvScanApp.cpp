@@ -14,6 +14,7 @@
 #include "platform/core/ProgramLog.h"
 #include "BuilderConfig.h"
 #include "app/core/BrastelStartup.h"
+#include "app/core/LanguageFileNotice.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
@@ -255,6 +256,14 @@ void CZvScanApp::RemoveTempFolders(bool atStart) {
     LogLine(LOG_WARN, "CZvScanApp: the temporary folder %s is kept: it holds pages", kept.c_str());
 }
 
+// Its own texts may be the ones that are missing: the notice is one of the program's few
+// English messages, shown once a start rather than at each showing of the panel.
+void CZvScanApp::TellLanguageFileProblem() {
+  const int language = CCfgObject::GetInstance()->GetPreference().nOSDLanguage;
+  if (const std::u16string notice = LanguageFileNotice(language, GetBrastelFolderA()); !notice.empty())
+    m_pBridge->ShowNotice(notice);
+}
+
 bool CZvScanApp::InitInstance() {
   // Headless, the boxes of the start (a library or the models missing) are printed and
   // answered at once instead of waiting for a click nobody can give.
@@ -280,6 +289,7 @@ bool CZvScanApp::InitInstance() {
   CreateWindows();
   // Told once the windows can show it.
   if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_OUTPUT_FAILED, m_strStrandedNotice);
+  TellLanguageFileProblem();
   RunHost();
   FinishScanning();
   DestroyWindows();

@@ -46,6 +46,7 @@ class CZvScanApp {
   void ReportSecondInstance();
   void ReportNoInstanceLock();
   void RemoveTempFolders(bool atStart);
+  void TellLanguageFileProblem();
 
   std::unique_ptr<CInstanceLock> m_pInstanceLock;
   std::unique_ptr<CScannerStatusDlg> m_pStatusDlg;
