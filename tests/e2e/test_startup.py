@@ -79,17 +79,24 @@ def many_attributes(count):
 
 
 def model_listed_first(p, make):
-    """A model folder whose model.ini make() spoils, listed before the one good model, so that the
-    layer tries it first; its name, for the log line that says why it was passed over."""
+    """Model folders whose model.ini make() spoils, one of them listed before the one good model,
+    so that the layer tries it first (the program lists them as os.listdir does); its name, for
+    the log line that says why it was passed over."""
     models = p.dist / "HLD" / "MLD"
     shutil.rmtree(models / "FB-1200")
-    for n in range(9):
-        name = f"Hostile-{n}"
+    hostile = [f"Hostile-{n}" for n in range(9)]  # with the good one, as many as the layer is given
+    for name in hostile:
         shutil.copytree(models / "DS-360", models / name)
         make(models / name / "model.ini")
-        if os.listdir(models).index(name) < os.listdir(models).index("DS-360"):
-            return name
-    raise unittest.SkipTest("no model folder could be listed before the good one")
+    good = "DS-360"
+    for attempt in range(20):
+        listed = os.listdir(models)
+        first = min(hostile, key=listed.index)
+        if listed.index(first) < listed.index(good):
+            return first
+        (models / good).rename(models / f"Good-{attempt}")  # another name, another place in the listing
+        good = f"Good-{attempt}"
+    raise AssertionError("no spoilt model folder could be listed before the good one")
 
 
 def language(p, language_id, file, make):
@@ -110,11 +117,12 @@ class StartupTest(unittest.TestCase):
         self.addCleanup(p.close)
         return p
 
-    def run_one_job(self, p, suffix="jpg"):
+    def run_one_job(self, p):
         p.start()
         p.ctl("load", *p.make_sheets(1))
         p.ctl("press", 1)
-        wait_until(lambda: len(p.outputs(suffix)) == 1, what=f"the job's {suffix}")
+        p.wait_for_job_end(1)
+        self.assertEqual(len(p.outputs("jpg")), 1)
 
     def test_hostile_settings_files_leave_the_start_and_the_jobs_working(self):
         def pdf_job(p):
@@ -175,9 +183,10 @@ class StartupTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, START_SECONDS, "the start waited on the file")
                 p.ctl("load", *p.make_sheets(1))
                 p.ctl("press", 1)
-                wait_until(lambda: len(p.outputs(suffix)) == 1, what=f"the job's {suffix}")
+                p.wait_for_job_end(1)
+                self.assertEqual(len(p.outputs(suffix)), 1)
                 if logged:
-                    wait_until(lambda: logged in p.log(), what=f"the log line: {logged}")
+                    self.assertIn(logged, p.log())
                 self.assertEqual(p.terminate(), 0)
 
     def test_a_damaged_job_file_is_named_kept_aside_and_the_default_job_runs(self):
