@@ -14,6 +14,7 @@
 #include "platform/core/ProgramLog.h"
 #include "BuilderConfig.h"
 #include "app/core/BrastelStartup.h"
+#include "app/core/LanguageFileNotice.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
@@ -96,13 +97,22 @@ bool InitHLDLog() {
   return result == 0;
 }
 
+// A name that is not UTF-8 names no model the settings could store or the layer could open: it
+// is passed over, as is an entry the listing cannot read.
 std::vector<std::u16string> ListModelFolders(const std::u16string& folder) {
   std::vector<std::u16string> models;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder), error)) {
-    const std::u16string name = entry.path().filename().u16string();
+  for (std::filesystem::directory_iterator entry(std::filesystem::path(folder), error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::u16string name;
+    try {
+      name = entry->path().filename().u16string();
+    } catch (const std::exception&) {
+      LogLine(LOG_WARN, "CZvScanApp: a model folder whose name is not UTF-8 is passed over");
+      continue;
+    }
     std::error_code typeError;
-    if (!name.empty() && name[0] != u'.' && entry.is_directory(typeError)) models.push_back(name);
+    if (!name.empty() && name[0] != u'.' && entry->is_directory(typeError)) models.push_back(name);
   }
   return models;
 }
@@ -248,6 +258,14 @@ void CZvScanApp::RemoveTempFolders(bool atStart) {
     LogLine(LOG_WARN, "CZvScanApp: the temporary folder %s is kept: it holds pages", kept.c_str());
 }
 
+// Its own texts may be the ones that are missing: the notice is one of the program's few
+// English messages, shown once a start rather than at each showing of the panel.
+void CZvScanApp::TellLanguageFileProblem() {
+  const int language = CCfgObject::GetInstance()->GetPreference().nOSDLanguage;
+  if (const std::u16string notice = LanguageFileNotice(language, GetBrastelFolderA()); !notice.empty())
+    m_pBridge->ShowNotice(notice);
+}
+
 bool CZvScanApp::InitInstance() {
   // Headless, the boxes of the start (a library or the models missing) are printed and
   // answered at once instead of waiting for a click nobody can give.
@@ -275,6 +293,7 @@ bool CZvScanApp::InitInstance() {
   if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_OUTPUT_FAILED, m_strStrandedNotice);
   if (const std::string settings = TakeSettingsFolderNotice(); !settings.empty())
     HandleStatusCode(STATUS_SETTINGS_ELSEWHERE, AnsiToWString(settings));
+  TellLanguageFileProblem();
   RunHost();
   FinishScanning();
   DestroyWindows();

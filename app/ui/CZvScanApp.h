@@ -47,6 +47,7 @@ class CZvScanApp {
   void ReportSecondInstance();
   void ReportNoInstanceLock();
   void RemoveTempFolders(bool atStart);
+  void TellLanguageFileProblem();
 
   std::unique_ptr<CInstanceLock> m_pInstanceLock;
   // Lives longer than every window and callback that reaches it.

@@ -1,9 +1,9 @@
 #include "device/ModelFile.h"
 
+#include "support/SmallFile.h"
 #include "support/TextTrim.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -158,11 +158,12 @@ class ModelParser {
 }  // namespace
 
 std::optional<ScannerModel> ModelFile::Read(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path;
+  const SmallFile file = ReadSmallFile(path);
+  if (file.result != SmallFileResult::kRead) {
+    error = file.problem.empty() ? "cannot open " + path : file.problem;
     return std::nullopt;
   }
+  std::istringstream in(file.text);
   ScannerModel model;
   ModelParser parser(model, error);
   std::string raw;
