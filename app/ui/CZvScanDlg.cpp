@@ -275,6 +275,10 @@ bool CZvScanDlg::eventFilter(QObject* watched, QEvent* event) {
 void CZvScanDlg::HideHover() { m_pShowPicDlg->hide(); }
 
 void CZvScanDlg::OnBnClickedCancel() {
+  if (m_hostCalls.closePanel) {
+    m_hostCalls.closePanel();
+    return;
+  }
   if (QWidget* host = parentWidget()) host->hide();
   hide();
 }
