@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Quillon on a real X server, as a person meets it: Xvfb with a window manager (openbox) and a
+tray host (trayer), driven with the mouse and keyboard through xdotool and judged from the screen
+(the window tree, the window manager's stacking and state, screenshots of the root window), since
+an offscreen grab has no stacking and no focus. Without a display at all the program runs headless."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from test_quillon import WAIT_SECONDS, Program, wait_until  # noqa: E402
+
+X_TOOLS = ("Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "import", "convert")
+SCREEN = (1280, 800)
+PANEL_TITLE = "ViRivi112311r2"
+# The status window's title follows what it is doing: it is found by its size.
+STATUS_SIZE = (360, 150)
+PROMPT_SIZE = (546, 205)
+# Where the panel's four job buttons lie in it (59 x 59 each), and the status window's Cancel.
+JOB_BUTTONS = [(38 + 110 * i, 77) for i in range(4)]
+JOB_BUTTON_SIDE = 59
+PANEL_EXIT = (461 - 31 + 7, 5 + 7)
+STATUS_CANCEL = (STATUS_SIZE[0] - 60, STATUS_SIZE[1] - 49)
+# A line of `xwininfo -root -tree`: id, name, class, size, place in the parent, place on the root.
+TREE_LINE = re.compile(r'(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)): \((.*?)\)\s+(\d+)x(\d+)'
+                       r'\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
+
+
+class Window:
+    def __init__(self, match):
+        self.id = match.group(1)
+        self.name = match.group(2) or ""
+        self.wm_class = match.group(3)
+        self.width, self.height = int(match.group(4)), int(match.group(5))
+        self.x, self.y = int(match.group(6)), int(match.group(7))
+
+    @property
+    def size(self):
+        return self.width, self.height
+
+
+class Desktop:
+    """One X server of its own, with openbox and trayer when asked; each stopped by its own PID."""
+
+    def __init__(self, home: Path, window_manager=True, tray_host=True):
+        self.home = home
+        self.processes = []
+        self.display = self.start_server()
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=str(home))
+        self.env.pop("WAYLAND_DISPLAY", None)
+        if window_manager:
+            self.spawn(["openbox", "--sm-disable"])
+            wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                       what="the window manager")
+        if tray_host:
+            self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                        "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "false"])
+            wait_until(lambda: any(w.name == "panel" and self.viewable(w) for w in self.windows()),
+                       what="the tray host's panel")
+
+    def start_server(self):
+        reading, writing = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(writing), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                    "-nolisten", "tcp"], pass_fds=(writing,))
+        os.close(writing)
+        with os.fdopen(reading) as answer:
+            number = answer.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        return f":{number}"
+
+    def spawn(self, command, **options):
+        self.processes.append(subprocess.Popen(command, env=getattr(self, "env", None), stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL, **options))
+
+    def stop(self):
+        for process in reversed(self.processes):
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    # --- looking at the screen -----------------------------------------------------------------
+    def x(self, *command):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True).stdout
+
+    def windows(self):
+        return [Window(m) for m in TREE_LINE.finditer(self.x("xwininfo", "-root", "-tree"))]
+
+    def viewable(self, window):
+        return "IsViewable" in self.x("xwininfo", "-id", window.id)
+
+    def shown(self, name=None, size=None):
+        """The viewable window of that name and size (either may be left open), or None."""
+        for window in self.windows():
+            if name in (None, window.name) and size in (None, window.size) and self.viewable(window):
+                return window
+        return None
+
+    def iconic(self, window):
+        return "Iconic" in self.x("xprop", "-id", window.id, "WM_STATE")
+
+    def stacking(self):
+        """The managed windows, bottom to top, as the window manager stacks them."""
+        return re.findall(r"0x[0-9a-f]+", self.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING").split("#")[-1])
+
+    def screenshot(self, path: Path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", str(path)], env=self.env, check=True)
+        return path
+
+    @staticmethod
+    def blueness(shot: Path, x, y, width, height):
+        """How much bluer than red a part of a screenshot is on average (0 for grey or white)."""
+        out = subprocess.run(["convert", str(shot), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                              "-format", "%[fx:mean.b-mean.r]", "info:"], capture_output=True, text=True, check=True)
+        return float(out.stdout)
+
+    # --- acting as the user --------------------------------------------------------------------
+    def click(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.env, check=True)
+
+    def key(self, window, key):
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(int(window.id, 16)), "key", key],
+                       env=self.env, check=True)
+
+
+def tray_icon(desktop):
+    """Quillon's icon as the tray host shows it: a window of the program inside the host's panel."""
+    for window in desktop.windows():
+        if window.name == "Quillon" and window.size == (22, 22) and desktop.viewable(window):
+            return window
+    return None
+
+
+@unittest.skipUnless(all(shutil.which(tool) for tool in X_TOOLS), "needs " + ", ".join(X_TOOLS))
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="quillon-desktop-", ignore_cleanup_errors=True)
+        self.root = Path(self.folder.name)
+        self.program = Program(self.root / "program")
+        self.addCleanup(self.folder.cleanup)
+        self.addCleanup(self.program.close)
+        self.shots = 0
+
+    def on_desktop(self, **kinds):
+        desktop = Desktop(self.program.home, **kinds)
+        self.addCleanup(desktop.stop)
+        self.program.env["DISPLAY"] = desktop.display
+        self.program.env.pop("QT_QPA_PLATFORM", None)
+        self.desktop = desktop
+        return desktop
+
+    def shot(self, what):
+        self.shots += 1
+        return self.desktop.screenshot(self.root / f"{self.shots:02d}_{what}.png")
+
+    def wait_for_job_end(self, button, serial_after):
+        wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
+                   what=f"button {button}'s job to be saved")
+
+    def assert_panel_on_top(self, panel):
+        """The panel's job buttons are what the screen shows, not the backdrop's skin under them."""
+        stack = self.desktop.stacking()
+        host = [w.id for w in self.desktop.windows() if w.name == "Quillon" and w.size[0] == 474]
+        self.assertIn(panel.id, stack)
+        for backdrop in host:
+            if backdrop in stack:
+                self.assertGreater(stack.index(panel.id), stack.index(backdrop), "the panel is under its backdrop")
+        shot = self.shot("panel")
+        for left, top in JOB_BUTTONS:
+            self.assertGreater(Desktop.blueness(shot, panel.x + left, panel.y + top, JOB_BUTTON_SIDE, JOB_BUTTON_SIDE),
+                               0.05, f"no job button drawn on the screen at {left},{top} of the panel")
+
+    def assert_on_work_area(self, window):
+        self.assertGreaterEqual(window.x, 0)
+        self.assertGreaterEqual(window.y, 0)
+        self.assertLessEqual(window.x + window.width, SCREEN[0])
+        self.assertLessEqual(window.y + window.height, SCREEN[1])
+
+    def test_a_click_on_the_tray_icon_shows_the_panel_on_top_and_a_job_button_starts_its_job(self):
+        p = self.program
+        desktop = self.on_desktop()
+        p.start()
+        icon = wait_until(lambda: tray_icon(desktop), what="the tray icon")
+        self.assertIsNone(desktop.shown(PANEL_TITLE), "the panel shows before the icon is clicked")
+        p.ctl("load", *p.make_sheets(2))
+        desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
+        panel = wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
+        self.assert_on_work_area(panel)
+        wait_until(lambda: PANEL_TITLE in [w.name for w in desktop.windows() if w.id in desktop.stacking()],
+                   what="the window manager to take the panel")
+        self.assert_panel_on_top(panel)
+        left, top = JOB_BUTTONS[0]
+        desktop.click(panel.x + left + JOB_BUTTON_SIDE // 2, panel.y + top + JOB_BUTTON_SIDE // 2)
+        self.wait_for_job_end(1, 3)
+        self.assertEqual(len(p.outputs("jpg")), 2)
+
+    def test_the_status_window_stays_on_the_screen_from_the_first_page_of_a_batch_to_its_last(self):
+        p = self.program
+        desktop = self.on_desktop()
+        p.edit_job(1, bContinuousScan=0)
+        p.start()
+        wait_until(lambda: tray_icon(desktop), what="the tray icon")
+        sheets = 30
+        p.ctl("load", *p.make_sheets(sheets))
+        p.ctl("press", 1)
+        # Sampled between the first page and the last: the window never leaves the screen meanwhile.
+        seen, hidden = set(), set()
+        deadline = time.monotonic() + WAIT_SECONDS
+        while len(p.outputs("jpg")) < sheets and time.monotonic() < deadline:
+            pages = len(p.outputs("jpg"))
+            shown = desktop.shown(size=STATUS_SIZE) is not None
+            if 1 <= pages < sheets and len(p.outputs("jpg")) == pages:
+                (seen if shown else hidden).add(pages)
+        self.assertEqual(hidden, set(), f"the status window was off the screen after pages {sorted(hidden)}")
+        self.assertTrue(seen, "no page of the batch was seen with the status window")
+        self.wait_for_job_end(1, sheets + 1)
+        wait_until(lambda: desktop.shown(size=STATUS_SIZE) is None, what="the status window to go")
+
+    def test_the_status_windows_cancel_in_a_batch_asks_whether_to_keep_the_pages(self):
+        p = self.program
+        desktop = self.on_desktop()
+        p.edit_job(1, bContinuousScan=1, nScanResolution=600)
+        p.start()
+        wait_until(lambda: tray_icon(desktop), what="the tray icon")
+        p.ctl("load", *p.make_sheets(30))
+        p.ctl("press", 1)
+        wait_until(lambda: p.outputs("jpg"), what="the batch's first page")
+        status = wait_until(lambda: desktop.shown(size=STATUS_SIZE), what="the status window")
+        self.shot("status")
+        desktop.click(status.x + STATUS_CANCEL[0], status.y + STATUS_CANCEL[1])
+        question = wait_until(lambda: desktop.shown(size=PROMPT_SIZE), what="the keep-or-discard question")
+        self.shot("keep_or_discard")
+        self.assertLess(len(p.outputs("jpg")), 30, "the batch was not cancelled")
+        desktop.key(question, "Escape")  # No: the cancelled job's pages go
+        wait_until(lambda: p.outputs("jpg") == [], what="the cancelled job's pages to go")
+
+    def test_without_a_tray_host_the_panel_is_on_the_screen_after_the_start_and_its_close_minimises_it(self):
+        p = self.program
+        desktop = self.on_desktop(tray_host=False)
+        p.start()
+        panel = wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
+        self.assert_on_work_area(panel)
+        wait_until(lambda: panel.id in desktop.stacking(), what="the window manager to take the panel")
+        self.assert_panel_on_top(panel)
+        desktop.click(panel.x + PANEL_EXIT[0], panel.y + PANEL_EXIT[1])
+        backdrop = wait_until(lambda: next((w for w in desktop.windows() if w.name == "Quillon" and w.width == 474
+                                            and desktop.iconic(w)), None), what="the panel to be minimised")
+        self.assertIsNotNone(backdrop)
+        self.assertIsNone(p.process.poll(), "the program ended")
+
+    def test_without_a_window_manager_the_tray_click_shows_the_panel_on_top(self):
+        p = self.program
+        desktop = self.on_desktop(window_manager=False)
+        p.start()
+        icon = wait_until(lambda: tray_icon(desktop), what="the tray icon")
+        p.ctl("load", *p.make_sheets(1))
+        desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
+        panel = wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
+        left, top = JOB_BUTTONS[0]
+        desktop.click(panel.x + left + JOB_BUTTON_SIDE // 2, panel.y + top + JOB_BUTTON_SIDE // 2)
+        self.wait_for_job_end(1, 2)
+
+    def test_without_any_display_the_program_starts_headless(self):
+        p = self.program
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            p.env.pop(key, None)
+        p.start()
+        p.ctl("load", *p.make_sheets(1))
+        p.ctl("press", 1)
+        self.wait_for_job_end(1, 2)
+        self.assertEqual(p.terminate(), 0)
+        self.assertIn("runs headless", p.printed())
+
+
+if __name__ == "__main__":
+    unittest.main()
