@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ResultCodes.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
+#include "TextConvert.h"
 #include "UserCfgFiles.h"
 #include "WindowMessages.h"
 
@@ -194,6 +196,24 @@ void OnAutoScanCallback(int nEvent) {
   if (nEvent == kAutoScanCancel) ui->PressStatusCancel();
 }
 
+namespace {
+
+// The final names of the job's files that are there (a print job may have removed its pages),
+// in the log and, headless, on the terminal.
+void ReportOutputs(const CScanJob& job, const ButtonCfg& record, const std::vector<std::u16string>& outputs) {
+  std::u16string names;
+  for (const std::u16string& output : outputs) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(WStringToAnsi(output)), error)) continue;
+    LogLine(LOG_INFO, "FinishScanJob: job of button %d made %s", job.Button(), WStringToAnsi(output).c_str());
+    names += (names.empty() ? u"" : u"\n") + output;
+  }
+  ScanUiPort* ui = GetScanUiPort();
+  if (ui != nullptr && !names.empty()) ui->TellWithoutDisplay(record.szJobName, names);
+}
+
+}  // namespace
+
 void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   std::vector<std::u16string> pages = job->TakeFiles();
   // No page is named any more: the output step works on the job's settings alone.
@@ -210,6 +230,7 @@ void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   context.deferred = &job->Deferred();
   context.nameOwner = job.get();
   ProcessScannedFiles(pages, context);
+  ReportOutputs(*job, record, context.outputs);
   // The output step may have advanced the serial and chosen a printer.
   job->UpdateRecord([&](ButtonCfg& kept) { kept = record; });
   if (!context.outputFolder.empty()) job->NoteOutputFolder(context.outputFolder);

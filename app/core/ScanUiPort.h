@@ -33,6 +33,12 @@ class ScanUiPort {
   virtual void ShowScanFailed() = 0;
   // After printing: whether to delete the printed files; IDOK or IDCANCEL.
   virtual int AskDeleteAfterPrint() = 0;
+  // Where a finished job's files are, for a user who sees no folder open: said only where no
+  // window can show anything (headless); elsewhere nothing.
+  virtual void TellWithoutDisplay(const std::u16string& caption, const std::u16string& text) {
+    static_cast<void>(caption);
+    static_cast<void>(text);
+  }
 };
 
 // The installed implementation; null until the windows exist (and again after they are gone),

@@ -23,6 +23,7 @@ class CScanUiBridge : public ScanUiPort {
   ContinueAnswer AskContinue(int nButton) override;
   void ShowScanFailed() override;
   int AskDeleteAfterPrint() override;
+  void TellWithoutDisplay(const std::u16string& caption, const std::u16string& text) override;
 
  private:
   WndHandle m_hStatusDlg;

@@ -271,16 +271,23 @@ class DesktopTest(unittest.TestCase):
         desktop.click(panel.x + left + JOB_BUTTON_SIDE // 2, panel.y + top + JOB_BUTTON_SIDE // 2)
         self.wait_for_job_end(1, 2)
 
-    def test_without_any_display_the_program_starts_headless(self):
+    def test_without_any_display_the_program_starts_headless_and_says_where_a_jobs_files_are(self):
         p = self.program
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             p.env.pop(key, None)
+        p.set_destination(2, 3)
+        p.edit_job(2, bContinuousScan=0, bOpenImage=0)
         p.start()
-        p.ctl("load", *p.make_sheets(1))
-        p.ctl("press", 1)
-        self.wait_for_job_end(1, 2)
-        self.assertEqual(p.terminate(), 0)
         self.assertIn("runs headless", p.printed())
+        for button, suffix, count in ((1, "jpg", 2), (2, "pdf", 1)):
+            p.ctl("load", *p.make_sheets(2, f"button{button}"))
+            p.ctl("press", button)
+            wait_until(lambda: len(p.outputs(suffix)) == count and p.idle(), what=f"button {button}'s files")
+            for output in p.outputs(suffix):
+                wait_until(lambda: f"job of button {button} made {output}" in p.log(), what=f"{output} in the log")
+                wait_until(lambda: str(output) in p.printed(), what=f"{output} on the terminal")
+        self.assertEqual(p.printed().count("Quillon says:"), 2)
+        self.assertEqual(p.terminate(), 0)
 
 
 if __name__ == "__main__":
