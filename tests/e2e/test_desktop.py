@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_quillon import WAIT_SECONDS, Program, wait_until  # noqa: E402
+from test_quillon import WAIT_SECONDS, Program, skip_without_tool, wait_until  # noqa: E402
 
 X_TOOLS = ("Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "import", "convert")
 SCREEN = (1280, 800)
@@ -142,9 +142,11 @@ def tray_icon(desktop):
     return None
 
 
-@unittest.skipUnless(all(shutil.which(tool) for tool in X_TOOLS), "needs " + ", ".join(X_TOOLS))
 class DesktopTest(unittest.TestCase):
     def setUp(self):
+        missing = [tool for tool in X_TOOLS if shutil.which(tool) is None]
+        if missing:
+            skip_without_tool(self, "needs " + ", ".join(missing))
         self.folder = tempfile.TemporaryDirectory(prefix="quillon-desktop-", ignore_cleanup_errors=True)
         self.root = Path(self.folder.name)
         self.program = Program(self.root / "program")
@@ -163,10 +165,6 @@ class DesktopTest(unittest.TestCase):
     def shot(self, what):
         self.shots += 1
         return self.desktop.screenshot(self.root / f"{self.shots:02d}_{what}.png")
-
-    def wait_for_job_end(self, button, serial_after):
-        wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
-                   what=f"button {button}'s job to be saved")
 
     def assert_panel_on_top(self, panel):
         """The panel's job buttons are what the screen shows, not the backdrop's skin under them."""
@@ -202,7 +200,7 @@ class DesktopTest(unittest.TestCase):
         self.assert_panel_on_top(panel)
         left, top = JOB_BUTTONS[0]
         desktop.click(panel.x + left + JOB_BUTTON_SIDE // 2, panel.y + top + JOB_BUTTON_SIDE // 2)
-        self.wait_for_job_end(1, 3)
+        p.wait_for_job_end(1)
         self.assertEqual(len(p.outputs("jpg")), 2)
 
     def test_the_status_window_stays_on_the_screen_from_the_first_page_of_a_batch_to_its_last(self):
@@ -224,13 +222,15 @@ class DesktopTest(unittest.TestCase):
                 (seen if shown else hidden).add(pages)
         self.assertEqual(hidden, set(), f"the status window was off the screen after pages {sorted(hidden)}")
         self.assertTrue(seen, "no page of the batch was seen with the status window")
-        self.wait_for_job_end(1, sheets + 1)
+        p.wait_for_job_end(1)
         wait_until(lambda: desktop.shown(size=STATUS_SIZE) is None, what="the status window to go")
 
     def test_the_status_windows_cancel_in_a_batch_asks_whether_to_keep_the_pages(self):
         p = self.program
         desktop = self.on_desktop()
-        p.edit_job(1, bContinuousScan=1, nScanResolution=600)
+        p.edit_job(1, bContinuousScan=1)
+        # A scanner's pace: the cancel meets a running batch.
+        p.set_layer_setting("SheetsPerMinute", "120")
         p.start()
         wait_until(lambda: tray_icon(desktop), what="the tray icon")
         p.ctl("load", *p.make_sheets(30))
@@ -269,7 +269,7 @@ class DesktopTest(unittest.TestCase):
         panel = wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
         left, top = JOB_BUTTONS[0]
         desktop.click(panel.x + left + JOB_BUTTON_SIDE // 2, panel.y + top + JOB_BUTTON_SIDE // 2)
-        self.wait_for_job_end(1, 2)
+        p.wait_for_job_end(1)
 
     def test_without_any_display_the_program_starts_headless_and_says_where_a_jobs_files_are(self):
         p = self.program
@@ -282,7 +282,8 @@ class DesktopTest(unittest.TestCase):
         for button, suffix, count in ((1, "jpg", 2), (2, "pdf", 1)):
             p.ctl("load", *p.make_sheets(2, f"button{button}"))
             p.ctl("press", button)
-            wait_until(lambda: len(p.outputs(suffix)) == count and p.idle(), what=f"button {button}'s files")
+            p.wait_for_job_end(button)
+            self.assertEqual(len(p.outputs(suffix)), count)
             for output in p.outputs(suffix):
                 wait_until(lambda: f"job of button {button} made {output}" in p.log(), what=f"{output} in the log")
                 wait_until(lambda: str(output) in p.printed(), what=f"{output} on the terminal")
