@@ -126,8 +126,11 @@ class Desktop:
         return float(out.stdout)
 
     # --- acting as the user --------------------------------------------------------------------
-    def click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.env, check=True)
+    def click(self, x, y, window=None):
+        """A click at x, y; on window once the window manager has made it the active one."""
+        activate = ["windowactivate", "--sync", str(int(window.id, 16))] if window is not None else []
+        subprocess.run(["xdotool", *activate, "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.env,
+                       check=True)
 
     def key(self, window, key):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(int(window.id, 16)), "key", key],
@@ -253,7 +256,7 @@ class DesktopTest(unittest.TestCase):
         self.assert_on_work_area(panel)
         wait_until(lambda: panel.id in desktop.stacking(), what="the window manager to take the panel")
         self.assert_panel_on_top(panel)
-        desktop.click(panel.x + PANEL_EXIT[0], panel.y + PANEL_EXIT[1])
+        desktop.click(panel.x + PANEL_EXIT[0], panel.y + PANEL_EXIT[1], window=panel)
         backdrop = wait_until(lambda: next((w for w in desktop.windows() if w.name == "Quillon" and w.width == 474
                                             and desktop.iconic(w)), None), what="the panel to be minimised")
         self.assertIsNotNone(backdrop)
