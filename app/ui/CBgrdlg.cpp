@@ -34,6 +34,8 @@ std::atomic<std::uint64_t> g_hBgrdlg{0};
 
 constexpr int kPanelOffsetX = 6;
 constexpr int kPanelOffsetY = 25;
+// The backdrop's height once the panel has placed it under itself.
+constexpr int kHostHeightWithPanel = 226;
 
 bool PreferenceShowTip() { return CCfgObject::GetInstance()->GetPreference().nShowTip != 0; }
 
@@ -69,8 +71,9 @@ void CBgrdlg::OnInitDialog() {
   if (!g_pHLDObject->InitAllScanners(m_vecModels)) SetTrayState(false);
   g_pHLDObject->setDeviceChangeCallback(OnDeviceChangeCallback);
   const QRect area = WorkArea();
-  // The backdrop reaches below the panel: the panel itself stays on the work area.
-  const int top = std::min(area.top() + area.height() - 170, area.bottom() + 1 - kPanelOffsetY - CZvScanDlg::kHeight);
+  // The backdrop reaches below the panel once the panel has placed it: both stay on the work
+  // area, or the window manager would push them up after they show.
+  const int top = std::min(area.top() + area.height() - 170, area.bottom() + 1 - kHostHeightWithPanel);
   setGeometry(area.left() + area.width() - 471, top, kWidth, kHeight);
   SetTimer(IDT_HIDE_HOST, 1);
   ApplyPowerSavingPreference();
@@ -320,9 +323,11 @@ void CBgrdlg::showEvent(QShowEvent* event) {
   PlacePanel();
 }
 
+// Minimised by the window manager (a spontaneous hide), the panel goes down with its backdrop
+// and comes back with it; only the program's own hiding hides the panel.
 void CBgrdlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  if (m_bReady && m_pScanDlg != nullptr) m_pScanDlg->hide();
+  if (m_bReady && m_pScanDlg != nullptr && !event->spontaneous()) m_pScanDlg->hide();
 }
 
 void CBgrdlg::moveEvent(QMoveEvent* event) {

@@ -61,21 +61,29 @@ class Desktop:
             wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
                        what="the window manager")
         if tray_host:
-            self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+            # A fixed width: an empty panel that asks for its icons' width may stay unmapped.
+            self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "48",
                         "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "false"])
-            wait_until(lambda: any(w.name == "panel" and self.viewable(w) for w in self.windows()),
-                       what="the tray host's panel")
+            wait_until(lambda: any(w.name == "panel" and "trayer" in w.wm_class and self.viewable(w)
+                                   for w in self.windows()), what="the tray host's panel")
 
     def start_server(self):
-        reading, writing = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(writing), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                    "-nolisten", "tcp"], pass_fds=(writing,))
-        os.close(writing)
-        with os.fdopen(reading) as answer:
-            number = answer.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        return f":{number}"
+        """A display number of its own, away from the low numbers that desktops and other tools
+        take for granted: whatever else drives the screen :0 never reaches this one."""
+        first = 200 + os.getpid() % 600
+        for number in range(first, first + 50):
+            reading, writing = os.pipe()
+            server = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(writing), "-screen", "0",
+                                       f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"], pass_fds=(writing,),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(writing)
+            with os.fdopen(reading) as answer:
+                started = answer.readline().strip()
+            if started:
+                self.processes.append(server)
+                return f":{started}"
+            server.wait()  # that number was taken: its server ended at once
+        raise AssertionError("Xvfb did not start")
 
     def spawn(self, command, **options):
         self.processes.append(subprocess.Popen(command, env=getattr(self, "env", None), stdout=subprocess.DEVNULL,
@@ -107,6 +115,13 @@ class Desktop:
                 return window
         return None
 
+    def settled(self, name=None, size=None):
+        """The viewable window once two looks in a row find it at the same place."""
+        def same_place():
+            first, second = self.shown(name, size), self.shown(name, size)
+            return second if first and second and (first.x, first.y) == (second.x, second.y) else None
+        return wait_until(same_place, what=f"{name or size} to settle")
+
     def iconic(self, window):
         return "Iconic" in self.x("xprop", "-id", window.id, "WM_STATE")
 
@@ -128,13 +143,14 @@ class Desktop:
     # --- acting as the user --------------------------------------------------------------------
     def click(self, x, y, window=None):
         """A click at x, y; on window once the window manager has made it the active one."""
-        activate = ["windowactivate", "--sync", str(int(window.id, 16))] if window is not None else []
-        subprocess.run(["xdotool", *activate, "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.env,
-                       check=True)
+        # Apart: chained after windowactivate, a click would be sent to that window as a synthetic event.
+        if window is not None:
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(int(window.id, 16))], env=self.env, check=True)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.env, check=True)
 
     def key(self, window, key):
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(int(window.id, 16)), "key", key],
-                       env=self.env, check=True)
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(int(window.id, 16))], env=self.env, check=True)
+        subprocess.run(["xdotool", "key", key], env=self.env, check=True)
 
 
 def tray_icon(desktop):
@@ -200,6 +216,7 @@ class DesktopTest(unittest.TestCase):
         self.assert_on_work_area(panel)
         wait_until(lambda: PANEL_TITLE in [w.name for w in desktop.windows() if w.id in desktop.stacking()],
                    what="the window manager to take the panel")
+        panel = desktop.settled(PANEL_TITLE)
         self.assert_panel_on_top(panel)
         left, top = JOB_BUTTONS[0]
         desktop.click(panel.x + left + JOB_BUTTON_SIDE // 2, panel.y + top + JOB_BUTTON_SIDE // 2)
@@ -239,7 +256,8 @@ class DesktopTest(unittest.TestCase):
         p.ctl("load", *p.make_sheets(30))
         p.ctl("press", 1)
         wait_until(lambda: p.outputs("jpg"), what="the batch's first page")
-        status = wait_until(lambda: desktop.shown(size=STATUS_SIZE), what="the status window")
+        wait_until(lambda: desktop.shown(size=STATUS_SIZE), what="the status window")
+        status = desktop.settled(size=STATUS_SIZE)
         self.shot("status")
         desktop.click(status.x + STATUS_CANCEL[0], status.y + STATUS_CANCEL[1])
         question = wait_until(lambda: desktop.shown(size=PROMPT_SIZE), what="the keep-or-discard question")
@@ -255,6 +273,7 @@ class DesktopTest(unittest.TestCase):
         panel = wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
         self.assert_on_work_area(panel)
         wait_until(lambda: panel.id in desktop.stacking(), what="the window manager to take the panel")
+        panel = desktop.settled(PANEL_TITLE)
         self.assert_panel_on_top(panel)
         desktop.click(panel.x + PANEL_EXIT[0], panel.y + PANEL_EXIT[1], window=panel)
         backdrop = wait_until(lambda: next((w for w in desktop.windows() if w.name == "Quillon" and w.width == 474
@@ -269,7 +288,8 @@ class DesktopTest(unittest.TestCase):
         icon = wait_until(lambda: tray_icon(desktop), what="the tray icon")
         p.ctl("load", *p.make_sheets(1))
         desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
-        panel = wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
+        wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
+        panel = desktop.settled(PANEL_TITLE)
         left, top = JOB_BUTTONS[0]
         desktop.click(panel.x + left + JOB_BUTTON_SIDE // 2, panel.y + top + JOB_BUTTON_SIDE // 2)
         p.wait_for_job_end(1)
