@@ -16,6 +16,7 @@ enum StatusCode : int {
   STATUS_PRINT_FAILED = 206,
   STATUS_OUTPUT_FAILED = 232,  // an output or a page could not be written where the job said
   STATUS_JOB_FILE_DAMAGED = 234,  // a job file was kept aside; the button runs its default job
+  STATUS_SETTINGS_ELSEWHERE = 237,  // the user's settings were just made outside the program folder
   STATUS_SECOND_INSTANCE = 214,
   STATUS_ASK_CANCEL = 227,
   STATUS_NO_OCR_LANGUAGE = 229,

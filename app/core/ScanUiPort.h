@@ -33,6 +33,11 @@ class ScanUiPort {
   virtual void ShowScanFailed() = 0;
   // After printing: whether to delete the printed files; IDOK or IDCANCEL.
   virtual int AskDeleteAfterPrint() = 0;
+  // A continuous job was cancelled: whether to keep the pages scanned so far; true keeps them.
+  virtual bool AskKeepPages() = 0;
+  // A press while the continue question is open answers it: the job goes on. Nothing when that
+  // question is not the one shown.
+  virtual void ConfirmContinue() = 0;
   // Where a finished job's files are, for a user who sees no folder open: said only where no
   // window can show anything (headless); elsewhere nothing.
   virtual void TellWithoutDisplay(const std::u16string& caption, const std::u16string& text) {

@@ -150,12 +150,13 @@ void CZvScanApp::ConnectWindowLayer() {
 }
 
 void CZvScanApp::CreateWindows() {
-  m_pStatusDlg = std::make_unique<CScannerStatusDlg>();
+  SetCallbackSession(&m_session);
+  m_pStatusDlg = std::make_unique<CScannerStatusDlg>(m_session);
   m_pOCRStatusDlg = std::make_unique<COCRStatusDlg>();
   m_pOCRStatusPort = std::make_unique<COCRStatusPort>(*m_pOCRStatusDlg);
   m_pOCRDetText = std::make_unique<COCRDetText>();
   SetOcrStatus(m_pOCRStatusPort.get());
-  m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels);
+  m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels, m_session);
   m_pHost->CreatePanels();
   m_pBridge = std::make_unique<CScanUiBridge>(m_pStatusDlg->Handle(), m_pHost->m_pScanDlg->Handle(), *m_pHost);
   SetScanUiPort(m_pBridge.get());
@@ -172,7 +173,7 @@ void CZvScanApp::FinishScanning() {
   // Every question open or still to come takes the answer that loses nothing: the continue
   // prompt finishes the job, the others are cancelled.
   EndModals();
-  if (g_bScanRunning) g_pHLDObject->CancelScan();
+  if (m_session.Handle(SessionEvent::kExit) == SessionAction::kCancelBatch) g_pHLDObject->CancelScan();
   QDeadlineTimer deadline(kJobEndWaitMs);
   while (ScanWorkOutstanding() && !deadline.hasExpired()) {
     CancelOcrConversions();
@@ -181,7 +182,7 @@ void CZvScanApp::FinishScanning() {
   if (ScanWorkOutstanding()) LogLine(LOG_ERROR, "CZvScanApp: the scan job did not end before shutdown");
   g_pHLDObject->UnregisterCallbacks();
   // A job left open between batches still becomes its output.
-  if (const std::shared_ptr<CScanJob> job = CurrentScanJob(); g_bScanSession && job && !ScanWorkOutstanding())
+  if (const std::shared_ptr<CScanJob> job = m_session.Job(); job && !ScanWorkOutstanding())
     FinishScanJob(job, false);
   GetScanThreads().JoinAll();
   // A kept job's OCR run ends before the engine goes.
@@ -191,6 +192,7 @@ void CZvScanApp::FinishScanning() {
 
 void CZvScanApp::DestroyWindows() {
   SetScanUiPort(nullptr);
+  SetCallbackSession(nullptr);
   SetOcrStatus(nullptr);
   m_pHost.reset();
   m_pOCRDetText.reset();
@@ -271,6 +273,8 @@ bool CZvScanApp::InitInstance() {
   CreateWindows();
   // Told once the windows can show it.
   if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_OUTPUT_FAILED, m_strStrandedNotice);
+  if (const std::string settings = TakeSettingsFolderNotice(); !settings.empty())
+    HandleStatusCode(STATUS_SETTINGS_ELSEWHERE, AnsiToWString(settings));
   RunHost();
   FinishScanning();
   DestroyWindows();

@@ -18,7 +18,9 @@ void CSaveType::Save() {
   ConvertByFileFormat();
   ReportWriteFailure();
   QueueLeftoversWhileCancelPending();
-  switch (m_context.job.m_nScanTo) {
+  // Nothing leaves the machine before the keep-or-discard answer, nor after a discard.
+  if (CancelPending() && m_context.answerCancel && !m_context.answerCancel()) return;
+  switch (m_context.options.destination) {
     case kDestEmail:
       if (SendToEmail() == 0) ReportDestinationFailure(kMailFailedStatus, u"The e-mail was not sent.");
       break;
@@ -30,12 +32,11 @@ void CSaveType::Save() {
 
 void CSaveType::ConvertByFileFormat() {
   if (m_vecScanFiles.empty()) return;
-  const ButtonCfg& job = m_context.job;
   const OutputFormat format = m_context.options.format;
   switch (format) {
     case OutputFormat::kPdf:
     case OutputFormat::kMultiPdf:
-      if (!job.bOCRText) {
+      if (!m_context.options.ocrText) {
         SavePDF(format == OutputFormat::kMultiPdf);
       } else if (format == OutputFormat::kMultiPdf) {
         SaveMultiPageSearchablePDF();
@@ -73,7 +74,7 @@ int CSaveType::SendToEmail() {
 
 int CSaveType::OpenWithApplication() {
   const std::vector<std::u16string>& paths = m_vecOutFiles.empty() ? m_vecScanFiles : m_vecOutFiles;
-  const std::u16string application = m_context.job.szApplication;
+  const std::u16string& application = m_context.options.application;
   if (application.empty()) {
     LogLine(LOG_WARN, "CSaveType::OpenWithApplication, no application set");
     return 0;
@@ -102,7 +103,7 @@ void CSaveType::OpenUnlessCancelPending(const std::u16string& path) {
   m_context.outputs.push_back(path);
   if (CancelPending()) {
     m_context.deferred->Add(path);
-  } else if (m_context.job.bOpenImage) {
+  } else if (m_context.options.openImage) {
     m_context.shell.OpenFile(path);
   }
 }

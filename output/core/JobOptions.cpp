@@ -78,6 +78,8 @@ JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions,
   options.printer = job.szPrinterName;
   options.ocrLanguage = WideToAnsi(job.szOCRLanguage);
   options.destination = job.m_nScanTo;
+  options.ocrText = job.bOCRText != 0 || job.m_nScanTo == kDestOcr;
+  options.application = job.szApplication;
   return options;
 }
 

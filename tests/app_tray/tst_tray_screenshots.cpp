@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/core/ScanSession.h"
 #include "CBgrdlg.h"
 #include "CZvScanApp.h"
 #include "CScannerStatusDlg.h"
@@ -43,8 +44,9 @@ class TrayScreenshots : public QObject {
 
   static void Shoot(int nLanguage, const QString& tag, const QString& file) {
     QuillonFixture fixture(nLanguage);
-    CScannerStatusDlg status;
-    CBgrdlg host(fixture.App().m_vecScannerModels);
+    ScanSession session;
+    CScannerStatusDlg status(session);
+    CBgrdlg host(fixture.App().m_vecScannerModels, session);
     host.OnInitDialog();
     host.show();
     QTRY_VERIFY_WITH_TIMEOUT(host.m_bReady, kWaitMs);

@@ -70,6 +70,22 @@ TEST(JobOptions, AnEmptySaveFolderIsThePicturesFolder) {
         << c.stored << " / " << U8(c.pictures);
 }
 
+// The output step reads these alone: a PDF gets its text layer for the OCR destination too.
+TEST(JobOptions, TheTextLayerFollowsTheStoredFlagOrTheOcrDestination) {
+  const struct {
+    ScanDestination destination;
+    bool stored;
+    bool expected;
+  } cases[] = {{kDestFolder, false, false}, {kDestFolder, true, true}, {kDestOcr, false, true}, {kDestPdf, true, true}};
+  const TwoLanguageCaptions captions;
+  for (const auto& c : cases) {
+    const ButtonCfg job = JobBuilder().Destination(c.destination).OcrText(c.stored).Application("/usr/bin/viewer").Build();
+    const JobOptions options = MakeJobOptions(job, captions, 0, u"/p");
+    EXPECT_EQ(options.ocrText, c.expected) << c.destination << " " << c.stored;
+    EXPECT_EQ(options.application, u"/usr/bin/viewer");
+  }
+}
+
 TEST(JobOptions, TheResolutionIsLimitedToTheModels) {
   struct Case {
     int stored;
