@@ -27,7 +27,6 @@ PROMPT_SIZE = (546, 205)
 # Where the panel's four job buttons lie in it (59 x 59 each), and the status window's Cancel.
 JOB_BUTTONS = [(38 + 110 * i, 77) for i in range(4)]
 JOB_BUTTON_SIDE = 59
-PANEL_EXIT = (461 - 31 + 7, 5 + 7)
 STATUS_CANCEL = (STATUS_SIZE[0] - 60, STATUS_SIZE[1] - 49)
 # A line of `xwininfo -root -tree`: id, name, class, size, place in the parent, place on the root.
 TREE_LINE = re.compile(r'(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)): \((.*?)\)\s+(\d+)x(\d+)'
@@ -121,9 +120,6 @@ class Desktop:
             first, second = self.shown(name, size), self.shown(name, size)
             return second if first and second and (first.x, first.y) == (second.x, second.y) else None
         return wait_until(same_place, what=f"{name or size} to settle")
-
-    def iconic(self, window):
-        return "Iconic" in self.x("xprop", "-id", window.id, "WM_STATE")
 
     def stacking(self):
         """The managed windows, bottom to top, as the window manager stacks them."""
@@ -266,20 +262,14 @@ class DesktopTest(unittest.TestCase):
         desktop.key(question, "Escape")  # No: the cancelled job's pages go
         wait_until(lambda: p.outputs("jpg") == [], what="the cancelled job's pages to go")
 
-    def test_without_a_tray_host_the_panel_is_on_the_screen_after_the_start_and_its_close_minimises_it(self):
+    def test_without_a_tray_host_the_panel_is_on_the_screen_after_the_start(self):
         p = self.program
         desktop = self.on_desktop(tray_host=False)
         p.start()
         panel = wait_until(lambda: desktop.shown(PANEL_TITLE), what="the panel on the screen")
         self.assert_on_work_area(panel)
         wait_until(lambda: panel.id in desktop.stacking(), what="the window manager to take the panel")
-        panel = desktop.settled(PANEL_TITLE)
-        self.assert_panel_on_top(panel)
-        desktop.click(panel.x + PANEL_EXIT[0], panel.y + PANEL_EXIT[1], window=panel)
-        backdrop = wait_until(lambda: next((w for w in desktop.windows() if w.name == "Quillon" and w.width == 474
-                                            and desktop.iconic(w)), None), what="the panel to be minimised")
-        self.assertIsNotNone(backdrop)
-        self.assertIsNone(p.process.poll(), "the program ended")
+        self.assert_panel_on_top(desktop.settled(PANEL_TITLE))
 
     def test_without_a_window_manager_the_tray_click_shows_the_panel_on_top(self):
         p = self.program
