@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QPalette>
 #include <QTextEdit>
 
 CPrompt::CPrompt(QWidget* parent)
@@ -20,6 +21,11 @@ CPrompt::CPrompt(QWidget* parent)
   m_edit->setObjectName("1019");
   m_edit->setReadOnly(true);
   m_edit->setEnabled(false);
+  // The question is read, not edited: it keeps the colours of text the user can read.
+  QPalette readable = m_edit->palette();
+  readable.setColor(QPalette::Disabled, QPalette::Text, readable.color(QPalette::Active, QPalette::Text));
+  readable.setColor(QPalette::Disabled, QPalette::Base, readable.color(QPalette::Active, QPalette::Base));
+  m_edit->setPalette(readable);
   m_btnOk->setDefault(true);
   connect(m_btnOk, &QPushButton::clicked, this, [this] { done(IDOK); });
   connect(m_btnCancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "ResultCodes.h"
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
+#include "TextConvert.h"
 #include "UserCfgFiles.h"
 #include "app/core/ScanSession.h"
 #include "output/core/DeferredOcrThread.h"
@@ -221,6 +223,24 @@ void OnAutoScanCallback(int nEvent) {
   if (nEvent == kAutoScanCancel) ui->PressStatusCancel();
 }
 
+namespace {
+
+// The final names of the job's files that are there (a print job may have removed its pages),
+// in the log and, headless, on the terminal.
+void ReportOutputs(const CScanJob& job, const ButtonCfg& record, const std::vector<std::u16string>& outputs) {
+  std::u16string names;
+  for (const std::u16string& output : outputs) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(WStringToAnsi(output)), error)) continue;
+    LogLine(LOG_INFO, "FinishScanJob: job of button %d made %s", job.Button(), WStringToAnsi(output).c_str());
+    names += (names.empty() ? u"" : u"\n") + output;
+  }
+  ScanUiPort* ui = GetScanUiPort();
+  if (ui != nullptr && !names.empty()) ui->TellWithoutDisplay(record.szJobName, names);
+}
+
+}  // namespace
+
 void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   if (ScanSession* session = g_pCallbackSession.load()) session->Ending(job);
   std::vector<std::u16string> pages = job->TakeFiles();
@@ -240,6 +260,7 @@ void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   bool kept = true;
   context.answerCancel = [&] { return kept = AnswerCancelledJob(*job); };
   ProcessScannedFiles(pages, context);
+  ReportOutputs(*job, record, context.outputs);
   // A job whose output step made nothing to deliver is asked now.
   if (job->Deferred().CancelPending()) kept = AnswerCancelledJob(*job);
   // The output step may have advanced the serial and chosen a printer.

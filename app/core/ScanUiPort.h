@@ -38,6 +38,12 @@ class ScanUiPort {
   // A press while the continue question is open answers it: the job goes on. Nothing when that
   // question is not the one shown.
   virtual void ConfirmContinue() = 0;
+  // Where a finished job's files are, for a user who sees no folder open: said only where no
+  // window can show anything (headless); elsewhere nothing.
+  virtual void TellWithoutDisplay(const std::u16string& caption, const std::u16string& text) {
+    static_cast<void>(caption);
+    static_cast<void>(text);
+  }
 };
 
 // The installed implementation; null until the windows exist (and again after they are gone),

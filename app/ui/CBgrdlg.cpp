@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/core/ProgramLog.h"
 #include "CCfgObject.h"
@@ -33,6 +34,8 @@ std::atomic<std::uint64_t> g_hBgrdlg{0};
 
 constexpr int kPanelOffsetX = 6;
 constexpr int kPanelOffsetY = 25;
+// The backdrop's height once the panel has placed it under itself.
+constexpr int kHostHeightWithPanel = 226;
 
 bool PreferenceShowTip() { return CCfgObject::GetInstance()->GetPreference().nShowTip != 0; }
 
@@ -71,7 +74,10 @@ void CBgrdlg::OnInitDialog() {
   if (!g_pHLDObject->InitAllScanners(m_vecModels)) SetTrayState(false);
   g_pHLDObject->setDeviceChangeCallback(OnDeviceChangeCallback);
   const QRect area = WorkArea();
-  setGeometry(area.left() + area.width() - 471, area.top() + area.height() - 170, kWidth, kHeight);
+  // The backdrop reaches below the panel once the panel has placed it: both stay on the work
+  // area, or the window manager would push them up after they show.
+  const int top = std::min(area.top() + area.height() - 170, area.bottom() + 1 - kHostHeightWithPanel);
+  setGeometry(area.left() + area.width() - 471, top, kWidth, kHeight);
   SetTimer(IDT_HIDE_HOST, 1);
   ApplyPowerSavingPreference();
 }
@@ -87,7 +93,8 @@ bool CBgrdlg::CreatePanels() {
   if (m_pScanDlg == nullptr) {
     m_pScanDlg = new CZvScanDlg(
         this, m_vecModels, m_session,
-        {[this] { ShowSettings(); }, [this](const QString& text, const QString& title) { ShowBalloon(text, title); }});
+        {[this] { ShowSettings(); }, [this](const QString& text, const QString& title) { ShowBalloon(text, title); },
+         [this] { ClosePanel(); }});
   }
   if (m_pScanTDlg == nullptr) m_pScanTDlg = new CZvScanTDlg(this);
   if (m_pSettingDlg == nullptr) m_pSettingDlg = new CSettingDlg([this] { ShowPanel(); });
@@ -137,8 +144,40 @@ void CBgrdlg::ShowPanel() {
   if (m_pSettingDlg != nullptr && m_pSettingDlg->isVisible()) return;
   if (!g_pHLDObject->m_bConnected) return;
   InitBrastel();
+  RaisePanel();
+}
+
+// The panel is shown over its backdrop: raising the backdrop after it would bury the panel's
+// controls under the skin.
+void CBgrdlg::RaisePanel() {
+  if (isMinimized()) showNormal();
   show();
-  raise();
+  if (m_pScanDlg == nullptr || !m_bReady) return;
+  m_pScanDlg->show();
+  m_pScanDlg->raise();
+  m_pScanDlg->activateWindow();
+}
+
+// On a desktop where no tray host shows the icon, nothing else could bring the panel back.
+// Headless, nobody sees a window either way.
+bool CBgrdlg::PanelStaysOpen() const {
+  return !IsHeadless() && (m_pTray == nullptr || !m_pTray->ShownByHost());
+}
+
+void CBgrdlg::ClosePanel() {
+  if (PanelStaysOpen()) {
+    showMinimized();
+    return;
+  }
+  hide();
+}
+
+// Without a tray icon the panel is the program's only door: it opens at the start and stays in
+// the desktop's window list.
+void CBgrdlg::ShowPanelWithoutTray() {
+  LogLine(LOG_INFO, "CBgrdlg: no tray host shows the icon; the event panel stays open");
+  setWindowFlag(Qt::Tool, false);
+  RaisePanel();
 }
 
 void CBgrdlg::ShowSettings() {
@@ -262,6 +301,7 @@ void CBgrdlg::OnTimer(unsigned id) {
     m_bReady = true;
     KillTimer(IDT_HIDE_HOST);
     hide();
+    if (PanelStaysOpen()) ShowPanelWithoutTray();
   }
   if (id == IDT_AUTOSCAN) g_pHLDObject->AutoScan();
 }
@@ -284,13 +324,13 @@ void CBgrdlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!m_bReady || m_pScanDlg == nullptr) return;
   PlacePanel();
-  m_pScanDlg->show();
-  m_pScanDlg->raise();
 }
 
+// Minimised by the window manager (a spontaneous hide), the panel goes down with its backdrop
+// and comes back with it; only the program's own hiding hides the panel.
 void CBgrdlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  if (m_bReady && m_pScanDlg != nullptr) m_pScanDlg->hide();
+  if (m_bReady && m_pScanDlg != nullptr && !event->spontaneous()) m_pScanDlg->hide();
 }
 
 void CBgrdlg::moveEvent(QMoveEvent* event) {

@@ -65,6 +65,8 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   // A message for the user: a box over an open window of the program, else a tray balloon.
   void ShowNotice(const QString& text);
   void ShowPanel();
+  // The panel's own close: hidden where the tray icon can bring it back, else minimised.
+  void ClosePanel();
   void ShowSettings();
   void LocalizeTrayMenu(QMenu& menu);
 
@@ -95,6 +97,9 @@ class CBgrdlg : public QDialog, public CMsgWindow {
 
  private:
   void PlacePanel();
+  void RaisePanel();
+  bool PanelStaysOpen() const;
+  void ShowPanelWithoutTray();
   void ApplyPowerSavingPreference();
   void RunTrayCommand(int command);
 

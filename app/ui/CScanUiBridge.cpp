@@ -8,6 +8,7 @@
 #include "widgets/CPrompt2Dlg.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
+#include "ConsoleQuestions.h"
 #include "MessageBox.h"
 #include "widgets/UiEnv.h"
 #include "WindowMessages.h"
@@ -69,6 +70,12 @@ int CScanUiBridge::ShowStatusBox(const std::u16string& text, bool okCancel) {
 void CScanUiBridge::ShowNotice(const std::u16string& text) {
   LogLine(LOG_INFO, "notice: %s", QString::fromStdU16String(text).toUtf8().constData());
   PostTask(m_host.Handle(), [host = &m_host, text] { host->ShowNotice(QString::fromStdU16String(text)); });
+}
+
+void CScanUiBridge::TellWithoutDisplay(const std::u16string& caption, const std::u16string& text) {
+  PostTask(m_host.Handle(), [caption, text] {
+    TellOnConsole(QString::fromStdU16String(caption), QString::fromStdU16String(text));
+  });
 }
 
 void CScanUiBridge::PressStatusCancel() {

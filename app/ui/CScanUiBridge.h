@@ -25,6 +25,7 @@ class CScanUiBridge : public ScanUiPort {
   int AskDeleteAfterPrint() override;
   bool AskKeepPages() override;
   void ConfirmContinue() override;
+  void TellWithoutDisplay(const std::u16string& caption, const std::u16string& text) override;
 
  private:
   WndHandle m_hStatusDlg;

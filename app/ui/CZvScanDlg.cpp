@@ -26,6 +26,7 @@
 #include "app/core/ScanSession.h"
 #include "ScanUiPort.h"
 #include "ScanWorker.h"
+#include "widgets/CaptionFit.h"
 #include "widgets/UiEnv.h"
 #include "WindowMessages.h"
 #include "WindowShape.h"
@@ -74,6 +75,11 @@ QString FillBigImageText(QString text, int width, int height, const QString& siz
   }
   return text;
 }
+
+// A job button's caption sits under it; a long one may take the gaps to the buttons beside it
+// and the rest of the panel's height, and starts below the button's picture.
+QRect JobLabelPlace(int index) { return QRect(38 + 110 * index, 136, 58, 16); }
+QRect JobLabelRoom(int index) { return QRect(13 + 110 * index, 136, 108, CZvScanDlg::kHeight - 136); }
 
 QLabel* MakeLabel(QWidget* parent, const char* id, const QRect& place, Qt::Alignment align) {
   auto* label = new QLabel(parent);
@@ -129,7 +135,7 @@ void CZvScanDlg::CreateControls() {
   const char* jobImages[4] = {"SCAN", "PDF", "EMAIL", "PRINT"};
   for (int i = 0; i < 4; ++i) {
     m_btnJobs[i] = makeButton(jobIds[i], i + 1, jobImages[i], ".png", QRect(38 + 110 * i, 77, 59, 59));
-    m_stJobLabels[i] = MakeLabel(this, labelIds[i], QRect(38 + 110 * i, 135, 58, 16), Qt::AlignCenter);
+    m_stJobLabels[i] = MakeLabel(this, labelIds[i], JobLabelPlace(i), Qt::AlignCenter);
     connect(m_btnJobs[i], &QPushButton::clicked, this, [this, i] { OnBnClickedButton(i + 1); });
   }
   m_btnExtra = makeButton("1009", kIndexExtra, "Button", "_130x20.png", QRect(15, kHeight - 29, 130, 20));
@@ -172,7 +178,7 @@ void CZvScanDlg::paintEvent(QPaintEvent*) {
 void CZvScanDlg::LoadUIText() {
   m_stTitle->setText(UiText(4));
   m_stModel->setText(UiText(5));
-  for (int i = 0; i < 4; ++i) m_stJobLabels[i]->setText(UiText(7 + i));
+  for (int i = 0; i < 4; ++i) FitCentredCaption(m_stJobLabels[i], UiText(7 + i), JobLabelPlace(i), JobLabelRoom(i));
   m_stNoScanner->setText(UiText(11));
   m_btnExtra->setText(UiText(6));
   m_cbModel->clear();
@@ -282,6 +288,10 @@ bool CZvScanDlg::eventFilter(QObject* watched, QEvent* event) {
 void CZvScanDlg::HideHover() { m_pShowPicDlg->hide(); }
 
 void CZvScanDlg::OnBnClickedCancel() {
+  if (m_hostCalls.closePanel) {
+    m_hostCalls.closePanel();
+    return;
+  }
   if (QWidget* host = parentWidget()) host->hide();
   hide();
 }

@@ -41,6 +41,8 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   struct HostCalls {
     std::function<void()> showSettings;
     std::function<void(const QString& text, const QString& title)> showBalloon;
+    // Closes the panel with its backdrop; unset, both are hidden.
+    std::function<void()> closePanel;
   };
 
   // models: the scanner model folder names, in the combo's order.

@@ -128,7 +128,6 @@ bool ScanBatch::FinishFront(std::unique_lock<std::mutex>& lock, bool& progressed
     Bar(2, m_pagesDone + 1, 100);
     if (m_plan.callbacks.file) m_plan.callbacks.file(wide.data());
     ++m_pagesDone;
-    Bar(3, m_pagesDone, m_pagesDone);
     LayerLog::Printf(LOG_INFO, "Scan: page %d written to %s", m_pagesDone, path.c_str());
   }
   if (front.Origin().kind == PageOrigin::Kind::FeederPage) m_feeder.Remove(front.Origin().page);
@@ -171,7 +170,12 @@ bool ScanBatch::Run() {
       // A device's sheet takes as long as its frame: the pages before it go out meanwhile.
       if (m_plan.nextSheet) break;
     }
-    if (m_jobs.empty() && !m_sheetsLeft) return true;
+    if (m_jobs.empty() && !m_sheetsLeft) {
+      lock.unlock();
+      // Page-done ends the program's status window, so it comes once, after the last page.
+      if (m_pagesDone > 0) Bar(3, m_pagesDone, m_pagesDone);
+      return true;
+    }
     bool progressed = false;
     if (!NameReadyPages(lock) || (!m_jobs.empty() && !FinishFront(lock, progressed))) {
       StopAll(lock);

@@ -100,6 +100,7 @@ void CSaveType::ReportDestinationFailure(int code, const std::u16string& what) {
 bool CSaveType::CancelPending() const { return m_context.deferred != nullptr && m_context.deferred->CancelPending(); }
 
 void CSaveType::OpenUnlessCancelPending(const std::u16string& path) {
+  m_context.outputs.push_back(path);
   if (CancelPending()) {
     m_context.deferred->Add(path);
   } else if (m_context.options.openImage) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ButtonCfg.h"
 #include "output/core/DeferredOutFiles.h"
@@ -44,6 +45,8 @@ struct OutputContext {
   // Whose the names are that the step reserves (the job's); they stay reserved until the job
   // ends and gives them back.
   const void* nameOwner = nullptr;
+  // Filled in by the step: every output it made (or queued for a pending cancel), in order.
+  std::vector<std::u16string> outputs;
   // Filled in by the step: the folder its outputs went to (the fallback folder when the save
   // folder could not be written); empty when it chose none.
   std::u16string outputFolder;

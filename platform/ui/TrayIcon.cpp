@@ -12,6 +12,8 @@ CTrayIcon::~CTrayIcon() = default;
 
 bool CTrayIcon::HostAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+bool CTrayIcon::ShownByHost() const { return m_tray != nullptr && m_tray->isVisible() && HostAvailable(); }
+
 bool CTrayIcon::Add() {
   m_added = true;
   if (!HostAvailable()) return true;

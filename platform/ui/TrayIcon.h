@@ -50,6 +50,8 @@ class CTrayIcon : public QObject {
 
   bool IsAdded() const { return m_added; }
   bool HostAvailable() const;
+  // Whether a tray host shows the icon now, so that a click on it can be given.
+  bool ShownByHost() const;
   unsigned IconId() const { return m_iconId; }
   int IconNumber() const { return m_iconNumber; }
   QIcon Icon() const { return m_qicon; }

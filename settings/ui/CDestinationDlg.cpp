@@ -36,6 +36,10 @@ std::u16string g_strCurFileFormat;
 
 namespace {
 
+constexpr int kSlotDeleteAfterPrint = 92;
+constexpr int kSlotDeleteAfterMail = 255;
+
+
 constexpr int kSlotSelectEntry = 43;
 constexpr int kLevelMin = 25;
 constexpr int kLevelMax = 100;
@@ -208,7 +212,7 @@ void CDestinationDlg::LoadUIText() {
   m_chkContinuous->setText(UiText(70));
   m_chkOpenFile->setText(UiText(71));
   m_chkOpenFolder->setText(UiText(72));
-  m_chkDeleteBackup->setText(UiText(92));
+  m_chkDeleteBackup->setText(UiText(kSlotDeleteAfterPrint));
   m_printer.FillPrinterCombo(m_cmbPrinter);
   // The check boxes' widths follow the captions just set.
   LayoutControls();
@@ -337,6 +341,8 @@ void CDestinationDlg::LayoutOptionBoxes(int nDestination, int y) {
     PlaceCheckBox(m_chkOpenFolder, 30, y + kCheckStep, 300);
     placed = {m_chkOpenFile, m_chkOpenFolder};
   } else if (nDestination == kDestEmail || nDestination == kDestPrint) {
+    // The same setting asks after sending or after printing, as the destination does.
+    m_chkDeleteBackup->setText(UiText(nDestination == kDestEmail ? kSlotDeleteAfterMail : kSlotDeleteAfterPrint));
     PlaceCheckBox(m_chkDeleteBackup, 30, y, 300);
     placed = {m_chkDeleteBackup};
   } else if (nDestination != kDestApplication) {

@@ -10,7 +10,7 @@
 #include <QRegularExpressionValidator>
 
 #include "widgets/CPngButton.h"
-#include "MessageBox.h"
+#include "StatusReport.h"
 #include "PageControls.h"
 #include "widgets/UiEnv.h"
 
@@ -243,7 +243,7 @@ void CEdgeCrt::OnBnClickedOk() {
   for (int i = 0; i < 4; ++i) {
     const QString text = m_edMargins[i]->text();
     if (!IsWholeInteger(text)) {
-      ShowMessageBox(this, QStringLiteral("Please enter an integer."), windowTitle(), MB_OK | MB_ICONWARNING);
+      ReportStatus(this, STATUS_NOT_AN_INTEGER);
       m_edMargins[i]->setFocus();
       return;
     }

@@ -33,6 +33,7 @@ bool IsOffered(int slot) {
 }
 
 constexpr int kRowHeight = 24;
+constexpr int kRowStep = 38;
 constexpr int kApplyWithX = 280;
 constexpr int kApplyWithListX = 380;
 // The inner edge of the frame around the rows.
@@ -79,7 +80,7 @@ CPreferencesDlg::CPreferencesDlg(std::function<void()> refreshHost, QWidget* par
 }
 
 void CPreferencesDlg::LayoutControls() {
-  SettingsGrid grid({30, 200, 280, 250}, kRowHeight, 38, 30);
+  SettingsGrid grid({30, 200, 280, 250}, kRowHeight, kRowStep, 30);
   m_lblProductName->setGeometry(grid.Label());
   // Narrower than the field column: the name stays inside the frame.
   m_lblScannerName->setGeometry(grid.Field(260));
@@ -113,10 +114,14 @@ void CPreferencesDlg::LoadUIText() {
   m_lblProductName->setText(UiText(196));
   m_lblVersionCaption->setText(UiText(197));
   m_lblLanguage->setText(UiText(198));
-  SetBoxCaption(m_chkDirectScan, UiText(204), kApplyWithX - SettingsGrid::kCaptionGap - m_chkDirectScan->x());
+  // Captions reshape their labels: each language starts from the dialog's own places.
+  LayoutControls();
+  const int tallest = kRowStep - SettingsGrid::kCaptionGap;
+  SetBoxCaption(m_chkDirectScan, UiText(204), kApplyWithX - SettingsGrid::kCaptionGap - m_chkDirectScan->x(), tallest);
   SetLabelCaption(m_lblApplyWith, UiText(205), kApplyWithListX - SettingsGrid::kCaptionGap - kApplyWithX);
-  SetBoxCaption(m_chkPowerSaving, UiText(38), kFrameInnerRight - m_chkPowerSaving->x());
-  SetLabelCaption(m_lblBigImage, UiText(262), m_cmbBigImage->x() - SettingsGrid::kCaptionGap - m_lblBigImage->x());
+  SetBoxCaption(m_chkPowerSaving, UiText(38), kFrameInnerRight - m_chkPowerSaving->x(), tallest);
+  SetLabelCaption(m_lblBigImage, UiText(262), m_cmbBigImage->x() - SettingsGrid::kCaptionGap - m_lblBigImage->x(),
+                  tallest);
   m_lblTempFolder->setText(UiText(202));
   m_btnBrowse->setText(UiText(203));
   m_btnOk->setText(UiText(36));

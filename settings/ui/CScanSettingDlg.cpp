@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -29,6 +30,10 @@
 #include "WindowMessages.h"
 
 namespace {
+
+// The image-processing rows follow each other at this step; a caption may take two lines of it.
+constexpr int kProcessingRowStep = 30;
+
 
 constexpr int kStatusNotAccepted = 226;
 constexpr int kSourceNameChars = HLD_PATH_CHARS;
@@ -192,8 +197,9 @@ void CScanSettingDlg::ConnectHandlers() {
 }
 
 void CScanSettingDlg::LoadFromRecord() {
-  LoadUIText();
+  // The captions fit the places the layout gives.
   LayoutControls();
+  LoadUIText();
   FillScanSourceList();
   FillResolutionList();
   FillScanSizeList();
@@ -241,7 +247,7 @@ int CScanSettingDlg::LayoutControls() {
       {m_chkDescreen, m_cbDescreen}, {m_chkUnsharp, m_cbUnsharp},     {m_chkDust, m_cbDust},
       {m_chkDenoise, m_cbDenoise},   {m_chkTextEnhancement, nullptr}, {m_chkBackground, m_btnBackground},
       {m_chkPunchHoles, m_cbHoles},  {m_chkEdge, m_btnEdge}};
-  SettingsGrid rows({40, 200, 364, 160}, 24, 30, 312);
+  SettingsGrid rows({40, 200, 364, 160}, 24, kProcessingRowStep, 312);
   for (const Row& row : processing) {
     row.box->setGeometry(rows.Label());
     if (row.level != nullptr) row.level->setGeometry(rows.Field());
@@ -278,7 +284,19 @@ void CScanSettingDlg::LoadUIText() {
   m_chkEdge->setText(UiText(145));
   m_btnEdge->setText(UiText(138));
   for (QPushButton* button : {m_btnBackground, m_btnEdge}) SetFittedTip(button);
-  for (QCheckBox* box : findChildren<QCheckBox*>()) SetFittedTip(box);
+  for (QCheckBox* box : findChildren<QCheckBox*>()) SetBoxCaption(box, box->text(), RoomRightOf(box), kProcessingRowStep);
+}
+
+// A check box's caption may take the row up to the next control shown on it, or to its frame's
+// edge.
+int CScanSettingDlg::RoomRightOf(const QWidget* box) const {
+  int right = m_frScan->geometry().right() - SettingsGrid::kCaptionGap;
+  for (const QWidget* other : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QRect at = other->geometry();
+    if (other != box && !other->isHidden() && at.left() > box->x() && at.top() < box->geometry().bottom() && at.bottom() > box->y())
+      right = std::min(right, at.left() - SettingsGrid::kCaptionGap);
+  }
+  return right - box->x();
 }
 
 void CScanSettingDlg::FillScanSourceList() {

@@ -44,6 +44,7 @@ class CScanSettingDlg : public CSettingPage {
 
   int LayoutControls();
   void LoadUIText();
+  int RoomRightOf(const QWidget* box) const;
   void FillScanSourceList();
   void FillScanSizeList();
   void FillResolutionList();

@@ -71,10 +71,52 @@ void SetElidedText(QLabel* label, const QString& text) {
   label->setToolTip(shown == text ? QString() : text);
 }
 
-void SetLabelCaption(QLabel* label, const QString& caption, int room) {
+namespace {
+
+// The caption broken at blanks into the fewest lines of at most `width` pixels, or none when a
+// word alone is wider.
+QStringList WrappedLines(const QFontMetrics& metrics, const QString& caption, int width) {
+  QStringList lines;
+  for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (metrics.horizontalAdvance(word) > width) return {};
+    const QString longer = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+    if (!lines.isEmpty() && metrics.horizontalAdvance(longer) <= width) {
+      lines.last() = longer;
+    } else {
+      lines << word;
+    }
+  }
+  return lines;
+}
+
+// The caption on two lines of `width` when they fit `tallest` pixels, else none.
+QStringList TwoLines(const QFontMetrics& metrics, const QString& caption, int width, int tallest) {
+  const QStringList lines = WrappedLines(metrics, caption, width);
+  if (lines.size() != 2 || 2 * metrics.lineSpacing() > tallest) return {};
+  return lines;
+}
+
+}  // namespace
+
+void SetLabelCaption(QLabel* label, const QString& caption, int room, int tallest) {
+  label->setWordWrap(false);
   // Measured as the eliding measures it, which may want a pixel more than the text's advance.
-  if (label->fontMetrics().elidedText(caption, Qt::ElideRight, label->width()) != caption)
-    label->resize(std::max(label->width(), room), label->height());
+  const QFontMetrics metrics = label->fontMetrics();
+  if (metrics.elidedText(caption, Qt::ElideRight, label->width()) == caption) {
+    SetElidedText(label, caption);
+    return;
+  }
+  label->resize(std::max(label->width(), room), label->height());
+  if (metrics.elidedText(caption, Qt::ElideRight, label->width()) != caption) {
+    if (const QStringList lines = TwoLines(metrics, caption, label->width() - 1, tallest); !lines.isEmpty()) {
+      // Two lines, centred on the row the one line stood on.
+      const int height = std::min(2 * metrics.lineSpacing() + metrics.descent(), tallest);
+      label->setGeometry(label->x(), label->y() - (height - label->height()) / 2, label->width(), height);
+      label->setText(lines.join(QLatin1Char('\n')));
+      label->setToolTip(QString());
+      return;
+    }
+  }
   SetElidedText(label, caption);
 }
 
@@ -101,7 +143,7 @@ int WidestLine(const QFontMetrics& metrics, const QStringList& lines) {
 
 }  // namespace
 
-void SetBoxCaption(QCheckBox* box, const QString& caption, int room) {
+void SetBoxCaption(QCheckBox* box, const QString& caption, int room, int tallest) {
   const QFontMetrics metrics = box->fontMetrics();
   const int indicator = IndicatorRoom(box);
   QStringList lines = caption.split(QLatin1Char('\n'));
@@ -109,6 +151,9 @@ void SetBoxCaption(QCheckBox* box, const QString& caption, int room) {
   bare.replaceInStrings(QStringLiteral("\r"), QString());
   const QString oneLine = bare.join(QLatin1Char(' '));
   if (lines.size() > 1 && metrics.horizontalAdvance(oneLine) + indicator <= room) lines = bare = QStringList{oneLine};
+  if (lines.size() == 1 && metrics.horizontalAdvance(oneLine) + indicator > room) {
+    if (const QStringList two = TwoLines(metrics, oneLine, room - indicator, tallest); !two.isEmpty()) lines = bare = two;
+  }
   const int needed = WidestLine(metrics, bare) + indicator;
   if (needed > box->width()) box->resize(std::max(box->width(), std::min(needed, room)), box->height());
   const int textRoom = std::min(box->width(), room) - indicator;
@@ -122,7 +167,7 @@ void SetBoxCaption(QCheckBox* box, const QString& caption, int room) {
   box->setToolTip(bElided ? QString(caption).remove(QLatin1Char('\r')) : QString());
   // Lines that need more than the box's height get it, below the box's top.
   const int tall = static_cast<int>(lines.size()) * metrics.lineSpacing() + metrics.descent();
-  if (lines.size() > 1 && tall > box->height()) box->resize(box->width(), tall);
+  if (lines.size() > 1 && tall > box->height()) box->resize(box->width(), tallest > 0 ? std::min(tall, tallest) : tall);
 }
 
 bool IsNumberText(const QString& text) {

@@ -44,9 +44,9 @@ int CheckState(const QRadioButton* button);
 void SetElidedText(QLabel* label, const QString& text);
 
 // Gives a label its caption: the label keeps its width when the caption fits it, else widens up
-// to `room` (where the next control starts); past that the caption is elided, whole in the
-// tooltip.
-void SetLabelCaption(QLabel* label, const QString& caption, int room);
+// to `room` (where the next control starts); past that it takes two lines when they fit in
+// `tallest` pixels (centred on its row), else the caption is elided, whole in the tooltip.
+void SetLabelCaption(QLabel* label, const QString& caption, int room, int tallest = 0);
 
 // A button whose caption does not fit its width gets the caption as its tooltip.
 void SetFittedTip(QAbstractButton* button);
@@ -54,8 +54,9 @@ void SetFittedTip(QAbstractButton* button);
 // Gives a check box its caption. A caption of several lines that fits the box on one line is
 // shown on one; one that does not gets the height its lines need, below its top. The
 // box keeps its width when the caption fits it, else widens up to `room` (where the next control
-// starts); past that each line is elided and the whole caption becomes the tooltip.
-void SetBoxCaption(QCheckBox* box, const QString& caption, int room);
+// starts); past that a caption of one line takes two when they fit in `tallest` pixels, else
+// each line is elided and the whole caption becomes the tooltip.
+void SetBoxCaption(QCheckBox* box, const QString& caption, int room, int tallest = 0);
 
 // Whether the text is made of the characters "-0123456789" alone (the empty text is).
 bool IsNumberText(const QString& text);

@@ -47,7 +47,7 @@ void SettingsGrid::Row(QLabel* label, const QString& caption, QWidget* field) {
 
 void SettingsGrid::Caption(QLabel* label, const QString& caption) const {
   label->setGeometry(Label());
-  SetLabelCaption(label, caption, m_columns.fieldX - m_columns.labelX - kCaptionGap);
+  SetLabelCaption(label, caption, m_columns.fieldX - m_columns.labelX - kCaptionGap, m_rowStep);
 }
 
 void SettingsGrid::Next(int pixels) { m_y += pixels > 0 ? pixels : m_rowStep; }

@@ -3,7 +3,8 @@
 // not every measure (the destination page steps 33 pixels and gives its captions 160, the page
 // settings page steps 32 and gives them 100), so each page hands the grid its own. A caption
 // longer than its column takes the room up to its field (the measures were made for a smaller
-// font than the languages' captions need) and is elided, with a tooltip, only past that room.
+// font than the languages' captions need); past that room it takes a second line where the row
+// step leaves room for one, and only then is it elided, with a tooltip.
 //
 // Threads: UI thread only.
 #pragma once

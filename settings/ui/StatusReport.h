@@ -17,6 +17,7 @@ enum SettingsStatusCode : int {
   STATUS_FIXED_FOLDER = 226,  // one of the two fixed folders
   STATUS_BAD_SEQUENCE = 228,  // a serial number that is not 0 to 999999
   STATUS_NOT_A_PROGRAM = 233, // a chosen file that is not a program that may be run
+  STATUS_NOT_AN_INTEGER = 250, // a margin of the edge dialog that is not a whole number
 };
 
 using StatusReporter = std::function<void(QWidget* owner, int nCode)>;

@@ -1,5 +1,6 @@
-// Pictures of the host skin with the event panel and of the scanner status dialog, in English
-// and in Chinese, written into the build tree for a person to look at.
+// Pictures of the host skin with the event panel and of the scanner status dialog in every
+// language, written into the build tree for a person to look at, with the panel looked at as a
+// person looks: no caption cut, none elided without a tooltip, none left in English.
 #include <QDir>
 #include <QPainter>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "CZvScanApp.h"
 #include "CScannerStatusDlg.h"
 #include "CZvScanDlg.h"
+#include "LayoutAudit.h"
 #include "MsgWindow.h"
 #include "QuillonFixture.h"
 #include "WindowMessages.h"
@@ -21,8 +23,17 @@ class TrayScreenshots : public QObject {
   Q_OBJECT
 
  private slots:
-  void english() { Shoot(1033, "en"); }
-  void chinese() { Shoot(2052, "zh"); }
+  void shoot_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("file");
+    for (const LanguageFile& language : kLanguageFiles)
+      QTest::newRow(language.tag) << language.id << QString(language.file);
+  }
+  void shoot() {
+    QFETCH(int, language);
+    QFETCH(QString, file);
+    Shoot(language, QTest::currentDataTag(), file);
+  }
 
  private:
   static QString OutputFolder() {
@@ -31,7 +42,7 @@ class TrayScreenshots : public QObject {
     return folder;
   }
 
-  static void Shoot(int nLanguage, const QString& tag) {
+  static void Shoot(int nLanguage, const QString& tag, const QString& file) {
     QuillonFixture fixture(nLanguage);
     ScanSession session;
     CScannerStatusDlg status(session);
@@ -53,6 +64,10 @@ class TrayScreenshots : public QObject {
     painter.end();
     QVERIFY(picture.save(OutputFolder() + "/panel_" + tag + ".png"));
     QVERIFY(host.grab().save(OutputFolder() + "/host_" + tag + ".png"));
+    LanguageTexts texts(fixture.Dist() + "/Brastel", file);
+    texts.AllowAsIs({QString::fromStdU16String(fixture.App().m_vecScannerModels.front())});
+    const QStringList faults = AuditLayout(&panel, texts);
+    QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join('\n')));
 
     PostMessage(status.Handle(), WM_UI_NOTIFY, UPDATE_SHOW, 0);
     QTRY_VERIFY_WITH_TIMEOUT(status.isVisible(), kWaitMs);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -131,7 +132,14 @@ TEST_F(BatchTest, ThreeFeederPagesArriveInOrderOnTheLibrarysThreads) {
     }
     ASSERT_EQ(Files(), names);
     ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(CallbackLog::Instance().Events("bar3").size(), 3u);
+    // Page-done ends the program's status window: once, after the last page, before the end.
+    const auto pagesDone = CallbackLog::Instance().Events("bar3");
+    ASSERT_EQ(pagesDone.size(), 1u);
+    EXPECT_EQ(pagesDone.front().value, 3);
+    const auto lastFile = std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.kind == "file"; });
+    const auto doneAt = std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.kind == "bar3"; });
+    EXPECT_LT(doneAt - events.rbegin(), lastFile - events.rbegin());
+    EXPECT_EQ(events.end()[-2].kind, "bar3");
     const int expectedLevels[] = {40, 110, 200};
     for (std::size_t i = 0; i < names.size(); ++i) {
       const DecodedImage image = Decode(names[i]);

@@ -197,6 +197,9 @@ class DestinationDlgTest : public QObject {
     if (m_page->m_chkOpenFolder->isVisible()) shown << "open folder";
     if (m_page->m_chkDeleteBackup->isVisible()) shown << "delete backup";
     QCOMPARE(shown.join(", "), options);
+    // The delete question is asked after sending or after printing, as the destination does.
+    if (destination == kDestEmail) QCOMPARE(m_page->m_chkDeleteBackup->text(), UiText(255));
+    if (destination == kDestPrint) QCOMPARE(m_page->m_chkDeleteBackup->text(), UiText(92));
     const int firstRow = printerRow || applicationRow ? 75 : 42;
     QCOMPARE(m_page->m_cmbSaveIn->geometry(), QRect(228, firstRow, 340, 24));
     QCOMPARE(m_page->m_nSeparatorY, firstRow + 33 * 4 + 25 + 33);

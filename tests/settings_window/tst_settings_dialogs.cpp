@@ -3,17 +3,21 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 
+
 #include "CBackColSmtDlg.h"
+#include "CCfgObject.h"
 #include "CEdgeCrt.h"
 #include "widgets/CPngButton.h"
 #include "SettingsFixture.h"
 #include "SettingsTestSupport.h"
+#include "StatusReport.h"
 
 namespace {
 
@@ -33,15 +37,25 @@ ButtonCfg EdgeRecord(Margins m, int fill) {
   return record;
 }
 
-// Closes the next message box the moment it shows, and remembers that one showed.
-void AnswerNextBox(bool* pShown) {
-  QTimer::singleShot(0, [pShown] {
+// Closes the next message box the moment it shows, and remembers that one showed and its text.
+void AnswerNextBox(bool* pShown, QString* pText = nullptr) {
+  QTimer::singleShot(0, [pShown, pText] {
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr &&
                                  qobject_cast<CEdgeCrt*>(QApplication::activeModalWidget()) == nullptr,
                              kWaitMs);
     *pShown = true;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && pText) *pText = box->text();
     QApplication::activeModalWidget()->close();
   });
+}
+
+QString MessageText(int nCode) {
+  ErrorInfo table[ERRORINFO_COUNT];
+  CCfgObject::GetInstance()->CopyErrorInfo(table);
+  for (const ErrorInfo& entry : table) {
+    if (entry.nErrorCode == nCode && entry.szMessage != nullptr) return QString::fromUtf16(entry.szMessage);
+  }
+  return {};
 }
 
 QLineEdit* Margin(CEdgeCrt& dialog, int i) { return Child<QLineEdit>(&dialog, 1019 + i); }
@@ -115,9 +129,12 @@ class SettingsDialogsTest : public QObject {
     Child<QRadioButton>(&dialog, 1068)->click();
     Margin(dialog, 2)->clear();
     bool bPrompted = false;
-    AnswerNextBox(&bPrompted);
+    QString text;
+    AnswerNextBox(&bPrompted, &text);
     Child<QPushButton>(&dialog, IDOK)->click();
     QVERIFY(bPrompted);
+    // The notice comes from the language's message table, not from the code.
+    QCOMPARE(text, MessageText(STATUS_NOT_AN_INTEGER));
     QVERIFY(dialog.isVisible());
     Child<QPushButton>(&dialog, IDCANCEL)->click();
     QCOMPARE(dialog.result(), static_cast<int>(QDialog::Rejected));

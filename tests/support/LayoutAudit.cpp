@@ -240,6 +240,29 @@ bool Encloses(const QWidget* outer, const QWidget* inner) {
   return backdrop && outer->geometry().contains(inner->geometry());
 }
 
+// Whether an elided one-line caption would have fitted whole on two lines of its width: the
+// room below it reaches down to the next control under it (or the end of its parent).
+bool SecondLineFits(const QWidget* control, const QList<QWidget*>& controls) {
+  const auto* label = qobject_cast<const QLabel*>(control);
+  const auto* box = qobject_cast<const QCheckBox*>(control);
+  if ((label == nullptr && box == nullptr) || (label != nullptr && label->wordWrap())) return false;
+  const QString whole = Readable(control->toolTip());
+  if (whole.contains('\n')) return false;
+  const QRect place = control->geometry();
+  int bottom = control->parentWidget()->height();
+  for (const QWidget* other : controls) {
+    if (other == control || other->parentWidget() != control->parentWidget()) continue;
+    const QRect at = other->geometry();
+    if (at.top() > place.top() && at.left() < place.right() && at.right() > place.left() && !Encloses(other, control))
+      bottom = std::min(bottom, at.top());
+  }
+  const QFontMetrics metrics = control->fontMetrics();
+  const int textWidth = box != nullptr ? ButtonTextBox(box).width() : label->contentsRect().width();
+  const QRect two = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, whole);
+  return two.width() <= textWidth && two.height() <= 2 * metrics.lineSpacing() &&
+         place.top() + two.height() <= bottom;
+}
+
 QStringList OverlapFaults(const QList<QWidget*>& controls) {
   QStringList faults;
   for (qsizetype i = 0; i < controls.size(); ++i) {
@@ -290,11 +313,14 @@ QStringList AuditLayout(QWidget* window, const LanguageTexts& texts) {
   QStringList faults;
   for (QWidget* control : controls) {
     const bool tip = !control->toolTip().isEmpty();
+    // A tooltip does not mend a text cut through a glyph: it is elided or it fits.
     const QString cut = CutFault(control);
-    if (!cut.isEmpty() && !tip) faults << Describe(control) + ": " + cut;
+    if (!cut.isEmpty()) faults << Describe(control) + ": " + cut;
     const QString shown = ShownText(control);
-    if (cut.isEmpty() && !tip && Elided(shown) && !texts.IsWholeText(shown))
-      faults << Describe(control) + ": elided with no tooltip";
+    const bool elided = cut.isEmpty() && Elided(shown) && !texts.IsWholeText(shown);
+    if (elided && !tip) faults << Describe(control) + ": elided with no tooltip";
+    if (elided && tip && SecondLineFits(control, controls))
+      faults << Describe(control) + ": elided where a second line has room";
     for (const QString& caption : Captions(control)) {
       if (texts.LeftInEnglish(caption)) faults << Describe(control) + ": left in English: \"" + caption + "\"";
     }

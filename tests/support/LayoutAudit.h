@@ -1,6 +1,7 @@
-// What a person looks for in a window, as checks: a label, button or list whose text is cut with
-// no tooltip to read it whole, two controls drawn over each other, a text left in English where
-// the language file has one, and a control that never comes fully into view.
+// What a person looks for in a window, as checks: a label, button or list whose text is cut
+// through a glyph (a tooltip does not mend that), one elided with no tooltip to read it whole or
+// elided where a second line had room, two controls drawn over each other, a text left in English
+// where the language file has one, and a control that never comes fully into view.
 //
 // Threads: UI thread only.
 #pragma once
