@@ -16,6 +16,9 @@ enum StatusCode : int {
   STATUS_PRINT_FAILED = 206,
   STATUS_OUTPUT_FAILED = 232,  // an output or a page could not be written where the job said
   STATUS_JOB_FILE_DAMAGED = 234,  // a job file was kept aside; the button runs its default job
+  STATUS_OCR_FAILED = 235,        // a conversion failed or was cancelled; the pages are kept
+  STATUS_MAIL_FAILED = 236,       // the outputs were not sent
+  STATUS_NO_APPLICATION = 237,    // an application job names no application
   STATUS_SECOND_INSTANCE = 214,
   STATUS_ASK_CANCEL = 227,
   STATUS_NO_OCR_LANGUAGE = 229,

@@ -35,6 +35,9 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
     case STATUS_PRINT_FAILED:
     case STATUS_OUTPUT_FAILED:
     case STATUS_JOB_FILE_DAMAGED:
+    case STATUS_OCR_FAILED:
+    case STATUS_MAIL_FAILED:
+    case STATUS_NO_APPLICATION:
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);
       break;

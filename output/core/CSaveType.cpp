@@ -10,6 +10,7 @@ namespace {
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 
 constexpr int kMailFailedStatus = 236;
+constexpr int kNoApplicationStatus = 237;
 
 }  // namespace
 
@@ -30,6 +31,14 @@ void CSaveType::Save() {
 
 void CSaveType::ConvertByFileFormat() {
   if (m_vecScanFiles.empty()) return;
+  RunSaver();
+  // A folder that fills up while an output is written: the output is made again, in its own
+  // format, in the next folder that takes files.
+  for (std::u16string next = NextOutputFolder(); !m_unsavedPages.empty() && !next.empty(); next = NextOutputFolder())
+    RetryUnsavedPagesIn(next);
+}
+
+void CSaveType::RunSaver() {
   const ButtonCfg& job = m_context.job;
   const OutputFormat format = m_context.options.format;
   switch (format) {
@@ -57,6 +66,20 @@ void CSaveType::ConvertByFileFormat() {
   }
 }
 
+void CSaveType::RetryUnsavedPagesIn(const std::u16string& folder) {
+  std::vector<std::u16string> done;
+  std::vector<std::u16string> pages;
+  for (std::u16string& path : m_vecScanFiles) (m_unsavedPages.count(path) != 0 ? pages : done).push_back(std::move(path));
+  LogLine(LOG_WARN, "CSaveType, %d pages tried again in %s", static_cast<int>(pages.size()), Utf8(folder).c_str());
+  m_unsavedPages.clear();
+  m_folder = folder;
+  m_context.outputFolder = folder;
+  m_vecScanFiles = std::move(pages);
+  RunSaver();
+  done.insert(done.end(), m_vecScanFiles.begin(), m_vecScanFiles.end());
+  m_vecScanFiles = std::move(done);
+}
+
 int CSaveType::SendToEmail() {
   std::u16string joined;
   for (const std::u16string& path : m_vecScanFiles) {
@@ -75,7 +98,7 @@ int CSaveType::OpenWithApplication() {
   const std::vector<std::u16string>& paths = m_vecOutFiles.empty() ? m_vecScanFiles : m_vecOutFiles;
   const std::u16string application = m_context.job.szApplication;
   if (application.empty()) {
-    LogLine(LOG_WARN, "CSaveType::OpenWithApplication, no application set");
+    ReportDestinationFailure(kNoApplicationStatus, u"No application is set.");
     return 0;
   }
   m_context.shell.StartProgram(application, paths);

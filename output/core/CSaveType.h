@@ -79,6 +79,14 @@ class CSaveType {
     int error;  // 0 when the reason is not known
   };
 
+  // The saver of the job's format on m_vecScanFiles, into m_folder.
+  void RunSaver();
+  // Runs the saver again on the pages that m_folder did not take, into folder; m_vecScanFiles
+  // becomes what the first run left followed by what this one leaves.
+  void RetryUnsavedPagesIn(const std::u16string& folder);
+  // The first folder after m_folder in the job's chain (save folder, fallback folder, last
+  // resort) that takes files and is no folder tried before; empty when there is none.
+  std::u16string NextOutputFolder() const;
   // The job's compression; an unknown one writes uncompressed.
   Compression ChooseCompression() const;
   // m_folder: the save folder when it can be created and written, else the fallback folder when

@@ -47,6 +47,21 @@ void CSaveType::ChooseOutputFolder() {
   m_context.outputFolder = m_folder;
 }
 
+std::u16string CSaveType::NextOutputFolder() const {
+  const JobOptions& options = m_context.options;
+  const std::vector<std::u16string> chain{options.saveFolder, options.fallbackFolder, options.lastResortFolder};
+  const auto tried = [&](std::size_t end, const std::u16string& folder) {
+    return std::any_of(chain.begin(), chain.begin() + static_cast<long>(end),
+                       [&](const std::u16string& f) { return SameFolder(f, folder); });
+  };
+  std::size_t current = 0;
+  while (current < chain.size() && !SameFolder(chain[current], m_folder)) ++current;
+  for (std::size_t i = current + 1; i < chain.size(); ++i) {
+    if (!chain[i].empty() && !tried(i, chain[i]) && FolderWriteError(chain[i]) == 0) return chain[i];
+  }
+  return {};
+}
+
 std::u16string CSaveType::OutputName(const std::u16string& extension) {
   if (m_folder.empty()) ChooseOutputFolder();
   return GetFileNamer()->MakeOutputFileName(m_context.job, m_context.hld, m_folder, extension, m_context.nameOwner);

@@ -32,6 +32,7 @@ bool HasJpgExtension(const std::u16string& path) {
 
 int CSaveType::SaveJPEG() {
   ButtonCfg& job = m_context.job;
+  const std::size_t earlier = m_vecOutFiles.size();
   for (const std::u16string& page : m_vecScanFiles) {
     std::u16string output = page;
     if (!HasJpgExtension(page)) {
@@ -52,7 +53,7 @@ int CSaveType::SaveJPEG() {
     }
     m_vecOutFiles.push_back(output);
   }
-  for (const std::u16string& output : m_vecOutFiles) OpenUnlessCancelPending(output);
+  for (std::size_t i = earlier; i < m_vecOutFiles.size(); ++i) OpenUnlessCancelPending(m_vecOutFiles[i]);
   return 1;
 }
 

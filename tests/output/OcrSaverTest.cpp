@@ -379,9 +379,10 @@ enum class Trouble { kFull, kNoInode, kReadOnly };
 
 class OcrOutputTrouble : public OcrSavers, public testing::WithParamInterface<std::tuple<OcrFormat, Trouble>> {};
 
-// A save folder that takes no document: nothing is left in it, every page reaches the fallback
-// folder, and the user is told which folder failed and where the pages are.
-TEST_P(OcrOutputTrouble, KeepsEveryPageInTheFallbackAndSaysSo) {
+// A save folder that takes no document: nothing is left in it, the documents are made in the
+// fallback folder in their own format, and the user is told which folder failed and where the
+// files are.
+TEST_P(OcrOutputTrouble, MakesTheDocumentsInTheFallbackAndSaysSo) {
   const auto& [format, trouble] = GetParam();
   SmallFileSystem small(64, 16);
   REQUIRE_MOUNTED(small);
@@ -405,12 +406,14 @@ TEST_P(OcrOutputTrouble, KeepsEveryPageInTheFallbackAndSaysSo) {
                        pages);
   for (const std::u16string& file : FilesIn(scans))
     EXPECT_TRUE(U8(file).find("/inode") != std::string::npos || U8(file).ends_with("/filler")) << U8(file);
-  EXPECT_TRUE(NoneExist(pages)) << "no page stays only in the private temporary folder";
-  // The documents themselves when the save folder could be told apart at once, else the pages.
+  EXPECT_TRUE(NoneExist(pages)) << "every page is in a document";
+  const std::string extension = std::string(format.name).ends_with("pdf") ? ".pdf" : "." + std::string(format.name);
+  const Paths made = FilesIn(pictures);
+  EXPECT_EQ(made.size(), format.continuous || std::string(format.name) == "multi_page_searchable_pdf" ? 1u : 2u);
+  for (const std::u16string& document : made) EXPECT_TRUE(U8(document).ends_with(extension)) << U8(document);
   Paths handedOn = out.m_vecScanFiles;
   std::sort(handedOn.begin(), handedOn.end());
-  EXPECT_FALSE(handedOn.empty());
-  EXPECT_EQ(FilesIn(pictures), handedOn);
+  EXPECT_EQ(made, handedOn);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].first, 232);
   EXPECT_TRUE(Mentions(reported[0].second, scans)) << U8(reported[0].second);
