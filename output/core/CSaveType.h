@@ -111,7 +111,6 @@ class CSaveType {
   // " The files are in ..." for each folder that holds an output or a page of the lists (only
   // folders where files really are), and the private folder when pages stay in it.
   std::u16string WhereTheFilesAre(bool pagesStay) const;
-  static std::u16string OcrFailureText(int result);
   // Tells the user with code that the destination failed (what) and where the files are.
   void ReportDestinationFailure(int code, const std::u16string& what);
   bool CancelPending() const;

@@ -10,6 +10,7 @@
 #include "TempFiles.h"
 #include "TextConvert.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/OcrConversion.h"
 #include "platform/core/ProgramLog.h"
 
 namespace {
@@ -133,17 +134,6 @@ std::u16string CSaveType::WhereTheFilesAre(bool pagesStay) const {
   for (const std::u16string& folder : folders) text += u" The files are in \"" + folder + u"\".";
   if (pagesStay) text += u" The pages are kept in \"" + WithoutSlash(privateFolder) + u"\".";
   return text;
-}
-
-std::u16string CSaveType::OcrFailureText(int result) {
-  switch (result) {
-    case result::kOcrCancelled: return u"Text recognition was cancelled.";
-    case OCR_ERR_NO_PROC:
-    case result::kOcrNotInitialised: return u"The OCR engine is missing or has no language data.";
-    default:
-      return u"Text recognition failed (the OCR engine answered " + AnsiToWString(std::to_string(result).c_str()) +
-             u").";
-  }
 }
 
 void CSaveType::ReportWriteFailure() {

@@ -141,7 +141,10 @@ std::string CSaveType::OcrLanguage() const { return WideToAnsi(m_context.job.szO
 // The pages wait for the deferred run outside the engine: queued there now, they would go into
 // the next job's output should the user discard this one.
 void CSaveType::HoldOcrBack(int nType, const std::u16string& output) {
-  m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.job.bOpenImage != 0});
+  const JobOptions& options = m_context.options;
+  m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.job.bOpenImage != 0,
+                              m_context.job.bOverWrite != 0,
+                              {m_folder, options.fallbackFolder, options.lastResortFolder}, m_context.reportStatus});
   LogLine(LOG_INFO, "CSaveType, OCR output held back for the cancel answer: %s, %d pages", Utf8(output).c_str(),
           static_cast<int>(m_vecScanFiles.size()));
 }

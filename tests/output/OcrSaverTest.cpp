@@ -293,7 +293,8 @@ TEST_F(OcrSavers, TheOcrDestinationMakesTextSearchablePdfs) {
 }
 
 // The kept job's run converts what its saver held back, on its own thread, and the program
-// joins it: a written output takes its pages and opens when asked; a failed one keeps them.
+// joins it: a written output takes its pages and opens when asked; a failed one puts its pages
+// in the save folder under the output's name and tells why and where.
 TEST_F(OcrSavers, TheDeferredRunConvertsWhatWasHeldBack) {
   struct Case {
     bool fails;
@@ -305,19 +306,50 @@ TEST_F(OcrSavers, TheDeferredRunConvertsWhatWasHeldBack) {
     engine.failAt = c.fails ? std::vector<int>{1} : std::vector<int>{};
     shell.opened.clear();
     status.begun.clear();
+    reported.clear();
     const Paths pages = Pages(2);
     const std::u16string out = Saved("kept.rtf");
     fs::create_directories(save);
-    GetDeferredOcrThread().Start({kOcrTypeRtf, out, "German", pages, c.openAfter}, engine, &status, shell);
+    GetDeferredOcrThread().Start({kOcrTypeRtf, out, "German", pages, c.openAfter, false, {U16(save)}, context.reportStatus},
+                                 engine, &status, shell);
     GetDeferredOcrThread().Join();
     ASSERT_EQ(engine.conversions.size(), 1u);
     EXPECT_EQ(engine.conversions[0].pages, pages);
     EXPECT_EQ(engine.conversions[0].language, "German");
     EXPECT_EQ(status.begun, (std::vector<RecordingOcrStatus::Begun>{{kOcrTypeRtf, 2, 2}}));
     EXPECT_EQ(Exists(out), !c.fails);
-    EXPECT_EQ(AllExist(pages), c.fails);
+    EXPECT_TRUE(NoneExist(pages)) << "no page stays in the private folder";
     EXPECT_EQ(shell.opened, (c.openAfter && !c.fails) ? Paths{out} : Paths{});
-    fs::remove(U8(out));
+    if (c.fails) {
+      EXPECT_EQ(SavedFiles(), (Paths{Saved("kept.jpg"), Saved("kept_001.jpg")}));
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported[0].first, 235);
+      EXPECT_NE(reported[0].second.find(U16(save)), std::u16string::npos) << U8(reported[0].second);
+    } else {
+      EXPECT_TRUE(reported.empty());
+    }
+    for (const std::u16string& file : SavedFiles()) fs::remove(U8(file));
+  }
+}
+
+// A file that appeared at the held-back output's name while the user answered stays unless
+// the job overwrites; the document takes the next free name and that one opens.
+TEST_F(OcrSavers, TheDeferredRunKeepsAFileThatAppearedAtItsName) {
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "keeping");
+    shell.opened.clear();
+    fs::create_directories(save);
+    const std::u16string out = Saved("kept.txt");
+    { std::ofstream(U8(out)) << "the user's own"; }
+    const Paths pages = Pages(1);
+    GetDeferredOcrThread().Start({kOcrTypeTxt, out, "English", pages, true, overwrite, {U16(save)}, nullptr}, engine,
+                                 nullptr, shell);
+    GetDeferredOcrThread().Join();
+    EXPECT_EQ(ReadWholeFile(U8(out)) == "the user's own", !overwrite);
+    const std::u16string taken = overwrite ? out : Saved("kept_001.txt");
+    EXPECT_EQ(SavedFiles(), overwrite ? Paths{out} : (Paths{out, taken}));
+    EXPECT_EQ(shell.opened, Paths{taken});
+    for (const std::u16string& file : SavedFiles()) fs::remove(U8(file));
   }
 }
 
@@ -342,14 +374,16 @@ TEST_F(OcrSavers, ASecondDeferredRunStartsWhileTheFirstConverts) {
   } gated;
   fs::create_directories(save);
   const Paths first = Pages(1);
-  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("first.txt"), "English", first, false}, gated, nullptr, shell);
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("first.txt"), "English", first, false, false, {}, nullptr}, gated,
+                               nullptr, shell);
   {
     std::unique_lock lock(gated.mutex);
     gated.changed.wait(lock, [&] { return gated.entered == 1; });
   }
   fs::create_directory(folder.Path() / "second");
   const Paths second = {U16(CopyFixture("rgb.jpg", folder.Path() / "second", "QL9.jpg"))};
-  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("second.txt"), "English", second, false}, gated, nullptr, shell);
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("second.txt"), "English", second, false, false, {}, nullptr}, gated,
+                               nullptr, shell);
   {
     std::lock_guard lock(gated.mutex);
     gated.open = true;
