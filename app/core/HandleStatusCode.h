@@ -19,6 +19,8 @@ enum StatusCode : int {
   STATUS_OCR_FAILED = 235,        // a conversion failed or was cancelled; the pages are kept
   STATUS_MAIL_FAILED = 236,       // the outputs were not sent
   STATUS_NO_APPLICATION = 237,    // an application job names no application
+  STATUS_PDF_FAILED = 238,        // no PDF was made (no converter); the pages are kept
+  STATUS_UNKNOWN_COMPRESSION = 239,  // the TIFF files were written uncompressed
   STATUS_SECOND_INSTANCE = 214,
   STATUS_ASK_CANCEL = 227,
   STATUS_NO_OCR_LANGUAGE = 229,

@@ -38,6 +38,8 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
     case STATUS_OCR_FAILED:
     case STATUS_MAIL_FAILED:
     case STATUS_NO_APPLICATION:
+    case STATUS_PDF_FAILED:
+    case STATUS_UNKNOWN_COMPRESSION:
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);
       break;

@@ -87,8 +87,11 @@ class CSaveType {
   // The first folder after m_folder in the job's chain (save folder, fallback folder, last
   // resort) that takes files and is no folder tried before; empty when there is none.
   std::u16string NextOutputFolder() const;
-  // The job's compression; an unknown one writes uncompressed.
-  Compression ChooseCompression() const;
+  // The job's compression; an unknown one writes uncompressed and is told once.
+  Compression ChooseCompression();
+  // The PDF converter made no PDF of pages, for a reason not about the disk.
+  void NotePdfFailure(const std::u16string& reason, std::vector<std::u16string>::const_iterator first,
+                      std::vector<std::u16string>::const_iterator end);
   // m_folder: the save folder when it can be created and written, else the fallback folder when
   // that can; the failure of the save folder is noted.
   void ChooseOutputFolder();
@@ -150,6 +153,12 @@ class CSaveType {
   std::optional<WriteFailure> m_failure;
   // The first OCR conversion's result that was no write failure (cancelled, engine missing...).
   std::optional<int> m_ocrFailure;
-  // Pages left out of an output that the disk did not take.
+  // Pages left out of an output that the disk did not take; tried again in the next folder.
   std::set<std::u16string> m_unsavedPages;
+  // Pages left out of an output for another reason (text not recognised, no PDF converter):
+  // kept as images where the outputs go.
+  std::set<std::u16string> m_keptPages;
+  // Why the PDF converter made no PDF, when that was no write failure.
+  std::optional<std::u16string> m_pdfFailure;
+  bool m_toldCompression = false;
 };

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kOutputFailedStatus = 232;
 constexpr int kOcrFailedStatus = 235;
+constexpr int kPdfFailedStatus = 238;
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
@@ -107,7 +108,8 @@ bool CSaveType::RescueUnsavedPages() {
   const std::vector<std::u16string> folders = RescueFolders();
   bool pagesStay = false;
   for (std::u16string& path : m_vecScanFiles) {
-    if (m_unsavedPages.count(path) == 0 || privateFolder.empty() || !path.starts_with(privateFolder)) continue;
+    const bool kept = m_unsavedPages.count(path) != 0 || m_keptPages.count(path) != 0;
+    if (!kept || privateFolder.empty() || !path.starts_with(privateFolder)) continue;
     // A folder that took no page (full as well) gives way to the next.
     for (const std::u16string& folder : folders) {
       path = RescuePage(path, folder);
@@ -137,7 +139,8 @@ std::u16string CSaveType::WhereTheFilesAre(bool pagesStay) const {
 }
 
 void CSaveType::ReportWriteFailure() {
-  if (!m_failure && !m_ocrFailure) return;
+  if (!m_failure && !m_ocrFailure && !m_pdfFailure) return;
+  if (m_folder.empty()) ChooseOutputFolder();
   const bool pagesStay = RescueUnsavedPages();
   std::u16string detail;
   if (m_failure) {
@@ -146,7 +149,9 @@ void CSaveType::ReportWriteFailure() {
     detail += u".";
   }
   if (m_ocrFailure) detail += (detail.empty() ? u"" : u" ") + OcrFailureText(*m_ocrFailure);
+  if (m_pdfFailure) detail += (detail.empty() ? u"" : u" ") + *m_pdfFailure;
   detail += WhereTheFilesAre(pagesStay);
   LogLine(LOG_ERROR, "CSaveType, %s", Utf8(detail).c_str());
-  if (m_context.reportStatus) m_context.reportStatus(m_failure ? kOutputFailedStatus : kOcrFailedStatus, detail);
+  const int code = m_failure ? kOutputFailedStatus : m_ocrFailure ? kOcrFailedStatus : kPdfFailedStatus;
+  if (m_context.reportStatus) m_context.reportStatus(code, detail);
 }

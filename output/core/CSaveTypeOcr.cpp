@@ -119,13 +119,16 @@ bool CSaveType::ConvertOcrOutput(int nType, std::u16string& output, const std::s
     return true;
   }
   GetFileNamer()->ReleaseName(named);
+  const auto first = m_vecScanFiles.begin() + static_cast<long>(firstPage);
+  const auto end = m_vecScanFiles.begin() + static_cast<long>(endPage);
   if (result == result::kOcrWriteFailed) {
     NoteWriteFailure(m_folder, 0);
-  } else if (!m_ocrFailure) {
-    m_ocrFailure = result;
+    m_unsavedPages.insert(first, end);
+    return false;
   }
-  m_unsavedPages.insert(m_vecScanFiles.begin() + static_cast<long>(firstPage),
-                        m_vecScanFiles.begin() + static_cast<long>(endPage));
+  // Another folder would not help: the pages are kept as images.
+  if (!m_ocrFailure) m_ocrFailure = result;
+  m_keptPages.insert(first, end);
   return false;
 }
 

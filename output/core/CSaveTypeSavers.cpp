@@ -2,6 +2,7 @@
 // through the converter library.
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
@@ -18,6 +19,8 @@ std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
 
 // The converter's answer for a file that the disk did not take.
 constexpr int kConvertWriteFailed = -4;
+
+constexpr int kUnknownCompressionStatus = 239;
 
 bool HasJpgExtension(const std::u16string& path) {
   const std::size_t dot = path.rfind(u'.');
@@ -57,12 +60,15 @@ int CSaveType::SaveJPEG() {
   return 1;
 }
 
-CSaveType::Compression CSaveType::ChooseCompression() const {
+CSaveType::Compression CSaveType::ChooseCompression() {
   std::optional<TiffCompression> code = m_context.options.compression;
   if (!code) {
     // As an unknown format is JPG: the shipped jobs' compression, which loses nothing.
-    LogLine(LOG_WARN, "CSaveType, unknown TIFF compression %s, the TIFF is written uncompressed",
-            Utf8(m_context.job.szCompressionOption).c_str());
+    const std::u16string named = m_context.job.szCompressionOption;
+    LogLine(LOG_WARN, "CSaveType, unknown TIFF compression %s, the TIFF is written uncompressed", Utf8(named).c_str());
+    if (!m_toldCompression && m_context.reportStatus)
+      m_context.reportStatus(kUnknownCompressionStatus, u"The job names \"" + named + u"\".");
+    m_toldCompression = true;
     code = TiffCompression::None;
   }
   return {*code, *code == TiffCompression::Lzw ? u"tiff" : u"tif"};
@@ -143,6 +149,8 @@ int CSaveType::SaveMultiPageTIFF() {
 int CSaveType::SavePDF(bool IsMultiPage) {
   if (!EnsureLoadZvConvert(m_context.convertLibrary)) {
     LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), EnsureLoadZvConvert failed", IsMultiPage ? 1 : 0);
+    NotePdfFailure(u"The PDF converter \"" + AnsiToWString(m_context.convertLibrary.c_str()) + u"\" cannot be loaded.",
+                   m_vecScanFiles.begin(), m_vecScanFiles.end());
     return 0;
   }
   std::vector<std::u16string> outputs;
@@ -156,9 +164,13 @@ int CSaveType::SavePDF(bool IsMultiPage) {
     } while (IsMultiPage && next < m_vecScanFiles.size());
     const int result = ConvertPdfInto(output);
     if (result != 0) {
+      const auto begin = m_vecScanFiles.cbegin() + static_cast<long>(first);
+      const auto end = m_vecScanFiles.cbegin() + static_cast<long>(next);
       if (result == kConvertWriteFailed) {
-        m_unsavedPages.insert(m_vecScanFiles.begin() + static_cast<long>(first),
-                              m_vecScanFiles.begin() + static_cast<long>(next));
+        m_unsavedPages.insert(begin, end);
+      } else {
+        NotePdfFailure(u"The PDF converter answered " + AnsiToWString(std::to_string(result).c_str()) + u".", begin,
+                       end);
       }
       LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF failed, result=%d", IsMultiPage ? 1 : 0,
               result);
@@ -173,6 +185,12 @@ int CSaveType::SavePDF(bool IsMultiPage) {
   m_vecOutFiles.insert(m_vecOutFiles.end(), outputs.begin(), outputs.end());
   FinishConversion(outputs, pageInOutput, "SavePDF");
   return outputs.empty() ? 0 : 1;
+}
+
+void CSaveType::NotePdfFailure(const std::u16string& reason, std::vector<std::u16string>::const_iterator first,
+                               std::vector<std::u16string>::const_iterator end) {
+  if (!m_pdfFailure) m_pdfFailure = reason;
+  m_keptPages.insert(first, end);
 }
 
 int CSaveType::ConvertPdfInto(std::u16string& output) {

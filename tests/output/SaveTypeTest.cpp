@@ -461,6 +461,22 @@ INSTANTIATE_TEST_SUITE_P(, FullSaveFolder,
                                          FailingFormat{"multi_page_pdf", u"Multi-page PDF", ".jpg", ".pdf", 1}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Without its converter a PDF job keeps the pages as images in the save folder and says why.
+TEST_F(OutputStep, AMissingConverterPutsThePagesInTheSaveFolderAndSaysSo) {
+  DeleteConvertHelper();
+  context.convertLibrary = folder.File("empty-program-folder/ReRuvevur2.so");
+  const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
+  CSaveType& out = Run(Job().Template(u"doc").Format(u"Multi-page PDF").Build(), pages);
+  EXPECT_TRUE(NoneExist(pages)) << "no page stays in the private folder";
+  EXPECT_EQ(SavedFiles(), (Paths{Saved("doc.jpg"), Saved("doc_001.jpg")}));
+  EXPECT_EQ(out.m_vecScanFiles, SavedFiles());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 238);
+  EXPECT_NE(reported[0].second.find(u"ReRuvevur2.so"), std::u16string::npos) << U8(reported[0].second);
+  EXPECT_NE(reported[0].second.find(U16(save)), std::u16string::npos) << U8(reported[0].second);
+  DeleteConvertHelper();
+}
+
 TEST_F(OutputStep, WithoutAFallbackThePagesStayAndTheMessageSaysWhere) {
   SmallFileSystem small(64, 16);
   REQUIRE_MOUNTED(small);
@@ -654,6 +670,10 @@ TEST_F(OutputStep, AnUnknownTiffCompressionWritesTheTiffUncompressed) {
     TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFClose(tiff);
     EXPECT_EQ(compression, COMPRESSION_NONE);
+    ASSERT_EQ(reported.size(), 1u) << "told once a job";
+    EXPECT_EQ(reported[0].first, 239);
+    EXPECT_NE(reported[0].second.find(u"Zip"), std::u16string::npos) << U8(reported[0].second);
+    reported.clear();
   }
 }
 
