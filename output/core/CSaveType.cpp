@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "output/core/PageManifest.h"
 #include "platform/core/ProgramLog.h"
 #include "TextConvert.h"
 
@@ -36,6 +37,7 @@ void CSaveType::ConvertByFileFormat() {
   // format, in the next folder that takes files.
   for (std::u16string next = NextOutputFolder(); !m_unsavedPages.empty() && !next.empty(); next = NextOutputFolder())
     RetryUnsavedPagesIn(next);
+  DropPageNotes();
 }
 
 void CSaveType::RunSaver() {
@@ -134,6 +136,17 @@ void CSaveType::QueueLeftoversWhileCancelPending() {
   if (!CancelPending()) return;
   for (const std::vector<std::u16string>* files : {&m_vecOutFiles, &m_vecScanFiles})
     for (const std::u16string& path : *files) m_context.deferred->AddLeftover(path);
+}
+
+void CSaveType::NotePages(const std::u16string& output, std::size_t first, std::size_t end) {
+  const std::vector<std::u16string> pages(m_vecScanFiles.begin() + static_cast<long>(first),
+                                          m_vecScanFiles.begin() + static_cast<long>(end));
+  if (std::string note = NotePagesOfOutput(output, pages); !note.empty()) m_pageNotes.push_back(std::move(note));
+}
+
+void CSaveType::DropPageNotes() {
+  for (const std::string& note : m_pageNotes) std::remove(note.c_str());
+  m_pageNotes.clear();
 }
 
 void CSaveType::FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,

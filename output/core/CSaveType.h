@@ -87,6 +87,9 @@ class CSaveType {
   // The first folder after m_folder in the job's chain (save folder, fallback folder, last
   // resort) that takes files and is no folder tried before; empty when there is none.
   std::u16string NextOutputFolder() const;
+  // Notes, before output is written, that it holds the pages [first, end) of m_vecScanFiles.
+  void NotePages(const std::u16string& output, std::size_t first, std::size_t end);
+  void DropPageNotes();
   // The job's compression; an unknown one writes uncompressed and is told once.
   Compression ChooseCompression();
   // The PDF converter made no PDF of pages, for a reason not about the disk.
@@ -161,4 +164,6 @@ class CSaveType {
   // Why the PDF converter made no PDF, when that was no write failure.
   std::optional<std::u16string> m_pdfFailure;
   bool m_toldCompression = false;
+  // Notes of which pages each output holds (PageManifest), dropped once the pages are deleted.
+  std::vector<std::string> m_pageNotes;
 };

@@ -113,6 +113,7 @@ int CSaveType::Convert(int nType, std::u16string& output, const std::string& lan
 bool CSaveType::ConvertOcrOutput(int nType, std::u16string& output, const std::string& language, int nPage,
                                  std::size_t firstPage, std::size_t endPage) {
   const std::u16string named = output;
+  NotePages(output, firstPage, endPage);
   const int result = Convert(nType, output, language, nPage);
   if (result == 0) {
     if (output != named) GetFileNamer()->ReleaseName(named);

@@ -100,6 +100,7 @@ int CSaveType::SaveTIFF() {
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
     const std::u16string output = OutputName(u"tif");
+    NotePages(output, i, i + 1);
     const PageFile written = WriteSinglePageTiff(m_vecScanFiles[i], output, compression);
     if (written != PageFile::Written) {
       GetFileNamer()->ReleaseName(output);
@@ -123,6 +124,7 @@ int CSaveType::SaveMultiPageTIFF() {
     m_unsavedPages.insert(m_vecScanFiles.begin(), m_vecScanFiles.end());
     return 1;
   };
+  NotePages(output, 0, m_vecScanFiles.size());
   auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption, ExistingOutputs());
   if (!tiff) return keepAll(errno);
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
@@ -162,6 +164,7 @@ int CSaveType::SavePDF(bool IsMultiPage) {
     do {
       g_pConvertHelper->AddFileToPDFList(Utf8(m_vecScanFiles[next++]).c_str());
     } while (IsMultiPage && next < m_vecScanFiles.size());
+    NotePages(output, first, next);
     const int result = ConvertPdfInto(output);
     if (result != 0) {
       const auto begin = m_vecScanFiles.cbegin() + static_cast<long>(first);

@@ -9,6 +9,7 @@
 #include "OcrConversion.h"
 #include "TextConvert.h"
 #include "output/core/DocumentPlacement.h"
+#include "output/core/PageManifest.h"
 #include "output/core/CFileNamer.h"
 #include "platform/core/ProgramLog.h"
 
@@ -86,6 +87,7 @@ void DeferredOcrThread::Join() {
 bool DeferredOCRThreadProc(const DeferredOcrRun& run, IOcrEngine& engine, IOcrStatus* status, IDesktopShell& shell) {
   int result = 0;
   std::u16string written;
+  const std::string note = NotePagesOfOutput(run.output, run.pages);
   {
     const auto engineLock = LockOcrEngine();
     for (const std::u16string& page : run.pages) engine.AddFileToRecognizeList(page.c_str());
@@ -96,14 +98,14 @@ bool DeferredOCRThreadProc(const DeferredOcrRun& run, IOcrEngine& engine, IOcrSt
   }
   // Held for this run since its job ended: written or given up now.
   GetFileNamer()->ReleaseName(run.output);
+  std::error_code ignored;
   if (result != 0) {
+    std::filesystem::remove(note, ignored);
     KeepPagesOfFailedRun(run, result);
     return false;
   }
-  for (const std::u16string& page : run.pages) {
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(page), ignored);
-  }
+  for (const std::u16string& page : run.pages) std::filesystem::remove(std::filesystem::path(page), ignored);
+  if (!note.empty()) std::filesystem::remove(note, ignored);
   if (run.openAfter) shell.OpenFile(written);
   return true;
 }
