@@ -12,10 +12,11 @@ class PageRecognizer;
 
 enum class DocumentFormat { kRtf, kXlsx, kTxt, kPdf };
 
-// The format named by the path's extension ("rtf", "xlsx", "txt", "pdf", any case).
+// The document's own file name: that of path, or of its target when path is a temporary name
+// that the caller reserved beside its output ("x.pdf.<stamp>-NNNNNN.part").
+std::string DocumentFileName(const std::string& path);
+// The format named by the document's extension ("rtf", "xlsx", "txt", "pdf", any case).
 std::optional<DocumentFormat> FormatFromPath(const std::string& path);
-// The extension the partial file of a format needs.
-const char* FormatExtension(DocumentFormat format);
 
 class DocumentWriter {
  public:

@@ -14,19 +14,15 @@
 #include "EngineLog.h"
 #include "OutputFile.h"
 #include "PageRecognizer.h"
-#include "ReplacingFile.h"
 #include "ResultCodes.h"
 
 namespace {
 
 constexpr int kTrimThreshold = 128 * 1024;
 
-// The document's title: its file name without the extension, and without the temporary part
-// when the caller has it written under a name of its own beside the final one.
-std::string TitleOf(const std::string& outputPath, const char* extension) {
-  const std::string name = std::filesystem::path(outputPath).filename().string();
-  const std::string target = ReplacingFile::TargetName(name, std::string(".part.") + extension);
-  return std::filesystem::path(target.empty() ? name : target).stem().string();
+// The document's title: its file name without the extension.
+std::string TitleOf(const std::string& outputPath) {
+  return std::filesystem::path(DocumentFileName(outputPath)).stem().string();
 }
 
 }  // namespace
@@ -190,9 +186,9 @@ int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::st
   const std::optional<DocumentFormat> format = FormatFromPath(outputPath);
   if (!format) return result::kOcrUnknownFormat;
   if (pages.empty()) return result::kOcrNoPages;
-  std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath, FormatExtension(*format));
+  std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath);
   if (!output) return result::kOcrWriteFailed;
-  const std::string title = TitleOf(outputPath, FormatExtension(*format));
+  const std::string title = TitleOf(outputPath);
   std::unique_ptr<DocumentWriter> writer = MakeDocumentWriter(*format, output->PartialPath(), title, settings.tessdata);
   settings.languageCode = chosen->code;
   settings.progress = m_progress.load();

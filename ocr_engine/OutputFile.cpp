@@ -6,11 +6,11 @@
 
 #include "ReplacingFile.h"
 
-std::optional<OutputFile> OutputFile::CreateBeside(const std::string& target, const std::string& extension) {
+std::optional<OutputFile> OutputFile::CreateBeside(const std::string& target) {
   // Created like any new file (mode 0666 less the umask), so the committed document carries the
   // user's usual permissions; the name carries this process's stamp, so that a later start can
   // tell a document left by a killed run from one that a running program still writes.
-  ReplacingFile file(target, ".part." + extension, ReplacingFile::Existing::kKeep);
+  ReplacingFile file(target, ReplacingFile::kTemporarySuffix, ReplacingFile::Existing::kKeep);
   if (!file.Open(0666)) return std::nullopt;
   return OutputFile(file.Detach(), target);
 }

@@ -1,6 +1,6 @@
 // A document being written: a uniquely named file beside the target
-// ("target.<stamp>-NNNNNN.part.<extension>"), synced and moved to the target only when the
-// document is complete, so that a failed or cancelled conversion leaves nothing at the target
+// ("target.<stamp>-NNNNNN.part"), synced and moved to the target only when the document is
+// complete, so that a failed or cancelled conversion leaves nothing at the target
 // path. A file that appeared at the target meanwhile is never replaced: the commit fails.
 // Destroying an uncommitted OutputFile removes the partial file.
 #pragma once
@@ -10,9 +10,10 @@
 
 class OutputFile {
  public:
-  // Creates the partial file in the target's folder; its name ends in "." + extension (some
-  // writers add or require it). Empty when the folder is missing or not writable.
-  static std::optional<OutputFile> CreateBeside(const std::string& target, const std::string& extension);
+  // Creates the partial file in the target's folder. A target that is itself a temporary name
+  // (one the caller reserved and moves into place itself) is the partial file: it is written in
+  // place and Commit only syncs it. Empty when the folder is missing or not writable.
+  static std::optional<OutputFile> CreateBeside(const std::string& target);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;

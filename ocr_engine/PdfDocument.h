@@ -13,7 +13,7 @@ class TessPDFRenderer;
 
 class PdfDocument : public DocumentWriter {
  public:
-  // path ends in ".pdf"; title is the document's; tessdata holds the renderer's font pdf.ttf.
+  // path is the partial file; title is the document's; tessdata holds the renderer's font pdf.ttf.
   PdfDocument(std::string path, std::string title, std::string tessdata);
   ~PdfDocument() override;
 

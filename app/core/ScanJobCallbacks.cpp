@@ -245,6 +245,8 @@ int EndScanSession(const std::shared_ptr<CScanJob>& job) {
     ui->PostPanel(SCAN_EVENT_DONE, 0);
     ui->PostStatusDialog(UPDATE_RESET, 1);
   }
+  // The one line that says a job is over: its output made, its settings saved.
+  LogLine(LOG_INFO, "EndScanSession: job of button %d ended", job->Button());
   return 1;
 }
 

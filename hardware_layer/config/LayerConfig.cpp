@@ -91,6 +91,11 @@ int LayerConfig::PagesInFlight() {
   return static_cast<int>(std::clamp<long long>(Settings().GetNumber("Feeder", "PagesInFlight", 4), 1, cores));
 }
 
+int LayerConfig::SheetsPerMinute() {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(std::clamp<long long>(Settings().GetNumber("Feeder", "SheetsPerMinute", 0), 0, 6000));
+}
+
 MailSettings LayerConfig::Mail() {
   std::lock_guard lock(m_mutex);
   const LayerSettings& s = Settings();

@@ -40,6 +40,8 @@ class LayerConfig {
   bool SamplePagesWhenEmpty();
   bool DropBlankPages();
   int PagesInFlight();
+  // The feeder's pace, as a real scanner's rating; 0 feeds as fast as the pages are made.
+  int SheetsPerMinute();
   MailSettings Mail();
   std::vector<std::string> Templates();
   // Adds a template not yet listed and stores the list; false when it could not be stored.

@@ -301,6 +301,7 @@ int ScannerDevice::Scan() {
   if (plan.samplePages && !config.SamplePagesWhenEmpty()) return hld_error::kNoPaper;
   plan.dropBlankPages = config.DropBlankPages();
   plan.pagesInFlight = config.PagesInFlight();
+  if (const int pace = config.SheetsPerMinute(); pace > 0) plan.sheetInterval = std::chrono::milliseconds(60000 / pace);
   m_stopBatch = false;
   m_scanning = true;
   auto done = std::make_shared<std::atomic<bool>>(false);

@@ -1,5 +1,6 @@
 #include "scan/ScanBatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -53,6 +54,8 @@ bool ScanBatch::TakeSheet() {
   }
   return true;
 }
+
+bool ScanBatch::SheetDue() const { return std::chrono::steady_clock::now() >= m_nextSheetAt; }
 
 bool ScanBatch::NextWaiting(FeederPage& page) {
   for (bool listed = false;; listed = true) {
@@ -154,18 +157,24 @@ bool ScanBatch::Run() {
       StopAll(lock);
       return false;
     }
-    while (m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight) {
+    while (m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight && SheetDue()) {
       lock.unlock();
       m_sheetsLeft = TakeSheet();
+      m_nextSheetAt = std::max(m_nextSheetAt, std::chrono::steady_clock::now()) + m_plan.sheetInterval;
       lock.lock();
     }
-    if (m_jobs.empty()) return true;
+    if (m_jobs.empty() && !m_sheetsLeft) return true;
     bool progressed = false;
-    if (!NameReadyPages(lock) || !FinishFront(lock, progressed)) {
+    if (!NameReadyPages(lock) || (!m_jobs.empty() && !FinishFront(lock, progressed))) {
       StopAll(lock);
       return false;
     }
-    if (progressed || m_jobs.empty()) continue;
+    if (progressed) continue;
+    if (m_jobs.empty()) {
+      // Waiting for the next sheet's turn; a stop still ends the wait within the interval.
+      m_changed.wait_until(lock, std::min(m_nextSheetAt, std::chrono::steady_clock::now() + kProgressInterval));
+      continue;
+    }
     m_changed.wait_for(lock, kProgressInterval);
     const int percent = m_jobs.front()->Percent();
     lock.unlock();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -27,6 +28,9 @@ struct BatchPlan {
   bool samplePages = false;  // the feeder was empty: scan the built-in pages
   bool dropBlankPages = false;
   int pagesInFlight = 3;
+  // The time between two sheets entering the feeder's path; zero takes them as fast as pages
+  // are made.
+  std::chrono::milliseconds sheetInterval{0};
 };
 
 class ScanBatch {
@@ -38,6 +42,8 @@ class ScanBatch {
 
  private:
   bool TakeSheet();
+  // Whether the feeder's pace lets the next sheet in now.
+  bool SheetDue() const;
   // The next feeder page not taken yet; false when the feeder holds none.
   bool NextWaiting(FeederPage& page);
   void AddJob(PageOrigin origin);
@@ -66,6 +72,7 @@ class ScanBatch {
   int m_nextSample = 0;
   int m_pagesDone = 0;
   bool m_sheetsLeft = true;
+  std::chrono::steady_clock::time_point m_nextSheetAt = std::chrono::steady_clock::now();
 };
 
 }  // namespace fenrowe

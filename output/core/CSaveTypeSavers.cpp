@@ -211,11 +211,11 @@ int CSaveType::ConvertPdfInto(std::u16string& output) {
       if (output != named) GetFileNamer()->ReleaseName(named);
       return 0;
     }
-    std::remove(temporary.c_str());
     result = kConvertWriteFailed;
   } else if (result == kConvertWriteFailed) {
     error = 0;
   }
+  if (!temporary.empty()) std::remove(temporary.c_str());
   GetFileNamer()->ReleaseName(named);
   if (result == kConvertWriteFailed) NoteWriteFailure(m_folder, error);
   return result;

@@ -8,8 +8,8 @@
 
 #include "platform/core/ReplacingFile.h"
 
-// A new name of this process's own beside path, ending in path's extension, with no file at it;
-// "" when no file can be made in path's folder (errno tells why).
+// A new temporary name of this process's own beside path, reserved by an empty file there that
+// the libraries write in place; "" when no file can be made in path's folder (errno tells why).
 std::string ReserveNameBeside(const std::string& path);
 
 // Gives the document at temporary the name path (copied in when it lies on another file

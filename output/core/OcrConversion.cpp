@@ -34,10 +34,10 @@ int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const st
     if (const int error = MoveDocumentIntoPlace(temporary, taken, existing, taken); error != 0) {
       LogLine(LOG_ERROR, "%s(nType=%d), %s cannot take its name: %s", caller, nType, utf8.c_str(),
               std::strerror(error));
-      std::remove(temporary.c_str());
       result = result::kOcrWriteFailed;
     }
   }
+  if (result != 0 && !temporary.empty()) std::remove(temporary.c_str());
   if (result != 0) {
     LogLine(LOG_ERROR, "%s(nType=%d), ConvertToFile failed, result=%d, %s", caller, nType, result, utf8.c_str());
   } else {

@@ -77,8 +77,13 @@ bool ReplacingFile::Open(mode_t newMode) {
     m_error = EINVAL;
     return false;
   }
+  const bool inPlace = IsTemporaryPath(m_strTarget);
   int fd = -1;
-  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+  if (inPlace) {
+    m_strTemporary = m_strTarget;
+    fd = ::open(m_strTemporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, newMode);
+  }
+  for (int attempt = 0; !inPlace && attempt < kNameAttempts && fd < 0; ++attempt) {
     m_strTemporary = m_strTarget + "." + writer_stamp::OfThisProcess() + "-" + RandomDigits() + m_strSuffix;
     fd = ::open(m_strTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode);
     if (fd < 0 && errno != EEXIST) break;
@@ -89,7 +94,8 @@ bool ReplacingFile::Open(mode_t newMode) {
     return false;
   }
   struct stat target {};
-  if (::stat(m_strTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode)) ::fchmod(fd, target.st_mode & 07777);
+  if (!inPlace && ::stat(m_strTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+    ::fchmod(fd, target.st_mode & 07777);
   m_file = ::fdopen(fd, "wb");
   if (m_file == nullptr) {
     m_error = errno;
@@ -142,7 +148,7 @@ std::string ReplacingFile::Detach() {
 }
 
 int ReplacingFile::MoveIntoPlace(const std::string& temporary, const std::string& target, Existing existing) {
-  if (const int error = SyncFile(temporary); error != 0) return error;
+  if (const int error = SyncFile(temporary); error != 0 || temporary == target) return error;
   const int renamed = existing == Existing::kKeep ? RenameKeepingExisting(temporary, target)
                                                   : ::rename(temporary.c_str(), target.c_str());
   if (renamed != 0) return errno;
@@ -156,7 +162,7 @@ namespace {
 int CopyInto(const std::string& from, const std::string& target, ReplacingFile::Existing existing) {
   std::FILE* source = std::fopen(from.c_str(), "rbe");
   if (source == nullptr) return errno;
-  ReplacingFile copy(target, ".part", existing);
+  ReplacingFile copy(target, ReplacingFile::kTemporarySuffix, existing);
   int error = copy.Open(0666) ? 0 : copy.Error();
   char buffer[64 * 1024];
   while (error == 0) {
@@ -210,6 +216,11 @@ bool WriterGone(std::string_view unique, const struct stat& st) {
 
 bool ReplacingFile::IsTemporaryName(const std::string& name, const std::string& suffix) {
   return !UniquePart(name, suffix).empty();
+}
+
+bool ReplacingFile::IsTemporaryPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return IsTemporaryName(slash == std::string::npos ? path : path.substr(slash + 1), kTemporarySuffix);
 }
 
 std::string ReplacingFile::TargetName(const std::string& name, const std::string& suffix) {

@@ -17,9 +17,15 @@ class ReplacingFile {
   // What Commit does with a file that is at the target by then (a symlink counts as a file).
   enum class Existing { kReplace, kKeep };
 
+  // What ends the temporary name of every output: no file manager and no "*.pdf" pattern takes
+  // such a file for a finished document.
+  static constexpr const char* kTemporarySuffix = ".part";
+
   // suffix ends the temporary name: target + "." + the writer's stamp (WriterStamp.h) + "-" +
-  // six random digits + suffix. With kKeep a
-  // target that exists at Commit stays and the commit fails with EEXIST.
+  // six random digits + suffix. A target that is itself a temporary name with kTemporarySuffix
+  // (one that a caller reserved for a library to write) is written in place: one output, one
+  // temporary name, and Commit leaves the moving to that caller. With kKeep a target that
+  // exists at Commit stays and the commit fails with EEXIST.
   explicit ReplacingFile(std::string target, std::string suffix = {}, Existing existing = Existing::kReplace);
   // Removes the temporary file unless Commit succeeded.
   ~ReplacingFile();
@@ -45,7 +51,7 @@ class ReplacingFile {
   // by its name and moves it into place with MoveIntoPlace (or removes it); "" before Open.
   std::string Detach();
   // Fsyncs temporary (a file written completely, perhaps by another library) and renames it to
-  // target as Commit does; 0 or the errno.
+  // target as Commit does (a temporary name written in place is only synced); 0 or the errno.
   static int MoveIntoPlace(const std::string& temporary, const std::string& target, Existing existing);
   // Moves the complete file from to target as MoveIntoPlace does; across file systems it is
   // copied in under a temporary name beside target (suffix ".part") and committed, then from
@@ -55,6 +61,8 @@ class ReplacingFile {
   // Whether name (no folder) is a temporary name of this class with suffix: anything, ".", a
   // stamp and "-" (none in names of older versions), six digits, suffix.
   static bool IsTemporaryName(const std::string& name, const std::string& suffix);
+  // Whether the last component of path is a temporary name with kTemporarySuffix.
+  static bool IsTemporaryPath(const std::string& path);
   // The target's name of the temporary name (no folder) with suffix; "" when it is none.
   static std::string TargetName(const std::string& name, const std::string& suffix);
   // Removes the regular files of folder whose names are temporary names with suffix of a

@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "ResultCodes.h"
 #include "UserCfgFiles.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ class CfgObjectTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!m_prog.AddBrastel()) {
-      GTEST_SKIP() << "Brastel.so is not installed in " << QUILLON_DIST_DIR;
+      SKIP_WITHOUT_TOOL("Brastel.so is not installed in " << QUILLON_DIST_DIR);
     }
     ASSERT_TRUE(m_cfg.GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
     g_nCurrentButton = 1;

@@ -9,6 +9,7 @@
 #include "ScanUiPort.h"
 #include "ResultCodes.h"
 #include "UserCfgFiles.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ class NoticeCollector : public ScanUiPort {
 class DamagedJobFile : public testing::Test {
  protected:
   void SetUp() override {
-    if (!m_prog.AddBrastel()) GTEST_SKIP() << "Brastel.so is not installed in " << QUILLON_DIST_DIR;
+    if (!m_prog.AddBrastel()) SKIP_WITHOUT_TOOL("Brastel.so is not installed in " << QUILLON_DIST_DIR);
     m_prog.Write("Brastel/ErrorInfo.xml",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ErrorInfo>\n"
                  "<Error code=\"234\" show=\"1\">E234</Error>\n</ErrorInfo>\n");

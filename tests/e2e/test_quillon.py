@@ -47,6 +47,14 @@ def wait_until(predicate, timeout=WAIT_SECONDS, what="condition"):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def skip_without_tool(test, reason):
+    """Skips a test that the machine lacks a tool or a right for. Under CI, where scripts/setup
+    installs every tool, the lack is a broken install step: the test fails instead."""
+    if os.environ.get("CI") == "true":
+        test.fail(f"under CI nothing may be missing: {reason}")
+    test.skipTest(reason)
+
+
 def image_size(path):
     out = subprocess.run(["identify", "-format", "%w %h", str(path)], check=True,
                          capture_output=True, text=True).stdout
@@ -236,8 +244,23 @@ class Program:
             self.output.close()
 
     def log(self):
+        """The layer's log, with the part that moved aside when it grew past its limit."""
         path = self.home / ".local" / "state" / "quillon" / "Fenrowe.log"
-        return path.read_text(errors="replace") if path.exists() else ""
+        parts = (path.with_name(path.name + ".1"), path)
+        return "".join(part.read_text(errors="replace") for part in parts if part.exists())
+
+    def jobs_ended(self, button):
+        """How many jobs of button have ended: output made, settings saved."""
+        return self.log().count(f"EndScanSession: job of button {button} ended")
+
+    def wait_for_job_end(self, button, jobs=1, timeout=WAIT_SECONDS):
+        """Waits until jobs jobs of button have ended, as the program reports it."""
+        wait_until(lambda: self.jobs_ended(button) >= jobs, timeout=timeout,
+                   what=f"job {jobs} of button {button} to end")
+
+    def wait_for_continue_question(self, asked=1):
+        """Waits until the continue question of a continuous job was put asked times."""
+        wait_until(lambda: self.log().count("Scan more pages?") >= asked, what=f"continue question {asked}")
 
     # --- results ----------------------------------------------------------------------------
     @property
@@ -278,16 +301,11 @@ class QuillonTest(unittest.TestCase):
         try:
             cups = PrivateCups(Path(self.folder.name))
         except CupsUnavailable as reason:
-            self.skipTest(f"no private CUPS scheduler: {reason}")
+            skip_without_tool(self, f"no private CUPS scheduler: {reason}")
         self.addCleanup(cups.stop)
         cups.add_file_queue("Office")
         self.program.env = cups.env(self.program.env)
         return cups
-
-    def wait_for_job_end(self, button, serial_after, timeout=WAIT_SECONDS):
-        """The job has ended when its settings were saved with the serial the names used up."""
-        wait_until(lambda: self.program.job_setting(button, "nFileNameSN") == str(serial_after),
-                   timeout=timeout, what=f"button {button}'s job to be saved")
 
     def assert_pdf_pages(self, path, pages):
         info = pdf_info(path)
@@ -301,7 +319,8 @@ class QuillonTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(3))
         p.ctl("press", 1)
-        self.wait_for_job_end(1, 4)
+        p.wait_for_job_end(1)
+        self.assertEqual(p.job_setting(1, "nFileNameSN"), "4")
         jpegs = p.outputs("jpg")
         self.assertEqual(len(jpegs), 3)
         for jpeg in jpegs:
@@ -330,7 +349,7 @@ class QuillonTest(unittest.TestCase):
                 p.start()
                 p.ctl("load", *p.make_sheets(4))
                 p.ctl("press", 1)
-                wait_until(lambda: p.opened_paths(), what="the job's end")
+                p.wait_for_job_end(1)
                 self.assertEqual([jpeg.name for jpeg in p.outputs("jpg")], expected)
                 pages = [jpeg for jpeg in p.outputs("jpg") if overwrite or jpeg != earlier]
                 self.assertEqual(len(pages), 4)
@@ -346,7 +365,8 @@ class QuillonTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(3))
         p.ctl("press", 2)
-        self.wait_for_job_end(2, 2)
+        p.wait_for_job_end(2)
+        self.assertEqual(p.job_setting(2, "nFileNameSN"), "2")
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
         self.assertRegex(pdfs[0].name, TEMPLATE_NAME)
@@ -365,7 +385,7 @@ class QuillonTest(unittest.TestCase):
         p.ctl("load", *p.make_sheets(2, "text"))
         p.ctl("press", 1)
         # Recognition takes its time on a loaded machine.
-        self.wait_for_job_end(1, 3, timeout=300)
+        p.wait_for_job_end(1, timeout=300)
         texts = p.outputs("txt")
         self.assertEqual(len(texts), 2, "one text file a page")
         for number, text in enumerate(texts, start=1):
@@ -374,7 +394,7 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(p.leftover_pages(), [], "each page went once its text was written")
         p.ctl("load", *p.make_sheets(2, "pdf"))
         p.ctl("press", 2)
-        self.wait_for_job_end(2, 2, timeout=300)
+        p.wait_for_job_end(2, timeout=300)
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
         self.assert_pdf_pages(pdfs[0], 2)
@@ -393,16 +413,13 @@ class QuillonTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(2, "first"))
         p.ctl("press", 2)
-        # The continue prompt is open once the first batch's pages are in and the scanner idles.
-        wait_until(lambda: "page 2 written" in p.log() and p.idle(), what="the first batch")
-        time.sleep(1.5)  # a poll tick passes with the prompt open
+        p.wait_for_continue_question()
         self.assertEqual(p.outputs("pdf"), [])
         p.ctl("load", *p.make_sheets(1, "second"))
         p.ctl("press", 2)  # confirms the prompt: the next batch of the same job
-        wait_until(lambda: p.log().count("batch started") == 2 and p.idle(), what="the second batch")
-        time.sleep(1.5)
+        p.wait_for_continue_question(2)
         p.ctl("press", 2)  # confirms again; the empty feeder then ends the job with its pages
-        self.wait_for_job_end(2, 2)
+        p.wait_for_job_end(2)
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
         self.assert_pdf_pages(pdfs[0], 3)
@@ -422,28 +439,35 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(int(pdf_info(cups.output_of("Office"))["Pages"]), 3)
         self.assertIn("Orbelin", cups.page_log())
 
-    def cancel_continuous_job_mid_batch(self, button, sheets=8, **settings):
+    def cancel_continuous_job_mid_batch(self, button, sheets=20, **settings):
         """Starts a continuous job of button on the terminal, cancels it from the scanner while its
-        batch runs and waits for the keep-or-discard question; returns the end to type into."""
+        batch runs and waits for the keep-or-discard question; returns the end to type into. The
+        feeder keeps a real scanner's pace, so however slowly the cancel comes on a loaded
+        machine, it meets the batch still running; the test checks that it did."""
         p = self.program
         p.edit_preference(bEnableDirectScan=1)
-        p.edit_job(button, bContinuousScan=1, nScanResolution=600, **settings)
+        p.edit_job(button, bContinuousScan=1, **settings)
+        p.set_layer_setting("SheetsPerMinute", "120")
         typing = p.start_on_terminal()
         self.addCleanup(os.close, typing)
         p.ctl("load", *p.make_sheets(sheets, "cancelled"))
         p.ctl("press", button)
         wait_until(lambda: "page 1 written" in p.log(), what="the batch's first page")
         p.ctl("cancel")
+        wait_until(lambda: "Scan: batch ended" in p.log(), what="the cancelled batch's end")
+        self.assertIn("Scan: batch ended early", p.log(), "the cancel met a running batch")
+        self.assertGreater(int(p.state()["feeder"].split(" ")[0]), 0, "sheets were still waiting")
         wait_until(lambda: p.asked("keep the pages scanned so far") == 1 and "Type the number" in p.printed(),
                    what="the keep-or-discard question")
         return typing
 
     def run_pdf_job_meanwhile(self, button, sheets=2):
         p = self.program
+        ended = p.jobs_ended(button)
         p.ctl("empty")
         p.ctl("load", *p.make_sheets(sheets, "meanwhile"))
         p.ctl("press", button)
-        wait_until(lambda: p.outputs("pdf") and p.idle(), what="the second job's PDF")
+        p.wait_for_job_end(button, ended + 1)
 
     def test_discarding_a_cancelled_job_deletes_its_files_alone(self):
         # A second job runs while the question is open; No deletes the cancelled job's pages
@@ -486,6 +510,7 @@ class QuillonTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(1))
         p.ctl("press", 1)
+        p.wait_for_job_end(1)
         wait_until(lambda: p.opened_paths(), what="a folder to be opened")
         self.assertEqual(len(p.outputs("jpg")), 1)
         self.assertEqual(Path(p.opened_paths()[0].replace("file://", "")).resolve(), p.pictures.resolve())
@@ -496,7 +521,7 @@ class QuillonTest(unittest.TestCase):
         scans.mkdir()
         enter = full_small_disk_at(scans)
         if subprocess.run(["true"], preexec_fn=enter).returncode != 0:
-            self.skipTest("no file system of the test's own can be mounted here")
+            skip_without_tool(self, "no file system of the test's own can be mounted here")
         formats = {1: "JPG", 2: "BMP", 3: "PNG"}
         for button, caption in formats.items():
             p.set_destination(button, 0)
@@ -509,7 +534,7 @@ class QuillonTest(unittest.TestCase):
             extension = caption.lower()
             p.ctl("load", *p.make_sheets(2, caption))
             p.ctl("press", button)
-            wait_until(lambda: len(p.outputs(extension)) == 2 and p.idle(), what=f"the {caption} pages")
+            p.wait_for_job_end(button)
             for page in p.outputs(extension):
                 self.assertEqual(image_size(page), self.expected_page_size())
             self.assertEqual([entry.name for entry in seen.iterdir()], ["filler"], "nothing half-written stays")
@@ -538,8 +563,8 @@ class QuillonTest(unittest.TestCase):
         second.start()
         second.ctl("load", *second.make_sheets(5, "second"))
         second.ctl("press", 1)
-        wait_until(lambda: len(list(shared.glob("*.jpg"))) == 10 and first.idle() and second.idle(),
-                   what="every page of both programs")
+        first.wait_for_job_end(1)
+        second.wait_for_job_end(1)
         pages = sorted(shared.iterdir())
         self.assertEqual(len(pages), 10, [page.name for page in pages])
         for page in pages:
@@ -557,8 +582,10 @@ class QuillonTest(unittest.TestCase):
         wait_until(lambda: "There is no paper in the feeder" in p.printed(), what="the refusal")
         self.assertEqual(p.job_setting(1, "bOpenfile"), "1")
         p.ctl("load", *p.make_sheets(1))
+        ended = p.jobs_ended(1)
         p.ctl("press", 1)
-        wait_until(lambda: p.outputs("jpg") and p.opened_paths(), what="the next job's folder opened")
+        p.wait_for_job_end(1, ended + 1)
+        wait_until(lambda: p.opened_paths(), what="the next job's folder opened")
         opened = [Path(path.replace("file://", "")).resolve() for path in p.opened_paths()]
         self.assertEqual(opened, [p.pictures.resolve()])
         self.assertEqual(p.job_setting(1, "bOpenfile"), "1")
@@ -593,7 +620,7 @@ class QuillonTest(unittest.TestCase):
         wait_until(lambda: "scanner present, button polling started" in p.log(), what="the arrival")
         p.ctl("load", *p.make_sheets(3))
         p.ctl("press", 1)
-        self.wait_for_job_end(1, 4)
+        p.wait_for_job_end(1)
         self.assertEqual(len(p.outputs("jpg")), 3)
 
     def test_no_paper_tells_the_user_and_the_next_job_runs(self):
@@ -603,8 +630,10 @@ class QuillonTest(unittest.TestCase):
         wait_until(lambda: "notice:" in p.log(), what="the no-paper notice")
         self.assertEqual(p.outputs("jpg"), [])
         p.ctl("load", *p.make_sheets(1))
+        ended = p.jobs_ended(1)
         p.ctl("press", 1)
-        wait_until(lambda: len(p.outputs("jpg")) == 1, what="the next job")
+        p.wait_for_job_end(1, ended + 1)
+        self.assertEqual(len(p.outputs("jpg")), 1)
         self.assertIsNone(p.process.poll())
 
     def test_second_start_ends_at_once(self):
@@ -630,8 +659,7 @@ class QuillonTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(2))
         p.ctl("press", 2)
-        wait_until(lambda: "page 2 written" in p.log() and p.idle(), what="the first batch")
-        time.sleep(1.5)
+        p.wait_for_continue_question()
         self.assertEqual(p.terminate(), 0)
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
@@ -664,7 +692,7 @@ class QuillonTest(unittest.TestCase):
         sheets[2].write_bytes(b"\xff\xd8\xff\xe0 these are not the bytes of a picture" * 20)
         p.ctl("load", *sheets)
         p.ctl("press", 2)
-        self.wait_for_job_end(2, 2)
+        p.wait_for_job_end(2)
         notice = wait_until(lambda: re.search(r"notice: (The scan failed|A page could not be read)[^\n]*\n" + STAMP +
                                               r"Page \d+ of this scan could not be read\.\n" + STAMP +
                                               r"Pages saved: (\d+)",
@@ -695,6 +723,7 @@ class QuillonTest(unittest.TestCase):
         if os.geteuid() != 0:  # the superuser reads every file
             kinds["a link to a file the user cannot read"] = (".jpg", None)
         pages = 0
+        presses = 0
         for what, (suffix, content) in kinds.items():
             with self.subTest(what):
                 bad = feeder / f"000000{suffix}"
@@ -707,15 +736,19 @@ class QuillonTest(unittest.TestCase):
                 for told in (1, 2):
                     notices_before = p.log().count("Page 1 of this scan could not be read.")
                     p.ctl("press", 1)
-                    wait_until(lambda: p.log().count("Page 1 of this scan could not be read.") > notices_before
-                               and p.idle(), what=f"notice {told} naming the unreadable page")
+                    presses += 1
+                    p.wait_for_job_end(1, presses)
+                    wait_until(lambda: p.log().count("Page 1 of this scan could not be read.") > notices_before,
+                               what=f"notice {told} naming the unreadable page")
                     self.assertRegex(p.log(), r"notice: A page could not be read[^\n]*\n" + STAMP +
                                               r"Page 1 of this scan could not be read\.\n" + STAMP + r"Pages saved: 0")
                     self.assertEqual(len(p.outputs("jpg")), pages)
                 bad.unlink()
                 p.ctl("press", 1)
+                presses += 1
                 pages += 1
-                wait_until(lambda: len(p.outputs("jpg")) == pages and p.idle(), what="the next job")
+                p.wait_for_job_end(1, presses)
+                self.assertEqual(len(p.outputs("jpg")), pages)
                 self.assertEqual(p.state()["feeder"].split(" ")[0], "0")
         self.assertIsNone(p.process.poll())
 
@@ -739,10 +772,11 @@ class QuillonTest(unittest.TestCase):
                 self.assertIn("question: ", p.log())
                 self.assertEqual(p.outputs(suffix), [])
                 os.write(typing, f"{typed}\n".encode())
-                wait_until(lambda: len(p.outputs(suffix)) == outputs, what="the answered job's output")
+                p.wait_for_job_end(button)
+                self.assertEqual(len(p.outputs(suffix)), outputs)
                 self.assertIn(f"question answered on the terminal: {typed}", p.log())
                 if suffix == "pdf":
-                    wait_until(lambda: p.job_setting(button, "nFileNameSN") == "2", what="the job's end")
+                    self.assertEqual(p.job_setting(button, "nFileNameSN"), "2")
                     self.assert_pdf_pages(p.outputs("pdf")[0], 2)
 
     def test_exit_signals_end_the_program_whatever_question_is_open(self):
@@ -777,7 +811,7 @@ class QuillonTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(2))
         p.ctl("press", 2)
-        self.wait_for_job_end(2, 2)
+        p.wait_for_job_end(2)
         self.assertEqual(len(p.temp_folders()), 2, "this run's own folder for its pages")
         self.assertEqual(p.terminate(), 0)
         self.assertEqual(p.temp_folders(), [alive.name])
@@ -792,7 +826,7 @@ class QuillonTest(unittest.TestCase):
         p.ctl("load", *p.make_sheets(2, "killed"))
         p.ctl("press", 2)
         # At the continue prompt the pages wait in the private folder for the recognition.
-        wait_until(lambda: "page 2 written" in p.log() and p.idle(), what="the batch")
+        p.wait_for_continue_question()
         wait_until(lambda: len(p.leftover_pages()) == 2, what="the pages in the private folder")
         killed = p.temp_folders()
         p.process.kill()

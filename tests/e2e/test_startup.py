@@ -66,7 +66,8 @@ class StartupTest(unittest.TestCase):
         p.start()
         p.ctl("load", *p.make_sheets(1))
         p.ctl("press", 1)
-        wait_until(lambda: len(p.outputs("jpg")) == 1, what="the job's page")
+        p.wait_for_job_end(1)
+        self.assertEqual(len(p.outputs("jpg")), 1)
 
     def test_hostile_settings_files_leave_the_start_and_the_jobs_working(self):
         cases = {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "FenroweLibrary.h"
 #include "HostileFiles.h"
 #include "ImageFiles.h"
+#include "MissingTool.h"
 
 namespace fs = std::filesystem;
 
@@ -255,6 +257,30 @@ TEST_F(BatchTest, CancelInTheMiddleEndsWithFalseAndKeepsTheRestInTheFeeder) {
   EXPECT_EQ(api.HavePaper(), 0);
 }
 
+// A paced feeder takes its sheets an interval apart, so a stop that another thread sends once
+// the first page is in meets a running batch, however long the stop takes to come.
+TEST_F(BatchTest, APacedFeederHoldsTheBatchForAStopFromOutside) {
+  WriteSettings({{"Feeder.SheetsPerMinute", "120"}});
+  Start("DS-360");
+  constexpr std::size_t kSheets = 10;
+  FillFeeder(std::vector<std::uint8_t>(kSheets, 128));
+  CallbackLog::Instance().Reset(m_output, "jpg");
+  ScanParam param = Param(kScanModeGray, kA5Width, kA5Height, 100);
+  ASSERT_EQ(api.SetImageParam(&param, 1), 0);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(api.Scan(), 0);
+  ASSERT_TRUE(CallbackLog::Instance().WaitFor("file"));
+  EXPECT_EQ(api.CancelScan(), 0);
+  ASSERT_TRUE(CallbackLog::Instance().WaitFor("end"));
+  EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+  const std::size_t scanned = Files().size();
+  EXPECT_GE(scanned, 1u);
+  EXPECT_LT(scanned, kSheets);
+  EXPECT_EQ(FeederFiles().size(), kSheets - scanned);
+  // The pace is a lower bound on the batch's time: n sheets took at least n - 1 intervals.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, (scanned - 1) * std::chrono::milliseconds(500));
+}
+
 TEST_F(BatchTest, ScanIsRefusedWhileABatchRunsAndWithoutParameters) {
   Start("DS-360");
   FillFeeder({128, 128, 128, 128, 128, 128});
@@ -278,7 +304,7 @@ TEST_F(BatchTest, AnEmptyFeederScansReadableSamplePagesWhenTheSettingsSaySo) {
   ASSERT_EQ(files.size(), 3u);
   const std::string tesseract = "/usr/bin/tesseract";
   struct stat info {};
-  if (stat(tesseract.c_str(), &info) != 0) GTEST_SKIP() << "no tesseract to read the page";
+  if (stat(tesseract.c_str(), &info) != 0) SKIP_WITHOUT_TOOL("no tesseract to read the page");
   // Without a limit OpenMP makes tesseract crawl on a busy machine.
   setenv("OMP_THREAD_LIMIT", "1", 1);
   int status = 0;
@@ -327,7 +353,7 @@ TEST_F(BatchTest, AResolutionAboveTheModelsMaximumIsScannedAtTheMaximum) {
 
 TEST_F(BatchTest, APdfPageInTheFeederIsScannedLikePaper) {
   struct stat info {};
-  if (stat("/usr/bin/img2pdf", &info) != 0) GTEST_SKIP() << "img2pdf not installed";
+  if (stat("/usr/bin/img2pdf", &info) != 0) SKIP_WITHOUT_TOOL("img2pdf not installed");
   Start("DS-360");
   // img2pdf gives the page the image's size at its resolution: A5 at 100 dpi.
   WritePng(m_folder + "/a5.png", kA5Columns, kA5Rows, 70);
@@ -679,7 +705,7 @@ TEST_F(BatchTest, TheBlankBackOfAnOddLastSheetIsTheSizeOfItsFront) {
 
 TEST_F(BatchTest, ATiffPageIsReadWithItsResolution) {
   struct stat info {};
-  if (stat("/usr/bin/convert", &info) != 0) GTEST_SKIP() << "ImageMagick not installed";
+  if (stat("/usr/bin/convert", &info) != 0) SKIP_WITHOUT_TOOL("ImageMagick not installed");
   Start("DS-360");
   WritePng(m_folder + "/inch.png", 300, 300, 255, {{0, 0, 150, 0, 0, 0}});
   const std::string command =

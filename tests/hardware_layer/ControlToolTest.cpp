@@ -8,6 +8,7 @@
 
 #include "FenroweLibrary.h"
 #include "ImageFiles.h"
+#include "MissingTool.h"
 
 namespace fs = std::filesystem;
 
@@ -103,7 +104,7 @@ TEST_F(ControlToolTest, LoadAndEmptyTheFeeder) {
 
 TEST_F(ControlToolTest, EachPageOfAPdfBecomesASheet) {
   struct stat info {};
-  if (stat("/usr/bin/img2pdf", &info) != 0) GTEST_SKIP() << "img2pdf not installed";
+  if (stat("/usr/bin/img2pdf", &info) != 0) SKIP_WITHOUT_TOOL("img2pdf not installed");
   Start();
   WritePng(m_folder + "/one.png", 100, 140, 60);
   WritePng(m_folder + "/two.png", 100, 140, 200);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "FenroweLibrary.h"
+#include "MissingTool.h"
 
 namespace fs = std::filesystem;
 extern char** environ;
@@ -110,7 +111,7 @@ const char kHeaders[] =
 
 TEST_F(FenroweTest, MailHeadersNameSenderAndRecipientAndCarryAnIdAndADate) {
   struct stat info {};
-  if (stat("/usr/lib/python3/dist-packages/aiosmtpd", &info) != 0) GTEST_SKIP() << "python3-aiosmtpd missing";
+  if (stat("/usr/lib/python3/dist-packages/aiosmtpd", &info) != 0) SKIP_WITHOUT_TOOL("python3-aiosmtpd missing");
   const std::string maildir = m_folder + "/maildir";
   SmtpServer server(maildir);
   ASSERT_TRUE(server.Running());
@@ -150,7 +151,7 @@ TEST_F(FenroweTest, MailHeadersNameSenderAndRecipientAndCarryAnIdAndADate) {
 
 TEST_F(FenroweTest, MailGoesThroughSmtpWithEveryFileAttached) {
   struct stat info {};
-  if (stat("/usr/lib/python3/dist-packages/aiosmtpd", &info) != 0) GTEST_SKIP() << "python3-aiosmtpd missing";
+  if (stat("/usr/lib/python3/dist-packages/aiosmtpd", &info) != 0) SKIP_WITHOUT_TOOL("python3-aiosmtpd missing");
   const std::string maildir = m_folder + "/maildir";
   SmtpServer server(maildir);
   ASSERT_TRUE(server.Running());

@@ -20,6 +20,7 @@
 #include "DocumentReaders.h"
 #include "FileVersion.h"
 #include "OcrEngineBinding.h"
+#include "ReplacingFile.h"
 #include "ResultCodes.h"
 #include "TestFolder.h"
 #include "TextPage.h"
@@ -538,6 +539,58 @@ TEST_F(OcrEngine, AFileAtThePathWhenTheDocumentIsDoneStaysAndNothingElseIsLeft) 
     EXPECT_EQ(ReadBytes(output), "theirs");
     EXPECT_EQ(Names(), before) << "no partial document stays";
   }
+}
+
+// What the folder held each time the engine told of its progress.
+std::mutex g_seenLock;
+std::vector<std::set<std::string>> g_seen;
+fs::path g_watched;
+
+bool NoteFolder(int, int, int, int) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(g_watched)) names.insert(entry.path().filename().string());
+  std::lock_guard lock(g_seenLock);
+  g_seen.push_back(std::move(names));
+  return true;
+}
+
+// The program reserves a temporary name beside its output and moves it into place itself: the
+// engine writes that name in place, in the format of the output's extension, so the folder
+// never holds a second name, nor one a "*.pdf" pattern takes for a finished document.
+TEST_F(OcrEngine, WritesANameReservedBesideItsOutputInPlace) {
+  const std::string page = Page("page.jpg", kFirstPage);
+  const std::vector<std::pair<std::string, PageReader>> formats = {
+      {"txt", &TxtPages}, {"rtf", &RtfPages}, {"xlsx", &XlsxPages}, {"pdf", &PdfPages}};
+  const auto reserve = [&](const std::string& target) {
+    ReplacingFile reserved(folder.File(target), ".part", ReplacingFile::Existing::kKeep);
+    EXPECT_TRUE(reserved.Open(0666));
+    return reserved.Detach();
+  };
+  g_watched = folder.Path();
+  engine->RegProgressBarCallBack(&NoteFolder);
+  for (const auto& [extension, reader] : formats) {
+    SCOPED_TRACE(extension);
+    const std::string temporary = reserve("doc." + extension);
+    const std::string name = fs::path(temporary).filename().string();
+    {
+      std::lock_guard lock(g_seenLock);
+      g_seen.clear();
+    }
+    ASSERT_EQ(engine->Convert({page}, temporary), 0);
+    EXPECT_EQ(Names(), (std::set<std::string>{"page.jpg", name}));
+    std::lock_guard lock(g_seenLock);
+    ASSERT_FALSE(g_seen.empty());
+    for (const auto& seen : g_seen) EXPECT_EQ(seen, (std::set<std::string>{"page.jpg", name}));
+    const std::vector<std::string> read = reader(temporary);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(Words(read[0]), WordsOf(kFirstPage));
+    fs::remove(temporary);
+  }
+  engine->RegProgressBarCallBack(nullptr);
+  const std::string temporary = reserve("titled.pdf");
+  ASSERT_EQ(engine->Convert({page}, temporary), 0);
+  const auto [info, status] = RunCommand("pdfinfo " + Quoted(temporary));
+  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +titled\n"))) << info;
 }
 
 }  // namespace

@@ -15,13 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(DocumentPlacement, TheReservedNameIsThisProcesssOwnAndFree) {
+TEST(DocumentPlacement, TheReservedNameIsThisProcesssOwnAndNoFinishedDocumentsName) {
   TestFolder folder;
   const std::string name = ReserveNameBeside(folder.File("doc.pdf"));
   ASSERT_FALSE(name.empty());
   EXPECT_TRUE(fs::path(name).filename().string().starts_with("doc.pdf." + writer_stamp::OfThisProcess() + "-"));
-  EXPECT_TRUE(name.ends_with(".part.pdf"));
-  EXPECT_FALSE(fs::exists(name));
+  EXPECT_TRUE(name.ends_with(".part"));
+  EXPECT_TRUE(ReplacingFile::IsTemporaryPath(name));
+  EXPECT_EQ(fs::file_size(name), 0u) << "reserved by an empty file, for the library to write in place";
   EXPECT_TRUE(ReserveNameBeside(folder.File("missing/doc.pdf")).empty());
 }
 

@@ -18,6 +18,7 @@
 #include "app/core/CHardwareLayerPort.h"
 #include "OutputTestKit.h"
 #include "TestFolder.h"
+#include "MissingTool.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -68,8 +69,8 @@ const char kUnpackMail[] =
 class EmailDestination : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(std::string(QUILLON_DIST_DIR) + "/HLD/Fenrowe.so")) GTEST_SKIP() << "Fenrowe.so not installed";
-    if (!fs::exists("/usr/lib/python3/dist-packages/aiosmtpd")) GTEST_SKIP() << "python3-aiosmtpd missing";
+    if (!fs::exists(std::string(QUILLON_DIST_DIR) + "/HLD/Fenrowe.so")) SKIP_WITHOUT_TOOL("Fenrowe.so not installed");
+    if (!fs::exists("/usr/lib/python3/dist-packages/aiosmtpd")) SKIP_WITHOUT_TOOL("python3-aiosmtpd missing");
     const int port = UnusedPort();
     m_server = Start({"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(port), "-c",
                       "aiosmtpd.handlers.Mailbox", folder.File("maildir")});

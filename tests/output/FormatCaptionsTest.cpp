@@ -6,6 +6,7 @@
 #include "CCfgObject.h"
 #include "app/core/CCfgFormatCaptions.h"
 #include "OutputTestKit.h"
+#include "MissingTool.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class ShippedCaptions : public testing::Test {
  protected:
   void SetUp() override {
     SetAppFolder(U16(QUILLON_DIST_DIR));
-    if (!std::filesystem::exists(GetBrastelLibraryPathA())) GTEST_SKIP() << "Brastel.so is not installed";
+    if (!std::filesystem::exists(GetBrastelLibraryPathA())) SKIP_WITHOUT_TOOL("Brastel.so is not installed");
     ASSERT_TRUE(CCfgObject::GetInstance()->GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
   }
   void TearDown() override { CCfgObject::DeleteInstance(); }

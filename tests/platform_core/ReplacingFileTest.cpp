@@ -166,6 +166,37 @@ TEST(ReplacingFile, ADetachedFileIsWrittenByNameAndMovedIntoPlace) {
   EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"scan.jpg"});
 }
 
+// A library given a temporary name that its caller reserved writes that name itself: a file
+// committed there stays under it for the caller to move, one discarded goes, and no second
+// temporary name ever appears beside it.
+TEST(ReplacingFile, ATargetThatIsATemporaryNameIsWrittenInPlace) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "discarded");
+    TempDir dir;
+    ReplacingFile reserve(dir.File("scan.pdf"), ReplacingFile::kTemporarySuffix, ReplacingFile::Existing::kKeep);
+    ASSERT_TRUE(reserve.Open(0600));
+    const std::string reserved = reserve.Detach();
+    EXPECT_TRUE(ReplacingFile::IsTemporaryPath(reserved));
+    EXPECT_FALSE(ReplacingFile::IsTemporaryPath(dir.File("scan.pdf")));
+    const std::string name = std::filesystem::path(reserved).filename();
+    {
+      ReplacingFile library(reserved, ReplacingFile::kTemporarySuffix, ReplacingFile::Existing::kKeep);
+      ASSERT_TRUE(library.Open(0666));
+      EXPECT_EQ(library.TemporaryPath(), reserved);
+      std::fputs("document", library.Stream());
+      EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{name});
+      if (commit) {
+        ASSERT_TRUE(library.Commit());
+      }
+    }
+    EXPECT_EQ(Names(dir.path().string()), commit ? std::set<std::string>{name} : std::set<std::string>{});
+    if (!commit) continue;
+    EXPECT_EQ(ReadFile(reserved), "document");
+    ASSERT_EQ(ReplacingFile::MoveIntoPlace(reserved, dir.File("scan.pdf"), ReplacingFile::Existing::kKeep), 0);
+    EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"scan.pdf"});
+  }
+}
+
 // Only what a writer of the program leaves behind goes, and only once that writer has ended: a
 // running program's files and the user's own files of any likeness stay.
 TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "MissingTool.h"
 
 class SmallFileSystem {
  public:
@@ -98,4 +99,4 @@ class SmallFileSystem {
 
 // Skips the test, with the reason, where this process may not mount a file system.
 #define REQUIRE_MOUNTED(fs) \
-  if (!(fs).Mounted()) GTEST_SKIP() << "no file system of the test's own: " << (fs).Why()
+  if (!(fs).Mounted()) SKIP_WITHOUT_TOOL("no file system of the test's own: " << (fs).Why())

@@ -7,6 +7,7 @@
 #include "PrintTestKit.h"
 #include "PrivateCups.h"
 #include "TestFolder.h"
+#include "MissingTool.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,7 @@ class PrintJob : public testing::Test {
  protected:
   void SetUp() override {
     m_cups = std::make_unique<PrivateCups>(m_folder.Path());
-    if (!m_cups->Started()) GTEST_SKIP() << "no private CUPS scheduler: " << m_cups->Why();
+    if (!m_cups->Started()) SKIP_WITHOUT_TOOL("no private CUPS scheduler: " << m_cups->Why());
     m_pages = m_folder.Path() / "pages";
     fs::create_directories(m_pages);
   }

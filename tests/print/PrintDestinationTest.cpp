@@ -7,6 +7,7 @@
 #include "PrintTestKit.h"
 #include "PrivateCups.h"
 #include "TestFolder.h"
+#include "MissingTool.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,7 @@ class PrintDestination : public testing::Test {
  protected:
   void SetUp() override {
     m_cups = std::make_unique<PrivateCups>(folder.Path());
-    if (!m_cups->Started()) GTEST_SKIP() << "no private CUPS scheduler: " << m_cups->Why();
+    if (!m_cups->Started()) SKIP_WITHOUT_TOOL("no private CUPS scheduler: " << m_cups->Why());
     fs::create_directory(folder.Path() / "pages");
     context.askDeleteAfterPrint = [this] {
       ++asked;

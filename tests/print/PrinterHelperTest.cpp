@@ -10,6 +10,7 @@
 #include "CPrinterHelper.h"
 #include "PrivateCups.h"
 #include "TestFolder.h"
+#include "MissingTool.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ class PrinterHelper : public testing::Test {
  protected:
   void SetUp() override {
     m_cups = std::make_unique<PrivateCups>(m_folder.Path());
-    if (!m_cups->Started()) GTEST_SKIP() << "no private CUPS scheduler: " << m_cups->Why();
+    if (!m_cups->Started()) SKIP_WITHOUT_TOOL("no private CUPS scheduler: " << m_cups->Why());
   }
 
   CPrinterHelper Helper() {

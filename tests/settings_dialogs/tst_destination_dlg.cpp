@@ -30,6 +30,7 @@
 #include "CHLDObject.h"
 #include "CSelectXDlg.h"
 #include "FakePorts.h"
+#include "MissingTool.h"
 #include "PrinterOptionsDialog.h"
 #include "ProcessCups.h"
 #include "QuillonFixture.h"
@@ -654,7 +655,7 @@ class DestinationDlgTest : public QObject {
 
  private:
   void RequirePrinters() {
-    if (!m_bPrinters) QSKIP("no private CUPS scheduler");
+    if (!m_bPrinters) QSKIP_WITHOUT_TOOL("no private CUPS scheduler");
   }
 
   void ShowPage(bool bReadyOcr) {
