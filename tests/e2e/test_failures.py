@@ -13,7 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from test_quillon import (JOB_DPI, SHEET_INCHES, Program, full_small_disk_at, image_size, pdf_info,  # noqa: E402
-                          wait_until)
+                          skip_without_tool, wait_until)
 
 FOLDER, EMAIL, PDF, OCR, APPLICATION = 0, 1, 3, 4, 5
 MAIL_FAILED = "The e-mail could not be sent."
@@ -101,7 +101,7 @@ class FailureTable(unittest.TestCase):
         if case.full_save_folder:
             enter = full_small_disk_at(scans)
             if subprocess.run(["true"], preexec_fn=enter).returncode != 0:
-                self.skipTest("no file system of the test's own can be mounted here")
+                skip_without_tool(self, "no file system of the test's own can be mounted here")
         button = 1
         p.set_destination(button, case.destination)
         save_folder = f"{scans}/" if case.full_save_folder else ""
@@ -115,7 +115,7 @@ class FailureTable(unittest.TestCase):
         wait_until(lambda: all(text in p.printed() for text in told), timeout=300,
                    what=f"the notice of {case.name}: {told}")
         self.assertIn("Quillon says:", p.printed())
-        wait_until(lambda: p.opened_paths() and p.idle(), what="the job's end")
+        p.wait_for_job_end(button, timeout=300)
         opened = Path(p.opened_paths()[0].replace("file://", "")).resolve()
         self.assertEqual(opened, p.pictures.resolve(), "the folder opened holds the files")
         suffix, count = case.outputs
