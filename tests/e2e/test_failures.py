@@ -39,12 +39,13 @@ class Case:
     name: str
     destination: int
     job: dict
-    # What the notice holds: "{pictures}" and "{scans}" stand for the folders.
+    # What the notice holds: "{pictures}", "{scans}" and "{tmp}" ($TMPDIR) stand for the folders.
     told: list
     # (suffix, count) of the files in the pictures folder once the job has ended.
     outputs: tuple
     layer: dict = field(default_factory=dict)
     full_save_folder: bool = False
+    full_temp_folder: bool = False
     without_converter: bool = False
     pages: int = 2
 
@@ -74,6 +75,9 @@ CASES = [
          full_save_folder=True),
     Case("pdf_without_converter", PDF, dict(szFileFormat="Multi-page PDF"),
          [PDF_FAILED, "ReRuvevur2.so", 'The files are in "{pictures}"'], ("jpg", 2), without_converter=True),
+    Case("full_temporary_folder", FOLDER, dict(szFileFormat="PDF"),
+         ["could not be written in the temporary folder: its disk is full", '"{tmp}/Quillon-'], ("pdf", 0),
+         full_temp_folder=True),
     Case("unknown_tiff_compression", FOLDER, dict(szFileFormat="TIFF", szCompressionOption="Zip"),
          ["written uncompressed", '"Zip"'], ("tif", 2)),
 ]
@@ -98,8 +102,8 @@ class FailureTable(unittest.TestCase):
         scans = p.root / "scans"
         scans.mkdir()
         enter = None
-        if case.full_save_folder:
-            enter = full_small_disk_at(scans)
+        if case.full_save_folder or case.full_temp_folder:
+            enter = full_small_disk_at(scans if case.full_save_folder else p.tmp)
             if subprocess.run(["true"], preexec_fn=enter).returncode != 0:
                 skip_without_tool(self, "no file system of the test's own can be mounted here")
         button = 1
@@ -110,18 +114,21 @@ class FailureTable(unittest.TestCase):
         p.start(preexec_fn=enter)
         p.ctl("load", *p.make_sheets(case.pages, case.name))
         p.ctl("press", button)
-        told = [text.format(pictures=p.pictures, scans=scans) for text in case.told]
+        told = [text.format(pictures=p.pictures, scans=scans, tmp=p.tmp) for text in case.told]
         # Recognition takes its time on a loaded machine.
         wait_until(lambda: all(text in p.printed() for text in told), timeout=300,
                    what=f"the notice of {case.name}: {told}")
         self.assertIn("Quillon says:", p.printed())
+        self.assertNotIn("Check the scanner", p.printed())
         p.wait_for_job_end(button, timeout=300)
-        opened = Path(p.opened_paths()[0].replace("file://", "")).resolve()
-        self.assertEqual(opened, p.pictures.resolve(), "the folder opened holds the files")
         suffix, count = case.outputs
+        if count > 0:
+            opened = Path(p.opened_paths()[0].replace("file://", "")).resolve()
+            self.assertEqual(opened, p.pictures.resolve(), "the folder opened holds the files")
         made = p.outputs(suffix)
-        self.assertEqual(len(made), count, sorted(path.name for path in p.pictures.iterdir()))
-        self.assert_every_page_is_in(made, suffix, case.pages)
+        self.assertEqual(len(made), count, sorted(p.pictures.glob("*")))
+        if count > 0:
+            self.assert_every_page_is_in(made, suffix, case.pages)
         self.assertEqual(p.leftover_pages(), [], "no page stays in the private folder")
         if case.full_save_folder:
             seen = Path(f"/proc/{p.process.pid}/root{scans}")
