@@ -3,7 +3,9 @@
 cannot go as its settings say. Every case checks what the person who scanned is told (the
 terminal's "Quillon says:" notice) and where every page and output is, in which format."""
 
+import os
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -27,6 +29,13 @@ def closed_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def user_file_mode():
+    """The mode a file the user makes gets: read-write for all, less the umask."""
+    umask = os.umask(0o22)
+    os.umask(umask)
+    return 0o666 & ~umask
 
 
 def tiff_pages(path):
@@ -129,6 +138,8 @@ class FailureTable(unittest.TestCase):
         self.assertEqual(len(made), count, sorted(p.pictures.glob("*")))
         if count > 0:
             self.assert_every_page_is_in(made, suffix, case.pages)
+        for path in made:
+            self.assertEqual(oct(stat.S_IMODE(path.stat().st_mode)), oct(user_file_mode()), path.name)
         self.assertEqual(p.leftover_pages(), [], "no page stays in the private folder")
         if case.full_save_folder:
             seen = Path(f"/proc/{p.process.pid}/root{scans}")
