@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <stop_token>
@@ -33,6 +34,8 @@
 #include "COCRDetText.h"
 #include "COCRObject.h"
 #include "DeferredOcrThread.h"
+#include "output/core/PeerCalls.h"
+#include "TempFiles.h"
 #include "COCRStatusDlg.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
@@ -50,12 +53,23 @@ namespace {
 const std::string kInstanceName = "ViRivi112311r2";
 // How long shutdown lets a running job reach its end before it goes on regardless.
 constexpr int kJobEndWaitMs = 120000;
+// How long the exit waits for a print or mail server that does not answer.
+constexpr int kPeerWaitMs = 3000;
 
 bool ScanWorkOutstanding() { return g_bScanRunning || IsBatchEndRunning() || GetScanThreads().Running() > 0; }
 
 // A recognition may take minutes: at exit each conversion is cancelled as it starts (the
 // engine clears an earlier cancel when one begins), and its pages stay in the page folder.
 void CancelOcrConversions() { COCRObject::GetInstance()->CancelProcess(); }
+
+// The job's files are all written; only a print or mail server's answer is missing, and the
+// thread that waits for it cannot be joined: the program ends without it.
+[[noreturn]] void EndWithoutThePeer() {
+  LogLine(LOG_ERROR, "CZvScanApp: the print or mail server does not answer; Quillon ends without its answer");
+  std::string kept;
+  temp_files::RemovePrivateTempFolder(kept);
+  std::_Exit(0);
+}
 
 // Joins the deferred OCR run with its conversions cancelled the same way from a thread of its
 // own, as the join blocks this one.
@@ -174,7 +188,9 @@ void CZvScanApp::FinishScanning() {
   EndModals();
   if (g_bScanRunning) g_pHLDObject->CancelScan();
   QDeadlineTimer deadline(kJobEndWaitMs);
+  const QDeadlineTimer peerDeadline(kPeerWaitMs);
   while (ScanWorkOutstanding() && !deadline.hasExpired()) {
+    if (WaitingOnPeer() && peerDeadline.hasExpired()) EndWithoutThePeer();
     CancelOcrConversions();
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "output/core/PageManifest.h"
+#include "output/core/PeerCalls.h"
 #include "platform/core/ProgramLog.h"
 #include "TextConvert.h"
 
@@ -21,10 +22,16 @@ void CSaveType::Save() {
   ReportWriteFailure();
   QueueLeftoversWhileCancelPending();
   switch (m_context.job.m_nScanTo) {
-    case kDestEmail:
+    case kDestEmail: {
+      const PeerCall call;
       if (SendToEmail() == 0) ReportDestinationFailure(kMailFailedStatus, u"The e-mail was not sent.");
       break;
-    case kDestPrint: Print(); break;
+    }
+    case kDestPrint: {
+      const PeerCall call;
+      Print();
+      break;
+    }
     case kDestApplication: OpenWithApplication(); break;
     default: break;
   }

@@ -4,11 +4,14 @@ cannot go as its settings say. Every case checks what the person who scanned is 
 terminal's "Quillon says:" notice) and where every page and output is, in which format."""
 
 import os
+import signal
 import socket
 import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -158,6 +161,68 @@ class FailureTable(unittest.TestCase):
             for document in made:
                 self.assertGreater(document.stat().st_size, 0)
 
+
+
+class SilentServer:
+    """A print server on a socket of its own that takes every connection and never answers."""
+
+    def __init__(self, path: Path):
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(str(path))
+        self.listener.listen(16)
+        self.path = path
+        self.held = []
+        self.taken = threading.Event()
+        threading.Thread(target=self._take, daemon=True).start()
+
+    def _take(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+            self.taken.set()
+
+    def close(self):
+        self.listener.close()
+        for connection in self.held:
+            connection.close()
+
+
+class ExitsAndPeers(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="quillon-exits-", ignore_cleanup_errors=True)
+        self.addCleanup(self.folder.cleanup)
+
+    def test_a_closed_terminal_ends_the_program_as_a_request_to_end_does(self):
+        p = Program(Path(self.folder.name))
+        self.addCleanup(p.close)
+        p.start()
+        p.ctl("load", *p.make_sheets(1))
+        p.ctl("press", 1)
+        p.wait_for_job_end(1)
+        p.process.send_signal(signal.SIGHUP)
+        self.assertEqual(p.process.wait(timeout=60), 0)
+        self.assertEqual(len(p.outputs("jpg")), 1)
+        self.assertEqual(p.temp_folders(), [], "the program cleaned up as at a request to end")
+
+    def test_a_print_server_that_never_answers_keeps_no_exit_waiting(self):
+        p = Program(Path(self.folder.name))
+        self.addCleanup(p.close)
+        server = SilentServer(p.root / "cups.sock")
+        self.addCleanup(server.close)
+        p.env = dict(p.env, CUPS_SERVER=str(server.path))
+        p.edit_job(4, bDeleteBackupImage=0, szPrinterName="Office")
+        p.start()
+        p.ctl("load", *p.make_sheets(2))
+        p.ctl("press", 4)
+        self.assertTrue(server.taken.wait(timeout=180), "the print step asked the server")
+        began = time.monotonic()
+        p.process.send_signal(signal.SIGTERM)
+        p.process.wait(timeout=60)
+        self.assertLess(time.monotonic() - began, 30, "the exit waited for the server")
+        self.assertEqual(len(p.outputs("jpg")), 2, "the pages are kept")
 
 
 # One test a case, so that each is reported and can be run on its own.
