@@ -22,6 +22,7 @@ enum StatusCode : int {
   STATUS_PDF_FAILED = 238,        // no PDF was made (no converter); the pages are kept
   STATUS_UNKNOWN_COMPRESSION = 239,  // the TIFF files were written uncompressed
   STATUS_TEMP_FOLDER_FULL = 240,  // the disk of the private temporary folder took no page
+  STATUS_PAGES_RECOVERED = 241,   // the start took an ended run's pages out of its folder
   STATUS_SECOND_INSTANCE = 214,
   STATUS_ASK_CANCEL = 227,
   STATUS_NO_OCR_LANGUAGE = 229,

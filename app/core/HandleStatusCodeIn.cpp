@@ -40,6 +40,7 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
     case STATUS_NO_APPLICATION:
     case STATUS_PDF_FAILED:
     case STATUS_UNKNOWN_COMPRESSION:
+    case STATUS_PAGES_RECOVERED:
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);
       break;

@@ -105,11 +105,11 @@ std::u16string Count(int pages) {
 
 std::u16string NoticeOf(const Tally& tally) {
   if (tally.moved.empty() && tally.kept.empty()) return {};
-  std::u16string text = u"Quillon ended before it had saved the pages of an earlier scan.";
+  std::u16string text;
   for (const auto& [folder, pages] : tally.moved) text += u" " + Count(pages) + u" are now in \"" + folder + u"\".";
   for (const auto& [folder, pages] : tally.kept)
     text += u" " + Count(pages) + u" could not be moved and are in \"" + folder + u"\".";
-  return text;
+  return text.substr(1);
 }
 
 bool EndsWith(std::ifstream& file, std::streamoff size, const unsigned char* tail, std::size_t length) {

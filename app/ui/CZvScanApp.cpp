@@ -286,7 +286,7 @@ bool CZvScanApp::InitInstance() {
   ConnectWindowLayer();
   CreateWindows();
   // Told once the windows can show it.
-  if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_OUTPUT_FAILED, m_strStrandedNotice);
+  if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_PAGES_RECOVERED, m_strStrandedNotice);
   RunHost();
   FinishScanning();
   DestroyWindows();

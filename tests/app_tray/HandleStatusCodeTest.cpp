@@ -57,7 +57,7 @@ TEST_F(HandleStatusCodeTest, AskCancelSetsTheFlagOnlyForCancel) {
 }
 
 TEST_F(HandleStatusCodeTest, EveryFailureOfAJobTellsTheUser) {
-  const std::array<std::pair<int, const char16_t*>, 9> failures{{{106, u"no paper"},
+  const std::array<std::pair<int, const char16_t*>, 10> failures{{{106, u"no paper"},
                                                                 {206, u"printing failed"},
                                                                 {232, u"not saved"},
                                                                 {234, u"job file damaged"},
@@ -65,7 +65,8 @@ TEST_F(HandleStatusCodeTest, EveryFailureOfAJobTellsTheUser) {
                                                                 {236, u"mail not sent"},
                                                                 {237, u"no application"},
                                                                 {238, u"no pdf"},
-                                                                {239, u"written uncompressed"}}};
+                                                                {239, u"written uncompressed"},
+                                                                {241, u"pages recovered"}}};
   for (std::size_t i = 0; i < failures.size(); ++i) SetEntry(static_cast<int>(i), failures[i].first, 1, failures[i].second);
   for (const auto& [code, text] : failures) {
     HandleStatusCodeIn(Context(), code);
