@@ -17,6 +17,7 @@
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/FolderPolicy.h"
 #include "output/core/DocumentPlacement.h"
 #include "TextConvert.h"
 
@@ -80,14 +81,7 @@ std::u16string WithoutSlash(std::u16string folder) {
 
 }  // namespace
 
-std::vector<std::u16string> CScanJob::PageFolders() const {
-  std::vector<std::u16string> folders;
-  for (const std::u16string& folder : {m_options.saveFolder, m_options.fallbackFolder, m_options.lastResortFolder}) {
-    if (!folder.empty() && std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))
-      folders.push_back(folder);
-  }
-  return folders;
-}
+std::vector<std::u16string> CScanJob::PageFolders() const { return JobFolders(m_options); }
 
 bool CScanJob::FolderFailed(const std::u16string& folder) const {
   std::lock_guard lock(m_mutex);

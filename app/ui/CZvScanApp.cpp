@@ -34,6 +34,7 @@
 #include "COCRDetText.h"
 #include "COCRObject.h"
 #include "DeferredOcrThread.h"
+#include "output/core/FolderPolicy.h"
 #include "output/core/PeerCalls.h"
 #include "TempFiles.h"
 #include "COCRStatusDlg.h"
@@ -249,8 +250,9 @@ void CZvScanApp::ReportNoInstanceLock() {
 // took in.
 void CZvScanApp::RemoveTempFolders(bool atStart) {
   if (atStart) {
+    // An ended run's pages have no job: they go where a job's go when its save folder fails.
     m_strStrandedNotice = RescueStrandedPages(
-        {AnsiToWString(user_dirs::PicturesFolder()), AnsiToWString(user_dirs::DocumentsFolder())});
+        FolderChain({}, AnsiToWString(user_dirs::PicturesFolder()), AnsiToWString(user_dirs::DocumentsFolder())));
     if (const int removed = temp_files::RemoveStaleTempFolders(); removed > 0)
       LogLine(LOG_INFO, "CZvScanApp: %d temporary folders of earlier runs removed", removed);
     if (const int removed = RemoveLeftoverOutputs(KnownSaveFolders()); removed > 0)

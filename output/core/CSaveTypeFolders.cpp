@@ -10,6 +10,7 @@
 #include "TempFiles.h"
 #include "TextConvert.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/FolderPolicy.h"
 #include "output/core/OcrConversion.h"
 #include "platform/core/ProgramLog.h"
 
@@ -43,25 +44,13 @@ void CSaveType::ChooseOutputFolder() {
   const int error = FolderWriteError(options.saveFolder);
   if (error == 0) return;
   NoteWriteFailure(options.saveFolder, error);
-  std::u16string fallback = WritableFallback(options.saveFolder, options.fallbackFolder);
-  if (fallback.empty()) fallback = WritableFallback(options.saveFolder, options.lastResortFolder);
-  if (!fallback.empty()) m_folder = fallback;
+  if (std::u16string fallback = NextWritableFolder(JobFolders(options), options.saveFolder); !fallback.empty())
+    m_folder = std::move(fallback);
   m_context.outputFolder = m_folder;
 }
 
 std::u16string CSaveType::NextOutputFolder() const {
-  const JobOptions& options = m_context.options;
-  const std::vector<std::u16string> chain{options.saveFolder, options.fallbackFolder, options.lastResortFolder};
-  const auto tried = [&](std::size_t end, const std::u16string& folder) {
-    return std::any_of(chain.begin(), chain.begin() + static_cast<long>(end),
-                       [&](const std::u16string& f) { return SameFolder(f, folder); });
-  };
-  std::size_t current = 0;
-  while (current < chain.size() && !SameFolder(chain[current], m_folder)) ++current;
-  for (std::size_t i = current + 1; i < chain.size(); ++i) {
-    if (!chain[i].empty() && !tried(i, chain[i]) && FolderWriteError(chain[i]) == 0) return chain[i];
-  }
-  return {};
+  return NextWritableFolder(JobFolders(m_context.options), m_folder);
 }
 
 std::u16string CSaveType::OutputName(const std::u16string& extension) {
@@ -92,13 +81,11 @@ std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16s
 }
 
 std::vector<std::u16string> CSaveType::RescueFolders() const {
+  const JobOptions& options = m_context.options;
   std::vector<std::u16string> folders;
-  for (const std::u16string& folder :
-       {m_folder, m_context.options.fallbackFolder, m_context.options.lastResortFolder}) {
-    if (folder.empty() || (m_failure && SameFolder(folder, m_failure->folder)) || FolderWriteError(folder) != 0)
-      continue;
-    if (std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))
-      folders.push_back(folder);
+  for (const std::u16string& folder : FolderChain(m_folder, options.fallbackFolder, options.lastResortFolder)) {
+    if ((m_failure && SameFolder(folder, m_failure->folder)) || FolderWriteError(folder) != 0) continue;
+    folders.push_back(folder);
   }
   return folders;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/FolderPolicy.h"
 #include "CSaveType.h"
 #include "OcrConversion.h"
 #include "ResultCodes.h"
@@ -148,7 +149,8 @@ void CSaveType::HoldOcrBack(int nType, const std::u16string& output) {
   const JobOptions& options = m_context.options;
   m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.job.bOpenImage != 0,
                               m_context.job.bOverWrite != 0,
-                              {m_folder, options.fallbackFolder, options.lastResortFolder}, m_context.reportStatus});
+                              FolderChain(m_folder, options.fallbackFolder, options.lastResortFolder),
+                              m_context.reportStatus});
   LogLine(LOG_INFO, "CSaveType, OCR output held back for the cancel answer: %s, %d pages", Utf8(output).c_str(),
           static_cast<int>(m_vecScanFiles.size()));
 }
