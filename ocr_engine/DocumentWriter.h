@@ -5,18 +5,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "DocumentFormat.h"
+
 class PageRecognizer;
-
-enum class DocumentFormat { kRtf, kXlsx, kTxt, kPdf };
-
-// The document's own file name: that of path, or of its target when path is a temporary name
-// that the caller reserved beside its output ("x.pdf.<stamp>-NNNNNN.part").
-std::string DocumentFileName(const std::string& path);
-// The format named by the document's extension ("rtf", "xlsx", "txt", "pdf", any case).
-std::optional<DocumentFormat> FormatFromPath(const std::string& path);
 
 class DocumentWriter {
  public:

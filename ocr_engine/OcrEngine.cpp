@@ -1,24 +1,17 @@
 #include "OcrEngine.h"
 
-#include <allheaders.h>
-#include <malloc.h>
-#include <tesseract/baseapi.h>
-
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "ConversionRun.h"
-#include "DocumentWriter.h"
+#include "DocumentFormat.h"
 #include "EngineLog.h"
 #include "OutputFile.h"
-#include "PageRecognizer.h"
+#include "RecognitionLibrary.h"
 #include "ResultCodes.h"
 
 namespace {
-
-constexpr int kTrimThreshold = 128 * 1024;
 
 // The document's title: its file name without the extension.
 std::string TitleOf(const std::string& outputPath) {
@@ -36,9 +29,6 @@ OcrEngine::~OcrEngine() { StopIdleThread(); }
 
 int OcrEngine::Init() {
   std::lock_guard conversion(m_conversionLock);
-  // Leptonica tells of every luminance-only page read on standard error; only its warnings and
-  // errors are worth the program's output. Set while no slot thread runs.
-  setMsgSeverity(L_SEVERITY_WARNING);
   std::string tessdata = FindTessdataFolder();
   std::vector<OcrLanguage> languages = InstalledOcrLanguages(tessdata);
   std::lock_guard state(m_stateLock);
@@ -53,7 +43,7 @@ int OcrEngine::UnInit() {
   m_cancel = true;
   StopIdleThread();
   std::lock_guard conversion(m_conversionLock);
-  for (auto& recognizer : m_pool) recognizer.reset();
+  if (RecognitionLibrary* library = RecognitionLibrary::IfLoaded()) library->ReleasePool();
   std::lock_guard state(m_stateLock);
   m_initialised = false;
   m_languages.clear();
@@ -144,17 +134,7 @@ void OcrEngine::ReleasePool() {
   // A conversion that started meanwhile uses the pool and waits to release it again later.
   std::unique_lock conversion(m_conversionLock, std::try_to_lock);
   if (!conversion.owns_lock()) return;
-  // glibc raises its trim threshold as large blocks (page images) are freed, up to 64 MB, and
-  // malloc_trim leaves the top of a thread's heap alone: the heaps of the slot threads, which
-  // are gone, would keep what the models left at their tops. Fixed at glibc's own default, the
-  // threshold lets the frees below shrink those heaps.
-  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-  for (auto& recognizer : m_pool) recognizer.reset();
-  // Tesseract keeps the dictionaries of every language loaded once in a cache of its own until
-  // told to drop them, whoever still held them.
-  tesseract::TessBaseAPI::ClearPersistentCache();
-  // The models were freed in the slot threads' own heaps, which glibc keeps unless asked.
-  malloc_trim(0);
+  if (RecognitionLibrary* library = RecognitionLibrary::IfLoaded()) library->ReleasePool();
 }
 
 void OcrEngine::StopIdleThread() {
@@ -171,13 +151,13 @@ void OcrEngine::StopIdleThread() {
 
 int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::string& outputPath,
                             const std::string& language) {
-  ConversionRun::Settings settings;
+  std::string tessdata;
   std::optional<OcrLanguage> chosen;
   {
     std::lock_guard state(m_stateLock);
     if (!m_initialised) return result::kOcrNotInitialised;
     chosen = FindOcrLanguage(m_languages, language);
-    settings.tessdata = m_tessdata;
+    tessdata = m_tessdata;
   }
   if (!chosen) {
     EngineLog("no installed language is named \"%s\"", language.c_str());
@@ -188,23 +168,18 @@ int OcrEngine::ConvertPages(const std::vector<std::string>& pages, const std::st
   if (pages.empty()) return result::kOcrNoPages;
   std::optional<OutputFile> output = OutputFile::CreateBeside(outputPath);
   if (!output) return result::kOcrWriteFailed;
-  const std::string title = TitleOf(outputPath);
-  std::unique_ptr<DocumentWriter> writer = MakeDocumentWriter(*format, output->PartialPath(), title, settings.tessdata);
-  settings.languageCode = chosen->code;
-  settings.progress = m_progress.load();
-  settings.cancel = &m_cancel;
-  ConversionRun run(pages, *writer, std::move(settings));
-  const int code = run.Run(Recognizers(pages.size()));
-  writer.reset();
+  RecognitionLibrary* library = RecognitionLibrary::Get();
+  if (!library) return result::kOcrEngineFailed;
+  RecognitionJob job;
+  job.pages = &pages;
+  job.format = *format;
+  job.partialPath = output->PartialPath();
+  job.title = TitleOf(outputPath);
+  job.tessdata = std::move(tessdata);
+  job.languageCode = chosen->code;
+  job.progress = m_progress.load();
+  job.cancel = &m_cancel;
+  const int code = library->Convert(job);
   if (code != 0) return code;
   return output->Commit() ? result::kOk : result::kOcrWriteFailed;
-}
-
-std::vector<PageRecognizer*> OcrEngine::Recognizers(std::size_t pages) {
-  std::vector<PageRecognizer*> recognizers;
-  for (std::size_t slot = 0; slot < m_pool.size() && slot < pages; ++slot) {
-    if (!m_pool[slot]) m_pool[slot] = std::make_unique<PageRecognizer>();
-    recognizers.push_back(m_pool[slot].get());
-  }
-  return recognizers;
 }

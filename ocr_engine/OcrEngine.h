@@ -1,6 +1,7 @@
 // The engine behind the exported functions: the installed languages, the recognize list, the
-// progress callback and the conversions, with a pool of one recogniser per slot that keeps its
-// language model loaded between conversions until the engine has been idle for kIdleRelease.
+// progress callback and the conversions, which the recognition library (Recognition.h) runs
+// with its pool of one recogniser per slot; the pool keeps its language models loaded between
+// conversions until the engine has been idle for kIdleRelease.
 //
 // Threads: every member may be called from any thread. Conversions run one at a time (a second
 // one waits for the first); Cancel may be called while one runs and stops it. Init and UnInit
@@ -9,11 +10,9 @@
 // (ResultCodes.h).
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,11 +22,8 @@
 #include "OcrLanguages.h"
 #include "ZvOCRSDK.h"
 
-class PageRecognizer;
-
 class OcrEngine {
  public:
-  static constexpr int kSlots = 4;
   // Loading the four models again takes a fraction of a second; holding them idle takes some
   // 40 MB each. Batches of one session follow each other closer than this.
   static constexpr std::chrono::seconds kIdleRelease{20};
@@ -57,7 +53,6 @@ class OcrEngine {
   OcrEngine() = default;
   std::vector<std::string> TakePages();
   int ConvertPages(const std::vector<std::string>& pages, const std::string& outputPath, const std::string& language);
-  std::vector<PageRecognizer*> Recognizers(std::size_t pages);
   void ReleaseWhenIdle(std::chrono::steady_clock::time_point lastUse);
   void IdleLoop();
   void StopIdleThread();
@@ -69,8 +64,7 @@ class OcrEngine {
   std::vector<OcrLanguage> m_languages;
   std::vector<std::string> m_pages;
 
-  std::mutex m_conversionLock;  // one conversion at a time; guards the pool
-  std::array<std::unique_ptr<PageRecognizer>, kSlots> m_pool;
+  std::mutex m_conversionLock;  // one conversion at a time; guards the recognition library
 
   std::mutex m_idleLock;  // guards the members up to m_idleThread
   std::condition_variable m_idleWake;

@@ -1,5 +1,6 @@
 #include "widgets/UiEnv.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -9,6 +10,9 @@ namespace {
 UiTextLookup g_textLookup;
 SkinFolderLookup g_skinFolderLookup;
 LogCallback g_log = nullptr;
+// Building an icon decodes each of its files; the tray and the windows ask for the same few
+// icons again and again, and a QIcon is shared, not copied.
+QHash<QString, QIcon> g_icons;
 }  // namespace
 
 void SetUiTextLookup(UiTextLookup lookup) { g_textLookup = std::move(lookup); }
@@ -34,9 +38,12 @@ QPixmap CutSkin(const QString& fileName, QSize size, const QColor& fill, QPoint 
 LogCallback UiLog() { return g_log != nullptr ? g_log : g_pfnLog; }
 
 QIcon LoadProgramIcon(int number) {
-  QIcon icon;
   const QString folder = SkinFolder() + QStringLiteral("icons/");
+  const QString key = folder + QString::number(number);
+  if (const auto known = g_icons.constFind(key); known != g_icons.constEnd()) return *known;
+  QIcon icon;
   for (int size : {16, 24, 32, 48, 64}) icon.addFile(folder + QStringLiteral("%1_%2.png").arg(number).arg(size));
   icon.addFile(folder + QStringLiteral("%1.png").arg(number));
+  g_icons.insert(key, icon);
   return icon;
 }

@@ -28,7 +28,8 @@ void SetUiLog(LogCallback log);
 QString UiText(int slot);
 // The skin-image folder, ending with "/".
 QString SkinFolder();
-// A program icon by its resource number, from the skin folder's "icons/".
+// A program icon by its resource number, from the skin folder's "icons/"; its files are read
+// once a skin folder, the first time it is asked for.
 QIcon LoadProgramIcon(int number);
 // A window's background of `size`: `fill`, with the skin picture `fileName` drawn over it from
 // the picture's point `origin` on (the part of the skin that lies under the window).

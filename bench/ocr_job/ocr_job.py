@@ -3,13 +3,14 @@
 
 The program runs headless on the virtual scanner with button 1 set to the OCR destination,
 multi-page searchable PDF, English. Each round loads the same A4 300 dpi pages of printed prose
-into the feeder, presses the button and times the job from the batch's end (the last page
-written) to the saved PDF; then the tesseract command recognises the feeder's pages into one
-PDF, with its default threads and with OMP_THREAD_LIMIT=1. The three alternate, round after
-round, so that a change in the machine's load reaches all of them. Also printed: the program's
-peak resident memory during each job, its resident memory idle after the start and idle after
-the jobs (once it has had time to free its recognisers), the time of a job that had to load
-the models again, and the words of our PDF against the command's.
+into the feeder, presses the button and times the job from the press to the saved PDF, as the
+user waits for it (scanning the pages included); then the tesseract command recognises the
+feeder's pages into one PDF, with its default threads and with OMP_THREAD_LIMIT=1. The three
+alternate, round after round, so that a change in the machine's load reaches all of them. Also
+printed: the program's peak resident memory during each job (first the first job after the
+start, which loads the models), its resident memory idle after the start and idle after the jobs
+(once it has had time to free its recognisers), the time of a job that had to load the models
+again, and the words of our PDF against the command's.
 
 usage: ocr_job.py --pages FOLDER [--rounds N] [--busy N] [--engine SO] [--idle-wait S] [--ours-only]
                  [--single-only]
@@ -29,10 +30,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
-from test_quillon import Program, wait_until  # noqa: E402
+from test_quillon import Program  # noqa: E402
 
 JOB_TIMEOUT = 600.0
-PAGE_WRITTEN = "Scan: page "
 
 
 def status_kb(pid, field):
@@ -65,28 +65,20 @@ class Bench:
         self.p.set_destination(1, 4)
         self.p.edit_job(1, szFileFormat="Multi-page PDF", szOCRLanguage="English", bOpenImage=0,
                         bContinuousScan=0)
-        self.serial = 1
-
-    def written(self):
-        return self.p.log().count(PAGE_WRITTEN)
 
     def job(self):
-        """One job of the pages; returns (seconds from the batch's end to the PDF, peak MB, PDF)."""
+        """One job of the pages; returns (seconds from the press to the PDF, peak MB, PDF)."""
         p = self.p
         for old in p.outputs("pdf"):
             old.unlink()
         Path(f"/proc/{p.process.pid}/clear_refs").write_text("5")  # peak memory from here
-        before = self.written()
+        ended = p.jobs_ended(1)
         p.ctl("load", *self.pages)
+        pressed = time.monotonic()
         p.ctl("press", 1)
-        wait_until(lambda: self.written() >= before + len(self.pages), JOB_TIMEOUT, "the batch")
-        batch_end = time.monotonic()
-        self.serial += 1
-        wait_until(lambda: p.job_setting(1, "nFileNameSN") == str(self.serial) and p.outputs("pdf"), JOB_TIMEOUT,
-                   "the PDF")
+        p.wait_for_job_end(1, ended + 1, timeout=JOB_TIMEOUT)
         done = time.monotonic()
-        wait_until(p.idle, JOB_TIMEOUT, "the scanner to idle")
-        return done - batch_end, status_kb(p.process.pid, "VmHWM:") / 1024, p.outputs("pdf")[0]
+        return done - pressed, status_kb(p.process.pid, "VmHWM:") / 1024, p.outputs("pdf")[0]
 
     def settle(self, seconds):
         time.sleep(seconds)
@@ -120,7 +112,7 @@ class Bench:
         for name, runs in figures.items():
             times = [t for t, _ in runs]
             print(f"{name:32s} {statistics.median(times):6.2f} s median of {len(times)} "
-                  f"({', '.join(f'{t:.2f}' for t in times)}), peak {max(m for _, m in runs):.0f} MB")
+                  f"({', '.join(f'{t:.2f}' for t in times)}), peak {', '.join(f'{m:.0f}' for _, m in runs)} MB")
         print(f"ours after the idle release (models loaded again): {cold_seconds:.2f} s, peak {cold_peak:.0f} MB")
         print(f"program idle: {idle_start:.1f} MB after the start, {idle_after:.1f} MB "
               f"{self.args.idle_wait:.0f} s after the jobs")

@@ -1,6 +1,8 @@
 // Writes scanner-like A4 JPEG pages for the benches: white paper, lines of dark "text" blocks
-// and a little sensor noise, so that their size and entropy are close to real scans.
-//   bench_make_pages <folder> <count> <dpi> [quality]
+// and a little sensor noise, so that their size and entropy are close to real scans. With
+// "grey", the ink and the paper are grey, as a black-and-white sheet scanned in colour: colour
+// JPEGs whose every pixel is grey.
+//   bench_make_pages <folder> <count> <dpi> [quality] [grey]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +21,7 @@ uint32_t Next(uint32_t& state) {
   return state >> 8;
 }
 
-bool WritePage(const std::string& path, const ImageInfo& info, int quality, uint32_t seed) {
+bool WritePage(const std::string& path, const ImageInfo& info, int quality, bool grey, uint32_t seed) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   FileSink sink(file);
@@ -33,7 +35,7 @@ bool WritePage(const std::string& path, const ImageInfo& info, int quality, uint
       const bool ink = inText && x > info.width / 10 && x < info.width * 9 / 10 && ((x / 7 + y / 11 + seed) % 5) < 2;
       const uint8_t noise = static_cast<uint8_t>(Next(state) % 5);
       for (int c = 0; c < 3; ++c)
-        row[std::size_t{x} * 3 + c] = ink ? static_cast<uint8_t>(30 + noise + 10 * c) : 248 + noise;
+        row[std::size_t{x} * 3 + c] = ink ? static_cast<uint8_t>(30 + noise + (grey ? 0 : 10 * c)) : 248 + noise;
     }
     if (!writer->WriteRow(row.data())) break;
   }
@@ -45,13 +47,14 @@ bool WritePage(const std::string& path, const ImageInfo& info, int quality, uint
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <folder> <count> <dpi> [quality]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> <count> <dpi> [quality] [grey]\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
   const int count = std::atoi(argv[2]);
   const double dpi = std::atof(argv[3]);
   const int quality = argc > 4 ? std::atoi(argv[4]) : 85;
+  const bool grey = argc > 5 && std::string(argv[5]) == "grey";
   ImageInfo info;
   info.width = static_cast<uint32_t>(kA4WidthInches * dpi);
   info.height = static_cast<uint32_t>(kA4HeightInches * dpi);
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/page%03d.jpg", i + 1);
-    if (!WritePage(folder + name, info, quality, static_cast<uint32_t>(i + 1))) return 1;
+    if (!WritePage(folder + name, info, quality, grey, static_cast<uint32_t>(i + 1))) return 1;
   }
   return 0;
 }

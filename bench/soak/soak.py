@@ -265,7 +265,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--jobs", type=int, default=500)
     parser.add_argument("--warmup", type=int, default=30)
-    parser.add_argument("--growth-mb", type=float, default=16.0)
+    # 500 jobs grow the program by some 3.4 MB after the warm-up (allocator noise and caches that
+    # fill up); a leak of a few kilobytes a job goes past this.
+    parser.add_argument("--growth-mb", type=float, default=6.0)
     parser.add_argument("--keep", action="store_true", help="keep the run's folder for a look afterwards")
     args = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="quillon-soak-")

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mail/MimeMessage.h"
+#include "mail/HeaderText.h"
 
 namespace fenrowe {
 
@@ -31,12 +31,12 @@ std::optional<std::string> Unquoted(const std::string& quoted) {
 bool MailAddress::IsAddress(const std::string& address) {
   const auto at = address.rfind('@');
   return at != std::string::npos && at > 0 && at + 1 < address.size() && address[0] != '-' &&
-         MimeMessage::IsHeaderSafe(address) && address.find_first_of("<>()[]\\,;:\" \t") == std::string::npos;
+         header_text::IsSafe(address) && address.find_first_of("<>()[]\\,;:\" \t") == std::string::npos;
 }
 
 std::optional<MailAddress> MailAddress::Parse(const std::string& text) {
   const std::string mailbox = Trimmed(text);
-  if (!MimeMessage::IsHeaderSafe(mailbox)) return std::nullopt;
+  if (!header_text::IsSafe(mailbox)) return std::nullopt;
   if (mailbox.empty() || mailbox.back() != '>') {
     if (!IsAddress(mailbox)) return std::nullopt;
     return MailAddress(std::string(), mailbox);
@@ -61,7 +61,7 @@ std::string MailAddress::Domain() const { return m_address.substr(m_address.rfin
 std::string MailAddress::HeaderText() const {
   if (m_name.empty()) return "<" + m_address + ">";
   const bool ascii = std::all_of(m_name.begin(), m_name.end(), [](char c) { return (c & 0x80) == 0; });
-  if (!ascii) return MimeMessage::EncodedWords(m_name) + " <" + m_address + ">";
+  if (!ascii) return header_text::EncodedWords(m_name) + " <" + m_address + ">";
   std::string quoted = "\"";
   for (const char c : m_name) {
     if (c == '"' || c == '\\') quoted += '\\';

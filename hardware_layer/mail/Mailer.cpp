@@ -1,16 +1,19 @@
 #include "mail/Mailer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <curl/curl.h>
-
-#include "mail/MimeMessage.h"
+#include "config/LayerPaths.h"
+#include "mail/HeaderText.h"
+#include "mail/SmtpRequest.h"
 #include "support/LayerErrors.h"
 
 extern char** environ;
@@ -18,13 +21,59 @@ extern char** environ;
 namespace fenrowe {
 
 namespace {
-constexpr long kConnectTimeoutSeconds = 20;
-constexpr long kTransferTimeoutSeconds = 300;
+// The helper's signal mask and handlers are the defaults, whatever the calling thread blocks.
+struct SpawnSettings {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
 
-curl_usessl TlsLevel(const std::string& tls) {
-  if (tls == "none") return CURLUSESSL_NONE;
-  if (tls == "try") return CURLUSESSL_TRY;
-  return CURLUSESSL_ALL;
+  explicit SpawnSettings(int channel) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+};
+
+// A socket rather than a pipe: a helper that is gone must not end this process by SIGPIPE.
+bool SendAll(int socket, const std::string& text) {
+  for (std::size_t sent = 0; sent < text.size();) {
+    const ssize_t now = send(socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (now < 0 && errno == EINTR) continue;
+    if (now <= 0) return false;
+    sent += static_cast<std::size_t>(now);
+  }
+  return true;
+}
+
+std::string ReceiveAll(int socket) {
+  std::string text;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+int WaitFor(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 }  // namespace
 
@@ -46,7 +95,7 @@ int Mailer::Send(const std::string& address, const std::vector<std::string>& fil
     error = "not a mail address: " + toText;
     return hld_error::kBadArgument;
   }
-  return m_settings.smtpUrl.empty() ? HandToComposer(to, files, error) : SendSmtp(to, files, error);
+  return m_settings.smtpUrl.empty() ? HandToComposer(to, files, error) : SendSmtp(toText, files, error);
 }
 
 bool Mailer::ReadPassword(std::string& password, std::string& error) const {
@@ -68,54 +117,47 @@ bool Mailer::ReadPassword(std::string& password, std::string& error) const {
   return true;
 }
 
-int Mailer::SendSmtp(const std::optional<MailAddress>& to, const std::vector<std::string>& files,
-                     std::string& error) const {
-  const auto from = MailAddress::Parse(m_settings.from);
-  if (!to || !from || !MimeMessage::IsHeaderSafe(m_settings.subject)) {
+int Mailer::SendSmtp(const std::string& to, const std::vector<std::string>& files, std::string& error) const {
+  if (!MailAddress::Parse(to) || !MailAddress::Parse(m_settings.from) || !header_text::IsSafe(m_settings.subject)) {
     error = "SMTP needs a recipient, a From address and a one-line subject in the settings";
     return hld_error::kBadArgument;
   }
-  std::string password;
-  if (!ReadPassword(password, error)) return hld_error::kMailFailed;
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    error = "libcurl not available";
-    return hld_error::kMailFailed;
-  }
-  const int result = Transfer(curl, *from, *to, password, files, error);
-  curl_easy_cleanup(curl);
-  std::fill(password.begin(), password.end(), '\0');
+  SmtpRequest request{m_settings.smtpUrl, m_settings.tls, m_settings.from, to, m_settings.subject,
+                      m_settings.user, {}, files};
+  if (!ReadPassword(request.password, error)) return hld_error::kMailFailed;
+  std::string text = request.Encode();
+  std::fill(request.password.begin(), request.password.end(), '\0');
+  const int result = RunMailHelper(text, error);
+  std::fill(text.begin(), text.end(), '\0');
   return result;
 }
 
-int Mailer::Transfer(CURL* curl, const MailAddress& from, const MailAddress& to, const std::string& password,
-                     const std::vector<std::string>& files, std::string& error) const {
-  MimeMessage message(curl);
-  if (!message.Build(from, to, m_settings.subject, files, error)) return hld_error::kMailFailed;
-  // The envelope names the bare addresses; the display names are the headers' business.
-  curl_slist* recipients = curl_slist_append(nullptr, ("<" + to.Address() + ">").c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, m_settings.smtpUrl.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(TlsLevel(m_settings.tls)));
-  const std::string mailFrom = "<" + from.Address() + ">";
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-  if (!m_settings.user.empty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, m_settings.user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-  }
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
-  const CURLcode result = curl_easy_perform(curl);
-  curl_slist_free_all(recipients);
-  if (result != CURLE_OK) {
-    error = std::string("SMTP: ") + curl_easy_strerror(result);
+int Mailer::RunMailHelper(const std::string& request, std::string& error) {
+  int channel[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+    error = std::string("cannot start ") + kMailHelperName + ": " + std::strerror(errno);
     return hld_error::kMailFailed;
   }
-  return 0;
+  std::string path = layer_paths::LibraryFolder() + "/" + kMailHelperName;
+  char* argv[] = {path.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = [&] {
+    SpawnSettings settings(channel[1]);
+    return posix_spawn(&child, path.c_str(), &settings.actions, &settings.attributes, argv, environ);
+  }();
+  close(channel[1]);
+  if (spawned != 0) {
+    close(channel[0]);
+    error = "cannot start " + path + ": " + std::strerror(spawned);
+    return hld_error::kMailFailed;
+  }
+  const bool handedOver = SendAll(channel[0], request) && shutdown(channel[0], SHUT_WR) == 0;
+  const std::string answer = ReceiveAll(channel[0]);
+  close(channel[0]);
+  const int status = WaitFor(child);
+  if (handedOver && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+  error = !answer.empty() ? answer : std::string(kMailHelperName) + " ended without sending the message";
+  return hld_error::kMailFailed;
 }
 
 int Mailer::HandToComposer(const std::optional<MailAddress>& to, const std::vector<std::string>& files,
@@ -132,9 +174,7 @@ int Mailer::HandToComposer(const std::optional<MailAddress>& to, const std::vect
     error = "cannot start " + m_settings.composer;
     return hld_error::kMailFailed;
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitFor(child);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     error = m_settings.composer + " did not take the message";
     return hld_error::kMailFailed;

@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "mail/HeaderText.h"
+
 namespace fenrowe {
 
 namespace {
@@ -26,39 +28,12 @@ std::string RandomHex() {
   return text.str();
 }
 
-// UTF-8 continuation bytes: a chunk must not end before one.
-bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 }  // namespace
 
-bool MimeMessage::IsHeaderSafe(const std::string& text) {
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
-}
-
-// Only the encoded words of a header need base64 of their own; libcurl encodes the attachments.
-std::string MimeMessage::Base64(const std::string& data) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < data.size(); i += 3) {
-    const std::size_t left = std::min<std::size_t>(3, data.size() - i);
-    std::uint32_t group = static_cast<unsigned char>(data[i]) << 16;
-    if (left > 1) group |= static_cast<unsigned char>(data[i + 1]) << 8;
-    if (left > 2) group |= static_cast<unsigned char>(data[i + 2]);
-    out += kAlphabet[(group >> 18) & 63];
-    out += kAlphabet[(group >> 12) & 63];
-    out += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-    out += left > 2 ? kAlphabet[group & 63] : '=';
-  }
-  return out;
-}
 
 std::string MimeMessage::ContentType(const std::string& path) {
   std::string extension = path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.') + 1);
@@ -97,21 +72,6 @@ std::string MimeMessage::FileNameParameter(const std::string& name) {
   return encoded;
 }
 
-std::string MimeMessage::EncodedWords(const std::string& text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) return text;
-  // 45 bytes give 60 base64 characters: with "=?UTF-8?B?" and "?=" a word stays under 75.
-  constexpr std::size_t kChunkBytes = 45;
-  std::string words;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = std::min(start + kChunkBytes, text.size());
-    while (end < text.size() && end > start + 1 && ContinuesCharacter(text[end])) --end;
-    if (!words.empty()) words += ' ';
-    words += "=?UTF-8?B?" + Base64(text.substr(start, end - start)) + "?=";
-    start = end;
-  }
-  return words;
-}
-
 std::string MimeMessage::MessageId(const MailAddress& from) {
   return "<" + RandomHex() + "." + std::to_string(std::time(nullptr)) + "@" + from.Domain() + ">";
 }
@@ -129,7 +89,7 @@ bool MimeMessage::Build(const MailAddress& from, const MailAddress& to, const st
                         const std::vector<std::string>& files, std::string& error) {
   // libcurl adds MIME-Version and the multipart Content-Type with its boundary.
   for (const std::string& header :
-       {"From: " + from.HeaderText(), "To: " + to.HeaderText(), "Subject: " + EncodedWords(subject),
+       {"From: " + from.HeaderText(), "To: " + to.HeaderText(), "Subject: " + header_text::EncodedWords(subject),
         "Date: " + DateHeader(), "Message-ID: " + MessageId(from)}) {
     curl_slist* more = curl_slist_append(m_headers, header.c_str());
     if (!more) {

@@ -15,13 +15,6 @@ namespace fenrowe {
 
 class MimeMessage {
  public:
-  // Header texts must not hold line breaks or other control characters.
-  static bool IsHeaderSafe(const std::string& text);
-
-  // A header text as it stands when it is plain ASCII, else as RFC 2047 encoded words (UTF-8,
-  // base64), each short enough for a header line and holding whole characters.
-  static std::string EncodedWords(const std::string& text);
-
   // The message belongs to the transfer `curl` and lives as long as the transfer uses it.
   explicit MimeMessage(CURL* curl);
   ~MimeMessage();
@@ -34,7 +27,6 @@ class MimeMessage {
 
  private:
   bool Attach(const std::string& file, std::string& error);
-  static std::string Base64(const std::string& data);
   static std::string MessageId(const MailAddress& from);
   static std::string ContentType(const std::string& path);
   static std::string FileNameParameter(const std::string& name);

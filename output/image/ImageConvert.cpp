@@ -26,6 +26,38 @@ PageCopy CopyRows(ImageReader& page, WriteRow&& write) {
   return broken ? PageCopy::Damaged : PageCopy::Complete;
 }
 
+bool RowIsGrey(const uint8_t* row, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x, row += 3)
+    if (row[0] != row[1] || row[0] != row[2]) return false;
+  return true;
+}
+
+// A sheet of black and white scanned in colour: every pixel grey. Read once to find out, as the
+// TIFF's directory must say how many samples a pixel has before its first row; a colour page
+// usually shows itself within its first rows.
+bool IsColourPageGrey(const std::string& source) {
+  auto page = OpenImageReader(source);
+  if (!page || page->Info().channels != 3) return false;
+  std::vector<uint8_t> row(page->Info().RowBytes());
+  for (uint32_t y = 0; y < page->Info().height; ++y)
+    if (!page->ReadRow(row.data()) || !RowIsGrey(row.data(), page->Info().width)) return false;
+  return true;
+}
+
+// The page's rows as one channel; only for a page whose pixels are all grey.
+PageCopy AppendGreyPageToTiff(TiffWriter& tiff, ImageReader& page) {
+  ImageInfo grey = page.Info();
+  grey.channels = 1;
+  if (!tiff.BeginPage(grey)) return PageCopy::Unreadable;
+  std::vector<uint8_t> greyRow(grey.RowBytes());
+  const PageCopy copy = CopyRows(page, [&](const uint8_t* row) {
+    for (uint32_t x = 0; x < grey.width; ++x) greyRow[x] = row[std::size_t{x} * 3];
+    return tiff.WriteRow(greyRow.data());
+  });
+  if (!tiff.EndPage()) return PageCopy::Damaged;
+  return copy;
+}
+
 }  // namespace
 
 PageCopy EncodePageAsJpeg(ImageReader& page, ByteSink& sink, int quality) {
@@ -61,7 +93,9 @@ PageFile ConvertPageToJpegFile(const std::string& source, const std::string& tar
 
 PageCopy AppendPageToTiff(TiffWriter& tiff, const std::string& source) {
   auto page = OpenImageReader(source);
-  if (!page || !tiff.BeginPage(page->Info())) return PageCopy::Unreadable;
+  if (!page) return PageCopy::Unreadable;
+  if (IsColourPageGrey(source)) return AppendGreyPageToTiff(tiff, *page);
+  if (!tiff.BeginPage(page->Info())) return PageCopy::Unreadable;
   const PageCopy copy = CopyRows(*page, [&](const uint8_t* row) { return tiff.WriteRow(row); });
   if (!tiff.EndPage()) return PageCopy::Damaged;
   return copy;

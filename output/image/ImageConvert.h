@@ -30,5 +30,6 @@ PageFile ConvertPageToJpegFile(const std::string& source, const std::string& tar
                                ReplacingFile::Existing existing = ReplacingFile::Existing::kReplace,
                                int* error = nullptr);
 
-// Appends the page file as the next page of the TIFF.
+// Appends the page file as the next page of the TIFF; a colour page whose pixels are all grey
+// goes in as one channel, a third of the size.
 PageCopy AppendPageToTiff(TiffWriter& tiff, const std::string& source);

@@ -1,8 +1,8 @@
 // The mailbox forms the mail settings and the program may give, and how they reach a header.
 #include <gtest/gtest.h>
 
+#include "mail/HeaderText.h"
 #include "mail/MailAddress.h"
-#include "mail/MimeMessage.h"
 
 using namespace fenrowe;
 
@@ -54,10 +54,10 @@ TEST(MailAddress, OtherTextsAreRefused) {
   }
 }
 
-TEST(MimeMessage, LongNonAsciiTextsBecomeShortWordsOfWholeCharacters) {
+TEST(HeaderText, LongNonAsciiTextsBecomeShortWordsOfWholeCharacters) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "\xC3\xA4";  // 80 bytes of two-byte characters
-  const std::string words = MimeMessage::EncodedWords(text);
+  const std::string words = header_text::EncodedWords(text);
   std::size_t start = 0;
   int count = 0;
   while (start < words.size()) {
@@ -69,5 +69,5 @@ TEST(MimeMessage, LongNonAsciiTextsBecomeShortWordsOfWholeCharacters) {
     ++count;
   }
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(MimeMessage::EncodedWords("Scanned documents"), "Scanned documents");
+  EXPECT_EQ(header_text::EncodedWords("Scanned documents"), "Scanned documents");
 }

@@ -1,26 +1,25 @@
 #!/usr/bin/env python3
-"""Checks the layer rules of the program's sources; exits 1 and names each breach.
+"""Checks the layer rules of the program's sources from what the toolchain says; exits 1 and
+names each breach.
 
-usage: check_layers.py <source root> [<compile_commands.json>]   check the tree
-       check_layers.py --self-test <compile_commands.json>       break each rule: in a scratch tree
-                                                                 for the checker, with each layer's
-                                                                 own compile command for the build
+usage: check_layers.py <source root> <build folder>               check the build
+       check_layers.py --self-test <source root> <build folder>   compile a breach of each rule with
+                                                                  its layer's own compile command and
+                                                                  check that each one is refused
 
 The layers, from the bottom: include/ and platform/core, the configuration library and the
 bindings of the outside libraries, output/image, output/print, output/core, app/core, then the
-windows: platform/ui, widgets, status/ui and settings/ui side by side, app/ui. The status
-windows (status/ui) sit above the program core like every window. docs/ARCHITECTURE.md
-explains the layers.
+windows: platform/ui, widgets, status/ui and settings/ui side by side, app/ui. docs/ARCHITECTURE.md
+explains them.
 
-An include is resolved as the compiler resolves it: a quoted name against the including file's
-folder first, then along the include path. The include path of each folder is read from the
-build's compile commands when they are given; without them every folder gets DEFAULT_PATH. A
-folder reached through a link (the build's trees of public headers) counts as the folder linked to.
-
-The build enforces most rules itself: each library's target puts only its own headers and those
-of the libraries it links on its users' include path, so a header of a layer above is not found.
-The checker keeps what the compiler cannot see: a relative path out of the layer, a plain name
-found beside the including file, dynamic loading.
+What an object file includes is read from the build's own dependency records (`ninja -t deps`):
+an include is judged by the file the compiler opened, however the directive was written (a
+relative path, a digraph, a comment inside it) and wherever the build folder lies. What an object
+uses of the others is read from its symbols (nm): an undefined symbol that only objects of a layer
+it may not use define is a breach, as is a reference to the dl family outside the loader, or to
+Qt's library and plugin loaders. So a declaration written by hand, an `extern` of another layer's
+global or a function's address taken are caught as surely as a call. One rule stays with the
+text: a header name that two program folders both use is included by its folder path.
 """
 import json
 import os
@@ -33,21 +32,17 @@ import tempfile
 # Trees that are the program's own.
 PROGRAM = ("include", "platform", "config_library", "output", "widgets", "app", "status", "settings")
 # The outside libraries the program loads; they share only the records of include/ with it, the
-# OCR engine links the platform core (its files are written as the program's are), and the PDF
-# converter links the image module and the platform core.
+# OCR engine links the platform core, and the PDF converter links the image module and the
+# platform core.
 OUTSIDE = ("hardware_layer", "ocr_engine", "pdf_converter")
 CORE = ("platform/core", "output/image", "output/print/core", "output/core", "app/core", "config_library")
 WINDOWS = ("platform/ui", "widgets", "status/ui", "app/ui", "settings/ui")
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 LOADER = "platform/core/DynamicLibrary.cpp"
-UNCHECKED = ("tests", "bench", "fuzz")
-DEFAULT_PATH = ("include", ".", "platform/core", "platform/ui", "config_library", "output/core",
-                "output/print/core", "widgets", "status/ui", "app/core", "app/ui", "settings/ui")
 
 ABOVE_PLATFORM = "the platform layer is the bottom"
 ABOVE_WIDGETS = "the shared widgets depend on the platform's window layer only"
 OUTSIDE_WHY = "an outside library shares only the records of include/ with the program"
-# (folder of the including file, folder it must not include, why)
+# (folder of the user, folder it must not use, why)
 FORBIDDEN = [
     ("output/core", "app", "the output step depends on nothing of the program above it"),
     ("output/image", "app", "the image module depends on nothing of the program above it"),
@@ -70,391 +65,418 @@ FORBIDDEN = [
     ("app/core", "settings", "the program core is below the settings windows"),
 ] + [("platform", above, ABOVE_PLATFORM) for above in ("config_library", "output", "widgets", "app", "status",
                                                       "settings")] \
-  + [(core, window, "a core file includes no window header") for core in CORE for window in WINDOWS] \
+  + [(core, window, "a core file uses no window") for core in CORE for window in WINDOWS] \
   + [("hardware_layer", program, OUTSIDE_WHY) for program in PROGRAM if program != "include"] \
   + [("ocr_engine", program, OUTSIDE_WHY) for program in ("config_library", "output", "widgets", "app", "status",
      "settings", "platform/ui")] \
   + [("pdf_converter", program, OUTSIDE_WHY) for program in ("config_library", "output/core", "output/print",
      "widgets", "app", "status", "settings", "platform/ui")]
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
-QT_HEADER = re.compile(r"^Q[A-Za-z0-9]*$|^Qt[A-Za-z]*/")
-# What loads a library or reaches into one: the dl family (dladdr, which only names the module
-# of an address, stays free) and Qt's loaders.
-DYNAMIC_LOADING = re.compile(r"\bdl(open|mopen|sym|vsym|close|error)\s*\(|\bQLibrary\b|\bQPluginLoader\b")
-COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
+QT_HEADER = re.compile(r"/qt[56]/|/Qt[A-Z][A-Za-z]*/")
+# What loads a library or reaches into one: the dl family (dladdr, which only names the module of
+# an address, stays free) and Qt's loaders, by their mangled class names.
+DL_FAMILY = {"dlopen", "dlmopen", "dlsym", "dlvsym", "dlclose", "dlerror"}
+QT_LOADERS = re.compile(r"(?<!\d)8QLibrary(?!Info)|(?<!\d)13QPluginLoader")
+# nm's kinds of a symbol that an object defines for the others.
+DEFINED = set("TDBRVWGSCiu")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
 def within(path, folder):
-    return folder == "." or path == folder or path.startswith(folder + "/")
+    return path == folder or path.startswith(folder + "/")
 
 
-def sources(root):
-    for top in os.listdir(root):
-        if not os.path.isdir(os.path.join(root, top)) or top.startswith(".") or top.startswith("build"):
-            continue
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            dirs[:] = [d for d in dirs if not d.startswith(".")]
-            for name in files:
-                if name.endswith(SOURCE_SUFFIXES):
-                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
-
-
-def include_paths(root, commands):
-    """Each compiled folder's include path (root-relative, in order) from the compile commands."""
-    paths = {}
-    real_root = os.path.realpath(root)
-    for entry in commands:
-        source = os.path.relpath(os.path.realpath(os.path.join(entry["directory"], entry["file"])), real_root)
-        args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-        folder_path = paths.setdefault(os.path.dirname(source), [])
-        for index, arg in enumerate(args):
-            if not arg.startswith(("-I", "-iquote")):
-                continue
-            value = arg[2:] if arg.startswith("-I") else arg[len("-iquote"):]
-            value = value or (args[index + 1] if index + 1 < len(args) else "")
-            folder = os.path.relpath(os.path.realpath(os.path.join(entry["directory"], value)), real_root)
-            if not folder.startswith("..") and folder not in folder_path:
-                folder_path.append(folder.replace(os.sep, "/"))
-    return paths
-
-
-def path_of(includer, paths):
-    """The include path of a file: its folder's, else that of the nearest compiled folder above."""
-    folder = os.path.dirname(includer)
-    while True:
-        if folder in paths:
-            return paths[folder]
-        if not folder:
-            return DEFAULT_PATH
-        folder = os.path.dirname(folder)
-
-
-def resolve(root, includer, name, paths):
-    """The files a quoted include can name: beside the includer, else every hit along the path."""
-    beside = os.path.normpath(os.path.join(os.path.dirname(includer), name))
-    if not beside.startswith("..") and os.path.isfile(os.path.join(root, beside)):
-        return [beside.replace(os.sep, "/")]
-    hits = []
-    for folder in path_of(includer, paths):
-        found = os.path.join(root, folder, name)
-        target = os.path.relpath(os.path.realpath(found), os.path.realpath(root)).replace(os.sep, "/")
-        if not target.startswith("..") and os.path.isfile(found) and target not in hits:
-            hits.append(target)
-    return hits
-
-
-def include_breaches(root, path, text, paths):
-    breaches = []
-    for kind, name in INCLUDE.findall(text):
-        if kind == "<":
-            if any(within(path, core) for core in CORE) and QT_HEADER.match(name):
-                breaches.append(f"{path}: a core file includes the Qt header <{name}>")
-            continue
-        targets = resolve(root, path, name, paths)
-        if len(targets) > 1:
-            breaches.append(f'{path}: "{name}" names several headers ({", ".join(targets)}): include it by its folder')
-        for target in targets[:1]:
-            for source_folder, target_folder, why in FORBIDDEN:
-                if within(path, source_folder) and within(target, target_folder):
-                    breaches.append(f"{path}: includes {target}: {why}")
-                    break
-    return breaches
-
-
-def check(root, commands=()):
-    paths = include_paths(root, commands)
-    breaches = []
-    for path in sorted(sources(root)):
-        top = path.split("/")[0]
-        if top in UNCHECKED:
-            continue
-        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
-            text = source.read()
-        if path != LOADER and DYNAMIC_LOADING.search(COMMENT.sub("", text)):
-            breaches.append(f"{path}: loads a library; only {LOADER} may")
-        if top in PROGRAM or top in OUTSIDE:
-            breaches += include_breaches(root, path, text, paths)
-    return breaches
-
-
-class Link(str):
-    """A symbolic link of a scratch tree, to the path it holds (relative to the link's folder)."""
-
-
-# Each case: what it breaks, its scratch tree, the start of the one report it must give, and the
-# compile commands of the tree where the case needs them.
-SELF_TEST = [
-    ("dlopen outside the loader", {"platform/core/Sneaky.cpp": "void* L() { return dlopen(0, 0); }\n"},
-     "platform/core/Sneaky.cpp: loads a library"),
-    ("dlmopen", {"app/core/Ns.cpp": "void* L() { return dlmopen(LM_ID_NEWLM, \"x\", 0); }\n"},
-     "app/core/Ns.cpp: loads a library"),
-    ("dlsym", {"output/core/Sym.cpp": "void* S(void* h) { return dlsym (h, \"f\"); }\n"},
-     "output/core/Sym.cpp: loads a library"),
-    ("dlvsym", {"config_library/Dl.cpp": "void* S(void* h) { return dlvsym(h, \"f\", \"V1\"); }\n"},
-     "config_library/Dl.cpp: loads a library"),
-    ("QLibrary::load", {"app/ui/Plugin.cpp": "bool L(QLibrary& l) { return l.load(); }\n"},
-     "app/ui/Plugin.cpp: loads a library"),
-    ("QLibrary::resolve", {"settings/ui/R.cpp": "auto f = QLibrary::resolve(\"x\", \"f\");\n"},
-     "settings/ui/R.cpp: loads a library"),
-    ("QPluginLoader", {"status/ui/P.cpp": "QPluginLoader loader(\"x\");\n"}, "status/ui/P.cpp: loads a library"),
-    ("an outside library's dlopen", {"hardware_layer/Own.cpp": "void* L() { return dlopen(0, 0); }\n"},
-     "hardware_layer/Own.cpp: loads a library"),
-    ("Qt in platform/core", {"platform/core/W.cpp": "#include <QWidget>\n"},
-     "platform/core/W.cpp: a core file includes the Qt header <QWidget>"),
-    ("Qt in output/image", {"output/image/W.cpp": "#include <QtGui/QImage>\n"},
-     "output/image/W.cpp: a core file includes the Qt header <QtGui/QImage>"),
-    ("Qt in config_library", {"config_library/W.cpp": "#include <QString>\n"},
-     "config_library/W.cpp: a core file includes the Qt header <QString>"),
-    ("output/core includes app by a relative path",
-     {"output/core/Saver.cpp": '#include "../../app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
-     "output/core/Saver.cpp: includes app/core/CCfgObject.h"),
-    ("output/core includes app by its plain name",
-     {"output/core/Saver.cpp": '#include "CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
-     "output/core/Saver.cpp: includes app/core/CCfgObject.h"),
-    ("output/image includes output/core",
-     {"output/image/Codec.cpp": '#include "output/core/Saver.h"\n', "output/core/Saver.h": ""},
-     "output/image/Codec.cpp: includes output/core/Saver.h"),
-    ("output/image includes app by a relative path",
-     {"output/image/Codec.cpp": '#include "../../app/core/A.h"\n', "app/core/A.h": ""},
-     "output/image/Codec.cpp: includes app/core/A.h"),
-    ("app/core includes app/ui", {"app/core/Core.cpp": '#include "app/ui/Window.h"\n', "app/ui/Window.h": ""},
-     "app/core/Core.cpp: includes app/ui/Window.h"),
-    ("app/core includes settings",
-     {"app/core/Core.cpp": '#include "settings/ui/Page.h"\n', "settings/ui/Page.h": ""},
-     "app/core/Core.cpp: includes settings/ui/Page.h"),
-    ("config_library includes app",
-     {"config_library/Store.cpp": '#include "app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
-     "config_library/Store.cpp: includes app/core/CCfgObject.h"),
-    ("config_library includes output",
-     {"config_library/Store.cpp": '#include "../output/core/Saver.h"\n', "output/core/Saver.h": ""},
-     "config_library/Store.cpp: includes output/core/Saver.h"),
-    ("platform includes config_library",
-     {"platform/core/P.cpp": '#include "config_library/XmlFile.h"\n', "config_library/XmlFile.h": ""},
-     "platform/core/P.cpp: includes config_library/XmlFile.h"),
-    ("platform/ui includes app",
-     {"platform/ui/P.cpp": '#include "widgets/Button.h"\n', "widgets/Button.h": ""},
-     "platform/ui/P.cpp: includes widgets/Button.h"),
-    ("platform/core includes platform/ui",
-     {"platform/core/P.cpp": '#include "../ui/Window.h"\n', "platform/ui/Window.h": ""},
-     "platform/core/P.cpp: includes platform/ui/Window.h"),
-    ("widgets includes app/core",
-     {"widgets/Button.cpp": '#include "app/core/CCfgObject.h"\n', "app/core/CCfgObject.h": ""},
-     "widgets/Button.cpp: includes app/core/CCfgObject.h"),
-    ("widgets includes config_library",
-     {"widgets/Button.cpp": '#include "config_library/UIItemTable.h"\n', "config_library/UIItemTable.h": ""},
-     "widgets/Button.cpp: includes config_library/UIItemTable.h"),
-    ("widgets includes status/ui",
-     {"widgets/Button.cpp": '#include "../../status/ui/Status.h"\n', "status/ui/Status.h": ""},
-     "widgets/Button.cpp: includes status/ui/Status.h"),
-    ("status/ui includes app/ui by its plain name",
-     {"status/ui/Status.cpp": '#include "Window.h"\n', "app/ui/Window.h": ""},
-     "status/ui/Status.cpp: includes app/ui/Window.h"),
-    ("status/ui includes settings",
-     {"status/ui/Status.cpp": '#include "settings/ui/Page.h"\n', "settings/ui/Page.h": ""},
-     "status/ui/Status.cpp: includes settings/ui/Page.h"),
-    ("settings includes status/ui",
-     {"settings/ui/Page.cpp": '#include "status/ui/Status.h"\n', "status/ui/Status.h": ""},
-     "settings/ui/Page.cpp: includes status/ui/Status.h"),
-    ("settings includes app/ui",
-     {"settings/ui/Page.cpp": '#include "CBgrdlg.h"\n', "app/ui/CBgrdlg.h": ""},
-     "settings/ui/Page.cpp: includes app/ui/CBgrdlg.h"),
-    ("the hardware layer includes output/image",
-     {"hardware_layer/imaging/R.cpp": '#include "output/image/TiffWriter.h"\n', "output/image/TiffWriter.h": ""},
-     "hardware_layer/imaging/R.cpp: includes output/image/TiffWriter.h"),
-    ("the hardware layer includes platform/core by a relative path",
-     {"hardware_layer/support/L.cpp": '#include "../../platform/core/ProgramLog.h"\n',
-      "platform/core/ProgramLog.h": ""},
-     "hardware_layer/support/L.cpp: includes platform/core/ProgramLog.h"),
-    ("the OCR engine includes app", {"ocr_engine/E.cpp": '#include "app/core/COCRObject.h"\n', "app/core/COCRObject.h": ""},
-     "ocr_engine/E.cpp: includes app/core/COCRObject.h"),
-    ("the PDF converter includes output/core",
-     {"pdf_converter/P.cpp": '#include "output/core/JobOptions.h"\n', "output/core/JobOptions.h": ""},
-     "pdf_converter/P.cpp: includes output/core/JobOptions.h"),
-    ("printing includes output/core by a relative path",
-     {"output/print/core/Job.cpp": '#include "../../core/Saver.h"\n', "output/core/Saver.h": ""},
-     "output/print/core/Job.cpp: includes output/core/Saver.h"),
-    ("the image module includes printing",
-     {"output/image/Codec.cpp": '#include "output/print/core/Job.h"\n', "output/print/core/Job.h": ""},
-     "output/image/Codec.cpp: includes output/print/core/Job.h"),
-    ("a folder name found through the build's tree of public headers",
-     {"output/core/Saver.cpp": '#include "app/core/A.h"\n', "app/core/A.h": "",
-      "build/public_headers/app_core/app/core": Link("../../../../app/core")},
-     "output/core/Saver.cpp: includes app/core/A.h",
-     [{"directory": "build", "file": "../output/core/Saver.cpp",
-       "command": "g++ -I/nowhere -I public_headers/app_core -c ../output/core/Saver.cpp"}]),
-    ("a plain name that two folders use",
-     {"settings/ui/Page.cpp": '#include "Twice.h"\n', "app/core/Twice.h": "", "output/core/Twice.h": ""},
-     'settings/ui/Page.cpp: "Twice.h" names several headers'),
-    ("a plain name found along the build's include path",
-     {"output/core/Saver.cpp": '#include "Deep.h"\n', "app/core/detail/Deep.h": ""},
-     "output/core/Saver.cpp: includes app/core/detail/Deep.h",
-     [{"directory": "build", "file": "../output/core/Saver.cpp",
-       "command": "g++ -I ../app/core/detail -I../include -c ../output/core/Saver.cpp"}]),
-]
-
-# What the rules allow; none of it may be reported.
-CLEAN = {
-    "platform/core/DynamicLibrary.cpp": "#include <dlfcn.h>\nvoid* O() { return dlopen(0, 0); }\n",
-    "platform/core/ModulePath.cpp": "#include <dlfcn.h>\nint N(Dl_info* i) { return dladdr(0, i); }\n",
-    "platform/core/DynamicLibrary.h": "// only the loader calls dlopen() or QLibrary::load()\n",
-    "platform/core/Paths.h": "",
-    "platform/ui/Window.h": '#include "platform/core/Paths.h"\n#include <QWidget>\n',
-    "include/Fenrowe.h": "",
-    "config_library/XmlFile.cpp": '#include "XmlFile.h"\n#include "Fenrowe.h"\n#include "platform/core/Paths.h"\n',
-    "config_library/XmlFile.h": "",
-    "output/image/TiffWriter.h": '#include "../../platform/core/Paths.h"\n',
-    "output/core/Saver.h": '#include "output/image/TiffWriter.h"\n',
-    "output/core/Window.h": "",
-    "output/core/Saver.cpp": '#include "Saver.h"\n#include "Window.h"\n',
-    "app/core/CCfgObject.h": '#include "Saver.h"\n#include "output/core/Saver.h"\n',
-    "widgets/Button.h": '#include "platform/ui/Window.h"\n#include <QPushButton>\n',
-    "status/ui/Status.h": '#include "app/core/CCfgObject.h"\n#include "widgets/Button.h"\n',
-    "settings/ui/Page.h": '#include "CCfgObject.h"\n#include "../../widgets/Button.h"\n',
-    "app/ui/Host.cpp": '#include "status/ui/Status.h"\n#include "settings/ui/Page.h"\n#include <QLabel>\n',
-    "hardware_layer/imaging/Raster.h": "",
-    "hardware_layer/imaging/Reader.cpp": '#include "Raster.h"\n#include "imaging/Raster.h"\n#include "Fenrowe.h"\n',
-    "pdf_converter/P.cpp": '#include "output/image/TiffWriter.h"\n#include "platform/core/Paths.h"\n',
-    "tests/app_core/Fake.cpp": '#include "app/ui/Host.h"\nvoid* O() { return dlopen(0, 0); }\n',
-}
-# The hardware layer compiles with its own folder on the path: "imaging/Raster.h" resolves there.
-CLEAN_COMMANDS = [{"directory": "build", "file": "../hardware_layer/imaging/Reader.cpp",
-                   "command": "g++ -I../hardware_layer -I../include -I.. -c ../hardware_layer/imaging/Reader.cpp"}]
-
-
-# What the build itself refuses: a file of the first folder, compiled with that folder's own compile
-# command, cannot find the header (None: it compiles, the layers allow it). The checker still
-# reports the relative paths and the loaders above.
-NOT_FOUND = "not found"
-COMPILED = [
-    ("settings includes the status windows", "settings/ui", '"status/ui/CScannerStatusDlg.h"', NOT_FOUND),
-    ("settings includes a status window by its plain name", "settings/ui", '"CScannerStatusDlg.h"', NOT_FOUND),
-    ("settings includes app/ui", "settings/ui", '"app/ui/CBgrdlg.h"', NOT_FOUND),
-    ("the status windows include settings", "status/ui", '"settings/ui/CSettingDlg.h"', NOT_FOUND),
-    ("the status windows include app/ui", "status/ui", '"CBgrdlg.h"', NOT_FOUND),
-    ("config_library includes app", "config_library", '"app/core/CCfgObject.h"', NOT_FOUND),
-    ("config_library includes app by its plain name", "config_library", '"CCfgObject.h"', NOT_FOUND),
-    ("config_library includes output", "config_library", '"output/core/JobOptions.h"', NOT_FOUND),
-    ("the widgets include config_library", "widgets", '"config_library/JobSettings.h"', NOT_FOUND),
-    ("the widgets include config_library by its plain name", "widgets", '"JobSettings.h"', NOT_FOUND),
-    ("the widgets include app/core", "widgets", '"app/core/CCfgObject.h"', NOT_FOUND),
-    ("the widgets include the status windows", "widgets", '"status/ui/CScannerStatusDlg.h"', NOT_FOUND),
-    ("the hardware layer includes output/image", "hardware_layer", '"output/image/ImageConvert.h"', NOT_FOUND),
-    ("the hardware layer includes platform/core", "hardware_layer", '"platform/core/ProgramLog.h"', NOT_FOUND),
-    ("output/core includes app/core", "output/core", '"app/core/CCfgObject.h"', NOT_FOUND),
-    ("output/core includes app/core by its plain name", "output/core", '"CCfgObject.h"', NOT_FOUND),
-    ("output/core includes the status windows", "output/core", '"status/ui/COCRStatusDlg.h"', NOT_FOUND),
-    ("output/image includes output/core", "output/image", '"output/core/JobOptions.h"', NOT_FOUND),
-    ("printing includes output/core", "output/print/core", '"output/core/JobOptions.h"', NOT_FOUND),
-    ("app/core includes app/ui", "app/core", '"app/ui/CBgrdlg.h"', NOT_FOUND),
-    ("app/core includes settings", "app/core", '"settings/ui/CSettingDlg.h"', NOT_FOUND),
-    ("app/core includes the status windows", "app/core", '"CScannerStatusDlg.h"', NOT_FOUND),
-    ("platform/core includes platform/ui", "platform/core", '"platform/ui/Clipboard.h"', NOT_FOUND),
-    ("platform/ui includes the widgets", "platform/ui", '"widgets/CPngButton.h"', NOT_FOUND),
-    ("the OCR engine includes app", "ocr_engine", '"app/core/COCRObject.h"', NOT_FOUND),
-    ("the PDF converter includes output/core", "pdf_converter", '"output/core/JobOptions.h"', NOT_FOUND),
-    ("Qt in platform/core", "platform/core", "<QWidget>", NOT_FOUND),
-    ("Qt in output/core", "output/core", "<QString>", NOT_FOUND),
-    ("Qt in app/core", "app/core", "<QObject>", NOT_FOUND),
-    ("Qt in config_library", "config_library", "<QString>", NOT_FOUND),
-    ("output/core includes the image module", "output/core", '"output/image/ImageConvert.h"', None),
-    ("the status windows include app/core and the widgets", "status/ui",
-     '"app/core/CCfgObject.h"\n#include "widgets/CStatusWindow.h"', None),
-    ("settings includes app/core and the widgets by their plain names", "settings/ui",
-     '"CCfgObject.h"\n#include "CPngButton.h"', None),
-    ("app/ui includes the status and the settings windows", "app/ui",
-     '"status/ui/CScannerStatusDlg.h"\n#include "settings/ui/CSettingDlg.h"', None),
-    ("the PDF converter includes the image module", "pdf_converter", '"output/image/ImageConvert.h"', None),
-    ("the hardware layer includes include/", "hardware_layer", '"Fenrowe.h"', None),
-]
-
-
-def command_of(folder, commands):
-    """The compile command of a source of folder (root-relative), as an argument list."""
-    for entry in commands:
-        source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        if os.path.dirname(source).endswith("/" + folder):
-            args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-            return entry["directory"], args, entry["file"]
+def why_forbidden(user, used):
+    for user_folder, used_folder, why in FORBIDDEN:
+        if within(user, user_folder) and within(used, used_folder):
+            return why
     return None
 
 
-def preprocess(folder, include, commands):
-    """Preprocesses a file that includes include with folder's compile command: (code, messages)."""
-    found = command_of(folder, commands)
-    if found is None:
-        return None, f"no compile command of {folder}"
-    directory, args, source = found
-    kept = []
-    skip = False
-    for arg in args:
-        if skip:
-            skip = False
-        elif arg in ("-o", "-MT", "-MF", "-MQ"):
-            skip = True
-        elif arg not in ("-c", "-MD", "-MMD", source):
-            kept.append(arg)
-    with tempfile.TemporaryDirectory() as scratch:
-        probe = os.path.join(scratch, "Probe.cpp")
-        with open(probe, "w", encoding="utf-8") as out:
-            out.write(f"#include {include}\n")
-        run = subprocess.run(kept + ["-E", "-o", os.devnull, probe], cwd=directory, capture_output=True, text=True)
-    return run.returncode, run.stderr
+def inside(root, path):
+    """path relative to root when it lies inside it, else None."""
+    relative = os.path.relpath(os.path.realpath(path), os.path.realpath(root))
+    return None if relative.startswith("..") else relative.replace(os.sep, "/")
 
 
-def compile_failures(commands):
-    failures = []
-    for what, folder, include, expected in COMPILED:
-        code, messages = preprocess(folder, include, commands)
-        if code is None:
-            failures.append(f"{what}: {messages}")
-        elif expected is None and code != 0:
-            failures.append(f"{what}: expected to compile, the compiler said {messages.strip()}")
-        elif expected == NOT_FOUND and (code == 0 or "No such file or directory" not in messages):
-            failures.append(f"{what}: expected the header not to be found, the compiler said {messages.strip()!r}")
-    return failures
+def is_program(relative):
+    return relative is not None and relative.split("/")[0] in PROGRAM + OUTSIDE
 
 
-def scratch_check(tree, commands=()):
-    with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, "build"))
-        for path, text in tree.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            if isinstance(text, Link):
-                os.symlink(text, os.path.join(root, path))
+class Build:
+    """The objects of a build: each one's source, compile command and target."""
+
+    def __init__(self, root, build):
+        self.root = root
+        self.build = build = os.path.abspath(build)
+        with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as listing:
+            self.entries = json.load(listing)
+        self.objects = {}  # object path (absolute) -> source relative to root, or None
+        self.commands = {}  # source folder -> (directory, arguments, source)
+        targets = {}
+        for entry in self.entries:
+            args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+            output = args[args.index("-o") + 1]
+            obj = os.path.normpath(os.path.join(entry["directory"], output))
+            source = inside(root, os.path.join(entry["directory"], entry["file"]))
+            self.objects[obj] = source
+            if is_program(source):
+                self.commands.setdefault(os.path.dirname(source), (entry["directory"], args, entry["file"]))
+                targets.setdefault(self.target_of(obj), []).append(os.path.dirname(source))
+        # Generated sources (Qt's meta-objects) belong to the folder their target compiles most.
+        self.target_folders = {t: max(set(f), key=f.count) for t, f in targets.items()}
+
+    @staticmethod
+    def target_of(obj):
+        match = re.search(r"CMakeFiles/([^/]+)\.dir/", obj)
+        return match.group(1) if match else None
+
+    def folder_of_object(self, obj):
+        source = self.objects.get(obj)
+        if is_program(source):
+            return os.path.dirname(source)
+        if source is None or source.startswith(os.path.relpath(self.build, self.root)):
+            return self.target_folders.get(self.target_of(obj))
+        return None
+
+    def dependencies(self):
+        """Each compiled object's dependencies as the build recorded them."""
+        listing = subprocess.run(["ninja", "-C", self.build, "-t", "deps"], capture_output=True, text=True,
+                                 check=True).stdout
+        deps, current = {}, None
+        for line in listing.splitlines():
+            if not line.strip():
                 continue
-            with open(os.path.join(root, path), "w", encoding="utf-8") as out:
-                out.write(text)
-        commands = [dict(entry, directory=os.path.join(root, entry["directory"])) for entry in commands]
-        return check(root, commands)
+            if not line.startswith(" "):
+                current = os.path.normpath(os.path.join(self.build, line.split(": #deps")[0]))
+                deps[current] = []
+            elif current is not None:
+                deps[current].append(os.path.normpath(os.path.join(self.build, line.strip())))
+        return deps
 
 
-def self_test(commands):
-    failures = compile_failures(commands)
-    for what, tree, expected, *commands in SELF_TEST:
-        breaches = scratch_check(tree, *commands)
-        if len(breaches) != 1 or not breaches[0].startswith(expected):
-            failures.append(f"{what}: expected {expected!r}, reported {breaches}")
-    clean = scratch_check(CLEAN, CLEAN_COMMANDS)
-    if clean:
-        failures.append(f"the clean tree: reported {clean}")
+def symbols_of(objects):
+    """For each object file: (the symbols it defines, with nm's kind of each, those it leaves
+    undefined)."""
+    table = {obj: ({}, set()) for obj in objects}
+    objects = [obj for obj in objects if os.path.exists(obj)]
+    for start in range(0, len(objects), 200):
+        run = subprocess.run(["nm", "-P", "-A", *objects[start:start + 200]], capture_output=True, text=True)
+        for line in run.stdout.splitlines():
+            where, _, rest = line.partition(": ")
+            fields = rest.split()
+            if len(fields) < 2 or where not in table:
+                continue
+            name, kind = fields[0], fields[1]
+            if kind == "U":
+                table[where][1].add(name)
+            elif kind in DEFINED:
+                table[where][0][name] = kind
+    return table
+
+
+def include_breaches(root, source, deps):
+    """The first header of each rule that source's object includes against it."""
+    breaches, broken = [], set()
+    folder = os.path.dirname(source)
+    for dep in deps:
+        used = inside(root, dep)
+        if used is None:
+            if any(within(folder, core) for core in CORE) and QT_HEADER.search(dep) and "qt" not in broken:
+                broken.add("qt")
+                breaches.append(f"{source}: a core file includes the Qt header {dep}")
+            continue
+        why = why_forbidden(folder, used) if is_program(used) else None
+        if why and why not in broken:
+            broken.add(why)
+            breaches.append(f"{source}: includes {used}: {why}")
+    return breaches
+
+
+def symbol_breaches(source, undefined, definers):
+    breaches, reported = [], set()
+    folder = os.path.dirname(source)
+    for name in sorted(undefined):
+        if (name in DL_FAMILY or QT_LOADERS.search(name)) and source != LOADER:
+            if "loads" not in reported:
+                reported.add("loads")
+                breaches.append(f"{source}: loads a library ({name}); only {LOADER} may")
+            continue
+        folders = definers.get(name, set())
+        reasons = {f: why_forbidden(folder, f) for f in folders if f != folder}
+        if folders and all(reasons.get(f) for f in folders):
+            used = sorted(folders)[0]
+            if used not in reported:
+                reported.add(used)
+                breaches.append(f"{source}: uses {name} of {used}: {reasons[used]}")
+    return breaches
+
+
+def definers_of(build, table):
+    definers = {}
+    for obj, (defined, _) in table.items():
+        folder = build.folder_of_object(obj)
+        if folder is None:
+            continue
+        for name in defined:
+            definers.setdefault(name, set()).add(folder)
+    return definers
+
+
+def program_files(root):
+    for top in PROGRAM:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs[:] = [d for d in dirs if not d.startswith(".")]
+            for name in files:
+                if name.endswith((".h", ".cpp")):
+                    yield inside(root, folder), name
+
+
+def naming_breaches(root):
+    """A plain name that headers of more than one program folder answer to, none of them beside
+    the including file: which one the compiler takes depends on the order of the include path."""
+    headers = {}
+    for folder, name in program_files(root):
+        if name.endswith(".h"):
+            headers.setdefault(name, set()).add(folder)
+    breaches = []
+    for folder, name in sorted(program_files(root)):
+        with open(os.path.join(root, folder, name), encoding="utf-8", errors="replace") as text:
+            for included in INCLUDE.findall(text.read()):
+                owners = headers.get(included, set())
+                if "/" not in included and len(owners) > 1 and folder not in owners:
+                    breaches.append(f'{folder}/{name}: "{included}" names several headers '
+                                    f'({", ".join(sorted(owners))}): include it by its folder')
+    return breaches
+
+
+def check(root, build_folder):
+    build = Build(root, build_folder)
+    deps = build.dependencies()
+    table = symbols_of(list(build.objects))
+    definers = definers_of(build, table)
+    breaches = []
+    for obj, source in sorted(build.objects.items(), key=lambda item: item[1] or ""):
+        if not is_program(source):
+            continue
+        breaches += include_breaches(root, source, deps.get(obj, []))
+        breaches += symbol_breaches(source, table[obj][1], definers)
+    return breaches + naming_breaches(root)
+
+
+# --- the self-test -----------------------------------------------------------------------------
+
+# Each case: what it breaks, the folder whose compile command builds the probe, the probe's code,
+# and the start of the report it must give. In the code {header:F} is the path from the probe's
+# folder to a header of folder F, {function:F} and {data:F} the mangled name of a function and of
+# a variable that only folder F defines.
+BREACHES = [
+    ("output/core includes app/core by a digraph", "output/core", '%:include "{header:app/core}"\n',
+     "output/core/Probe.cpp: includes app/core/"),
+    ("output/core includes app/core with a comment in the directive", "output/core",
+     '#include/**/"{header:app/core}"\n', "output/core/Probe.cpp: includes app/core/"),
+    ("status/ui includes app/ui by a digraph", "status/ui", '%:include "{header:app/ui}"\n',
+     "status/ui/Probe.cpp: includes app/ui/"),
+    ("status/ui includes app/ui with a comment in the directive", "status/ui", '#include/**/"{header:app/ui}"\n',
+     "status/ui/Probe.cpp: includes app/ui/"),
+    ("config_library includes app/core by a digraph", "config_library", '%:include "{header:app/core}"\n',
+     "config_library/Probe.cpp: includes app/core/"),
+    ("config_library includes output/core with a comment in the directive", "config_library",
+     '#include/**/"{header:output/core}"\n', "config_library/Probe.cpp: includes output/core/"),
+    ("the hardware layer includes platform/core by a relative path", "hardware_layer",
+     '#include "{header:platform/core}"\n', "hardware_layer/Probe.cpp: includes platform/core/"),
+    ("a core file declares and calls a function of a window", "output/core",
+     'extern void Probe() __asm__("{function:app/ui}");\nvoid ProbeCall() { Probe(); }\n',
+     "output/core/Probe.cpp: uses "),
+    ("the output step declares and calls a function of app/core", "output/core",
+     'extern void Probe() __asm__("{function:app/core}");\nvoid ProbeCall() { Probe(); }\n',
+     "output/core/Probe.cpp: uses "),
+    ("an extern of another layer's global", "output/image",
+     'extern char g_probe __asm__("{data:app/core}");\nchar ProbeRead() { return g_probe; }\n',
+     "output/image/Probe.cpp: uses "),
+    ("the hardware layer calls a function of the platform core", "hardware_layer",
+     'extern void Probe() __asm__("{function:platform/core}");\nvoid ProbeCall() { Probe(); }\n',
+     "hardware_layer/Probe.cpp: uses "),
+    ("the address of dlopen taken", "app/core", "#include <dlfcn.h>\nauto* g_probe = &dlopen;\n",
+     "app/core/Probe.cpp: loads a library (dlopen)"),
+    ("dlopen after a string that holds //", "output/core",
+     '#include <dlfcn.h>\nvoid* ProbeOpen() { const char* name = "a//b"; return dlopen(name, RTLD_NOW); }\n',
+     "output/core/Probe.cpp: loads a library (dlopen)"),
+    ("dlsym in an outside library", "ocr_engine",
+     '#include <dlfcn.h>\nvoid* ProbeFind(void* h) { return dlsym(h, "f"); }\n',
+     "ocr_engine/Probe.cpp: loads a library (dlsym)"),
+    ("QLibrary in a window", "settings/ui", "#include <QLibrary>\nbool ProbeLoad(QLibrary& l) { return l.load(); }\n",
+     "settings/ui/Probe.cpp: loads a library"),
+    ("QPluginLoader in a window", "status/ui",
+     "#include <QPluginLoader>\nbool ProbeLoad(QPluginLoader& l) { return l.load(); }\n",
+     "status/ui/Probe.cpp: loads a library"),
+]
+
+# What the rules allow: each compiles with its folder's command and is reported for nothing.
+ALLOWED = [
+    ("a status window calls the program core", "status/ui",
+     'extern void Probe() __asm__("{function:app/core}");\nvoid ProbeCall() { Probe(); }\n'),
+    ("the PDF converter includes the image module", "pdf_converter", '#include "{header:output/image}"\n'),
+    ("app/ui includes a settings window and a status window", "app/ui",
+     '#include "{header:settings/ui}"\n#include "{header:status/ui}"\n'),
+    ("the OCR engine calls the platform core", "ocr_engine",
+     'extern void Probe() __asm__("{function:platform/core}");\nvoid ProbeCall() { Probe(); }\n'),
+    ("the output step includes the image module and calls it", "output/core",
+     '#include "{header:output/image}"\nextern void Probe() __asm__("{function:output/image}");\n'
+     'void ProbeCall() { Probe(); }\n'),
+    ("a status window includes the program core and the widgets", "status/ui",
+     '#include "{header:app/core}"\n#include "{header:widgets}"\n'),
+    ("the hardware layer includes the records of include/", "hardware_layer", '#include "Fenrowe.h"\n'),
+]
+
+# What the build itself refuses: a file of the folder, compiled with that folder's own command,
+# cannot find the header, since only the headers of the libraries a target links are on its path.
+COMPILED = [
+    ("settings includes the status windows", "settings/ui", '"status/ui/CScannerStatusDlg.h"'),
+    ("settings includes a status window by its plain name", "settings/ui", '"CScannerStatusDlg.h"'),
+    ("settings includes app/ui", "settings/ui", '"app/ui/CBgrdlg.h"'),
+    ("the status windows include settings", "status/ui", '"settings/ui/CSettingDlg.h"'),
+    ("the status windows include app/ui", "status/ui", '"CBgrdlg.h"'),
+    ("config_library includes app", "config_library", '"app/core/CCfgObject.h"'),
+    ("config_library includes output", "config_library", '"output/core/JobOptions.h"'),
+    ("the widgets include config_library", "widgets", '"config_library/JobSettings.h"'),
+    ("the widgets include app/core", "widgets", '"app/core/CCfgObject.h"'),
+    ("the hardware layer includes output/image", "hardware_layer", '"output/image/ImageConvert.h"'),
+    ("the hardware layer includes platform/core", "hardware_layer", '"platform/core/ProgramLog.h"'),
+    ("output/core includes app/core", "output/core", '"app/core/CCfgObject.h"'),
+    ("output/image includes output/core", "output/image", '"output/core/JobOptions.h"'),
+    ("printing includes output/core", "output/print/core", '"output/core/JobOptions.h"'),
+    ("app/core includes app/ui", "app/core", '"app/ui/CBgrdlg.h"'),
+    ("platform/core includes platform/ui", "platform/core", '"platform/ui/Clipboard.h"'),
+    ("the OCR engine includes app", "ocr_engine", '"app/core/COCRObject.h"'),
+    ("the PDF converter includes output/core", "pdf_converter", '"output/core/JobOptions.h"'),
+    ("Qt in platform/core", "platform/core", "<QWidget>"),
+    ("Qt in output/core", "output/core", "<QString>"),
+    ("Qt in app/core", "app/core", "<QObject>"),
+    ("Qt in config_library", "config_library", "<QString>"),
+]
+
+
+class Probe:
+    """Compiles a file as if it stood in a folder of the sources, with that folder's command."""
+
+    def __init__(self, root, build, scratch):
+        self.root = root
+        self.build = build
+        self.scratch = scratch
+        self.count = 0
+
+    def arguments(self, folder):
+        directory, args, source = self.build.commands[folder]
+        kept, skip = [], False
+        for arg in args:
+            if skip:
+                skip = False
+            elif arg in ("-o", "-MT", "-MF", "-MQ"):
+                skip = True
+            elif arg not in ("-c", "-MD", "-MMD", "-Werror", source):
+                kept.append(arg)
+        # Quoted names are searched from the folder, as they would be from a file in it.
+        return directory, kept + ["-iquote", os.path.join(self.root, folder)]
+
+    def compile(self, folder, code):
+        """(object, its dependencies) or (None, the compiler's messages)."""
+        self.count += 1
+        source = os.path.join(self.scratch, f"Probe{self.count}.cpp")
+        obj, dep = source + ".o", source + ".d"
+        with open(source, "w", encoding="utf-8") as out:
+            out.write(code)
+        directory, args = self.arguments(folder)
+        run = subprocess.run(args + ["-c", source, "-o", obj, "-MD", "-MF", dep], cwd=directory,
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            return None, run.stderr
+        with open(dep, encoding="utf-8") as listing:
+            text = listing.read().replace("\\\n", " ")
+        paths = [p.replace("\\ ", " ") for p in re.split(r"(?<!\\)\s+", text.split(":", 1)[1]) if p]
+        return obj, [os.path.normpath(os.path.join(directory, p)) for p in paths]
+
+    def preprocess(self, folder, include):
+        source = os.path.join(self.scratch, "Include.cpp")
+        with open(source, "w", encoding="utf-8") as out:
+            out.write(f"#include {include}\n")
+        directory, args = self.arguments(folder)
+        return subprocess.run(args + ["-E", "-o", os.devnull, source], cwd=directory, capture_output=True,
+                              text=True)
+
+
+def fill(probe, folder, code, table, definers):
+    """The probe's code with its placeholders filled in from the build."""
+    def header(used):
+        for name in sorted(os.listdir(os.path.join(probe.root, used))):
+            if name.endswith(".h"):
+                relative = os.path.relpath(os.path.join(probe.root, used, name), os.path.join(probe.root, folder))
+                if probe.preprocess(folder, f'"{relative}"').returncode == 0:
+                    return relative
+        raise LookupError(f"no header of {used} compiles in {folder}")
+
+    def symbol(used, kinds):
+        for obj, (defined, _) in sorted(table.items()):
+            if probe.build.folder_of_object(obj) != used:
+                continue
+            for name, kind in sorted(defined.items()):
+                if kind in kinds and name.startswith("_Z") and definers.get(name) == {used}:
+                    return name
+        raise LookupError(f"no symbol of kind {kinds} that only {used} defines")
+
+    def replace(match):
+        what, used = match.group(1), match.group(2)
+        if what == "header":
+            return header(used)
+        return symbol(used, "T" if what == "function" else "DBR")
+
+    return re.sub(r"\{(header|function|data):([^}]+)\}", replace, code)
+
+
+def probe_breaches(probe, folder, code, table, definers):
+    obj, deps = probe.compile(folder, fill(probe, folder, code, table, definers))
+    if obj is None:
+        return None, deps
+    source = f"{folder}/Probe.cpp"
+    undefined = symbols_of([obj])[obj][1]
+    return include_breaches(probe.root, source, deps) + symbol_breaches(source, undefined, definers), ""
+
+
+def self_test(root, build_folder):
+    build = Build(root, build_folder)
+    table = symbols_of(list(build.objects))
+    definers = definers_of(build, table)
+    failures = []
+    with tempfile.TemporaryDirectory() as scratch:
+        probe = Probe(root, build, scratch)
+        for what, folder, include in COMPILED:
+            run = probe.preprocess(folder, include)
+            if run.returncode == 0 or "No such file or directory" not in run.stderr:
+                failures.append(f"{what}: expected the header not to be found, the compiler said {run.stderr.strip()!r}")
+        for what, folder, code, expected in BREACHES:
+            breaches, messages = probe_breaches(probe, folder, code, table, definers)
+            if breaches is None:
+                failures.append(f"{what}: the probe does not compile: {messages.strip()}")
+            elif len(breaches) != 1 or not breaches[0].startswith(expected):
+                failures.append(f"{what}: expected {expected!r}, reported {breaches}")
+        for what, folder, code in ALLOWED:
+            breaches, messages = probe_breaches(probe, folder, code, table, definers)
+            if breaches is None:
+                failures.append(f"{what}: the probe does not compile: {messages.strip()}")
+            elif breaches:
+                failures.append(f"{what}: allowed, reported {breaches}")
     for line in failures:
         print(line)
     return 1 if failures else 0
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "--self-test":
-        with open(argv[2], encoding="utf-8") as listing:
-            return self_test(json.load(listing))
-    if len(argv) not in (2, 3):
+    if len(argv) == 4 and argv[1] == "--self-test":
+        return self_test(argv[2], argv[3])
+    if len(argv) != 3:
         print(__doc__)
         return 2
-    commands = []
-    if len(argv) == 3:
-        with open(argv[2], encoding="utf-8") as listing:
-            commands = json.load(listing)
-    breaches = check(argv[1], commands)
+    breaches = check(argv[1], argv[2])
     for line in breaches:
         print(line)
     return 1 if breaches else 0

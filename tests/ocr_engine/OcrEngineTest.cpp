@@ -122,21 +122,34 @@ TEST_F(OcrEngine, CarriesAFileVersionThatAsksForUtf8Paths) {
   EXPECT_GE(high, 0x00010002u) << "version " << (high >> 16) << "." << (high & 0xFFFF);
 }
 
+// The name a language goes by, from the distribution's own description of the package that
+// installed its data ("tesseract-ocr language files for Chinese - Simplified"), not from the
+// engine's table; "" when no package owns the file.
+std::string PackagedLanguageName(const fs::path& data) {
+  const auto [owner, found] = RunCommand("dpkg-query -S " + Quoted(data.string()));
+  if (found != 0) return {};
+  const std::string package = owner.substr(0, owner.find(':'));
+  const auto [description, described] = RunCommand("dpkg-query -W -f '${Description}' " + Quoted(package));
+  const std::string lead = "language files for ";
+  const std::size_t at = description.find(lead);
+  if (described != 0 || at == std::string::npos) return {};
+  std::string name = description.substr(at + lead.size());
+  name = name.substr(0, name.find('\n'));
+  if (const std::size_t dash = name.find(" - "); dash != std::string::npos) name.replace(dash, 3, " ");
+  return name;
+}
+
 TEST_F(OcrEngine, ListsInstalledLanguagesByTheirFixedNames) {
-  const std::map<std::string, std::string> fixedNames = {{"eng", "English"},
-                                                         {"chi_sim", "Chinese Simplified"},
-                                                         {"chi_tra", "Chinese Traditional"},
-                                                         {"deu", "German"},
-                                                         {"fra", "French"},
-                                                         {"jpn", "Japanese"},
-                                                         {"kor", "Korean"},
-                                                         {"nld", "Dutch"},
-                                                         {"pol", "Polish"},
-                                                         {"rus", "Russian"},
-                                                         {"por", "Portuguese"}};
+  // Every language whose data the distribution installed, but the script detection data, which
+  // names no language to recognise.
   std::set<std::string> installed;
-  for (const auto& [code, name] : fixedNames)
-    if (fs::exists(fs::path(kInstalledTessdata) / (code + ".traineddata"))) installed.insert(name);
+  for (const auto& entry : fs::directory_iterator(kInstalledTessdata)) {
+    if (entry.path().extension() != ".traineddata" || entry.path().stem() == "osd") continue;
+    const std::string name = PackagedLanguageName(entry.path());
+    ASSERT_FALSE(name.empty()) << entry.path() << " belongs to no package that names its language";
+    installed.insert(name);
+  }
+  ASSERT_FALSE(installed.empty());
   const std::vector<std::string> listed = engine->LanguageNames();
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), installed);
   EXPECT_EQ(listed.size(), installed.size()) << "a language listed twice";

@@ -225,6 +225,58 @@ INSTANTIATE_TEST_SUITE_P(Compressions, TiffWriting,
                                          TiffCase{TiffCompression::Jpeg, "rgb.png", 12},
                                          TiffCase{TiffCompression::Jpeg, "grey.png", 4}));
 
+struct ColourModelCase {
+  const char* name;
+  bool lastPixelRed;  // a colour page that is grey up to its very last pixel
+  uint16_t samples;
+};
+
+void PrintTo(const ColourModelCase& c, std::ostream* os) { *os << c.name; }
+
+class TiffColourModel : public testing::TestWithParam<ColourModelCase> {};
+
+// The source is an uncompressed RGB TIFF, so that its pixels are exactly what the test wrote.
+TEST_P(TiffColourModel, WritesAGreyColourPageAsOneSampleAPixel) {
+  const ColourModelCase& c = GetParam();
+  TestFolder folder;
+  const std::string source = folder.File("page.tif");
+  ImageInfo info;
+  info.width = 40;
+  info.height = 30;
+  info.channels = 3;
+  std::vector<uint8_t> pixels(info.RowBytes() * info.height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i / 3) * 7);
+  if (c.lastPixelRed) std::copy_n("\xff\x00\x00", 3, pixels.end() - 3);
+  auto page = TiffWriter::Create(source, TiffCompression::None, 90);
+  ASSERT_TRUE(page && page->BeginPage(info));
+  for (uint32_t y = 0; y < info.height; ++y) ASSERT_TRUE(page->WriteRow(&pixels[info.RowBytes() * y]));
+  ASSERT_TRUE(page->EndPage() && page->Close());
+
+  const std::string path = folder.File("out.tif");
+  auto tiff = TiffWriter::Create(path, TiffCompression::Lzw, 90);
+  ASSERT_TRUE(tiff);
+  ASSERT_EQ(AppendPageToTiff(*tiff, source), PageCopy::Complete);
+  ASSERT_TRUE(tiff->Close());
+  TIFF* check = TIFFOpen(path.c_str(), "r");
+  ASSERT_TRUE(check);
+  uint16_t samples = 0;
+  TIFFGetField(check, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFClose(check);
+  EXPECT_EQ(samples, c.samples);
+
+  const Decoded written = DecodeAll(path);
+  std::vector<uint8_t> expected = pixels;
+  if (c.samples == 1) {
+    expected.clear();
+    for (std::size_t i = 0; i < pixels.size(); i += 3) expected.push_back(pixels[i]);
+  }
+  EXPECT_EQ(written.pixels, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TiffColourModel,
+                         testing::Values(ColourModelCase{"grey", false, 1}, ColourModelCase{"colour", true, 3}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 TEST(TiffWriting, LeavesOutAPageThatCannotBeRead) {
   TestFolder folder;
   auto tiff = TiffWriter::Create(folder.File("out.tif"), TiffCompression::Lzw, 80);
