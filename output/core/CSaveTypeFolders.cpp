@@ -135,7 +135,7 @@ void CSaveType::ReportWriteFailure() {
     if (m_failure->error != 0) detail += u": " + AnsiToWString(std::strerror(m_failure->error));
     detail += u".";
   }
-  if (m_ocrFailure) detail += (detail.empty() ? u"" : u" ") + OcrFailureText(*m_ocrFailure);
+  if (m_ocrFailure) detail += (detail.empty() ? u"" : u" ") + OcrFailureText(*m_ocrFailure, OcrLanguage());
   if (m_pdfFailure) detail += (detail.empty() ? u"" : u" ") + *m_pdfFailure;
   detail += WhereTheFilesAre(pagesStay);
   LogLine(LOG_ERROR, "CSaveType, %s", Utf8(detail).c_str());

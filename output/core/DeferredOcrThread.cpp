@@ -50,7 +50,7 @@ void KeepPagesOfFailedRun(const DeferredOcrRun& run, int result) {
     const std::u16string folder = kept.empty() ? FolderOf(page) : FolderOf(kept);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
-  std::u16string detail = OcrFailureText(result);
+  std::u16string detail = OcrFailureText(result, run.language);
   for (const std::u16string& folder : folders)
     detail += u" The pages are in \"" + folder.substr(0, folder.size() - 1) + u"\".";
   LogLine(LOG_WARN, "DeferredOCRThreadProc, %d pages kept: %s", static_cast<int>(run.pages.size()),

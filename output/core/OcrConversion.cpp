@@ -47,7 +47,9 @@ int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const st
   return result;
 }
 
-std::u16string OcrFailureText(int result) {
+std::u16string OcrFailureText(int result, const std::string& language) {
+  if (result == result::kOcrUnknownLanguage && language.empty())
+    return u"The job names no OCR language. Choose one in the job's settings.";
   switch (result) {
     case result::kOcrCancelled: return u"Text recognition was cancelled.";
     case OCR_ERR_NO_PROC:

@@ -25,5 +25,6 @@ int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const st
                      ReplacingFile::Existing existing = ReplacingFile::Existing::kReplace,
                      std::u16string* written = nullptr);
 
-// Why a conversion that gave result failed, and what the user can do, for the notice.
-std::u16string OcrFailureText(int result);
+// Why a conversion into language that gave result failed, and what the user can do, for the
+// notice.
+std::u16string OcrFailureText(int result, const std::string& language);

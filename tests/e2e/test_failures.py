@@ -66,7 +66,7 @@ CASES = [
     Case("ocr_language_not_installed", OCR, dict(szFileFormat="TXT", szOCRLanguage="Klingon"),
          [OCR_FAILED, "is not installed", 'The files are in "{pictures}"'], ("jpg", 2)),
     Case("ocr_language_empty", OCR, dict(szFileFormat="RTF", szOCRLanguage=""),
-         [OCR_FAILED, 'The files are in "{pictures}"'], ("jpg", 2)),
+         [OCR_FAILED, "names no OCR language", 'The files are in "{pictures}"'], ("jpg", 2)),
     Case("mail_server_down", EMAIL, dict(szFileFormat="PDF"),
          [MAIL_FAILED, 'The files are in "{pictures}"'], ("pdf", 2),
          layer=dict(SmtpUrl=f"smtp://127.0.0.1:{closed_port()}", Tls="none", From="scanner@example.org",

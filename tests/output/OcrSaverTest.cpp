@@ -17,6 +17,7 @@
 #include "CSaveType.h"
 #include "DeferredOcrThread.h"
 #include "DeferredOutFiles.h"
+#include "OcrConversion.h"
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
 #include "ResultCodes.h"
@@ -534,3 +535,25 @@ TEST_P(OcrFailure, AFileThatAppearsAtTheNameWhileTheEngineWritesIsKeptUnlessOver
 }
 
 INSTANTIATE_TEST_SUITE_P(, OcrFailure, kOcrFormats, [](const auto& c) { return std::string(c.param.name); });
+
+namespace {
+
+// A failed conversion's notice says what the user can do about it, not only the engine's code.
+TEST(OcrFailureNotice, SaysWhatTheUserCanDo) {
+  struct Case {
+    int result;
+    const char* language;
+    const char16_t* told;
+  };
+  for (const Case& c : {Case{result::kOcrCancelled, "English", u"was cancelled"},
+                        Case{result::kOcrUnknownLanguage, "Klingon", u"Choose an installed OCR language"},
+                        Case{result::kOcrUnknownLanguage, "", u"names no OCR language"},
+                        Case{result::kOcrPageTooLarge, "English", u"1200 dpi or less"},
+                        Case{OCR_ERR_NO_PROC, "English", u"engine is missing"},
+                        Case{result::kOcrEngineFailed, "English", u"answered -10"}}) {
+    const std::u16string text = OcrFailureText(c.result, c.language);
+    EXPECT_NE(text.find(c.told), std::u16string::npos) << c.result << " " << U8(text);
+  }
+}
+
+}  // namespace
