@@ -41,6 +41,7 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
     case STATUS_PDF_FAILED:
     case STATUS_UNKNOWN_COMPRESSION:
     case STATUS_PAGES_RECOVERED:
+    case STATUS_SETTINGS_ELSEWHERE:
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);
       break;

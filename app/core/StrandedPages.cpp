@@ -144,8 +144,10 @@ bool PageFileComplete(const std::string& path) {
 
 std::u16string RescueStrandedPages(const std::vector<std::u16string>& folders) {
   Tally tally;
-  for (const std::string& stale : temp_files::StaleTempFolders()) RescueFolder(stale, folders, tally);
-  temp_files::RemoveStaleTempFolders();
+  // Held locked while their pages go out: no run takes up a folder that is being emptied.
+  const temp_files::StaleTempFolders stale;
+  for (const std::string& folder : stale.Paths()) RescueFolder(folder, folders, tally);
+  stale.Remove();
   const std::u16string notice = NoticeOf(tally);
   if (!notice.empty()) LogLine(LOG_WARN, "RescueStrandedPages: %s", Utf8(notice).c_str());
   return notice;

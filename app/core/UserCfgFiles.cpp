@@ -11,19 +11,24 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 namespace {
 
-// Serialises the first use, so that only one caller creates and fills the folder.
+// Serialises the first use, so that only one caller creates and fills the folder; guards the
+// notice too.
 std::mutex g_userFolderMutex;
 
 bool IsPathComponent(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-bool IsOwnDirectory(const std::string& folder) {
+// A folder only this user can plant files in: a real directory (not a link) of the user's own
+// that neither its group nor anyone else may write to.
+bool IsPrivateFolder(const std::string& folder) {
   struct stat st {};
-  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 void CopyDefaults(const std::string& cfgFolder, const std::string& userFolder) {
@@ -39,18 +44,48 @@ void CopyDefaults(const std::string& cfgFolder, const std::string& userFolder) {
   }
 }
 
-// Makes the user folder on first use; true when it is the user's own directory.
-bool PrepareUserFolder(const std::string& cfgFolder, const std::string& userFolder) {
+enum class Made { kNew, kThere, kUnusable };
+
+// Makes folder (given with its trailing "/") with mode 0700 and the defaults on first use.
+Made PrepareFolder(const std::string& cfgFolder, const std::string& folder) {
+  const std::string bare = folder.substr(0, folder.size() - 1);
+  if (::mkdir(bare.c_str(), 0700) == 0) {
+    CopyDefaults(cfgFolder, folder);
+    return Made::kNew;
+  }
+  return IsPrivateFolder(bare) ? Made::kThere : Made::kUnusable;
+}
+
+std::string g_strNotice;
+
+// The user's settings folder outside the program folder, "" when the user has no home folder.
+std::string HomeSettingsFolder() {
+  const std::string home = user_account::HomeFolder();
+  if (home.empty() || home[0] != '/') return {};
+  const std::string config = home + "/.config";
+  ::mkdir(config.c_str(), 0700);
+  return config + "/" + kHomeSettingsFolderName + "/";
+}
+
+// The user folder in the program's settings folder when that can be the user's alone (a root-
+// owned program folder makes none; another user may have planted one first), else the one in
+// the user's home.
+std::string PrepareUserFolder(const std::string& cfgFolder, const std::string& inProgram) {
   std::lock_guard<std::mutex> lock(g_userFolderMutex);
-  const std::string folder = userFolder.substr(0, userFolder.size() - 1);
-  if (::mkdir(folder.c_str(), 0700) == 0) {
-    CopyDefaults(cfgFolder, userFolder);
+  if (PrepareFolder(cfgFolder, inProgram) != Made::kUnusable) return inProgram;
+  const std::string inHome = HomeSettingsFolder();
+  const Made made = inHome.empty() ? Made::kUnusable : PrepareFolder(cfgFolder, inHome);
+  if (made == Made::kUnusable) {
+    LogLine(LOG_ERROR, "GetMyCfgFilePathByType neither %s nor %s can be the user's own folder.", inProgram.c_str(),
+            inHome.c_str());
+    return {};
   }
-  if (!IsOwnDirectory(folder)) {
-    LogLine(LOG_ERROR, "GetMyCfgFilePathByType %s is not the user's own folder.", folder.c_str());
-    return false;
+  if (made == Made::kNew) {
+    LogLine(LOG_WARN, "GetMyCfgFilePathByType %s cannot be the user's own folder: the settings are in %s",
+            inProgram.c_str(), inHome.c_str());
+    g_strNotice = inHome.substr(0, inHome.size() - 1);
   }
-  return true;
+  return inHome;
 }
 
 std::string FileNameOf(int nType, int nButton) {
@@ -77,13 +112,13 @@ std::string UserFolderNameFor(const std::string& name) {
 }
 
 std::string GetMyCfgFilePathByType(int nType, int nButton) {
-  const std::u16string cfgFolder = GetCfgFolder();
-  std::u16string folder = cfgFolder;
-  if (nType >= CFG_FILE_PREFERENCE) {
-    folder += AnsiToWString(GetUserFolderName()) + u"/";
-    if (!PrepareUserFolder(WStringToAnsi(cfgFolder), WStringToAnsi(folder))) {
-      return {};
-    }
-  }
-  return WStringToAnsi(folder) + FileNameOf(nType, nButton);
+  const std::string cfgFolder = WStringToAnsi(GetCfgFolder());
+  if (nType < CFG_FILE_PREFERENCE) return cfgFolder + FileNameOf(nType, nButton);
+  const std::string folder = PrepareUserFolder(cfgFolder, cfgFolder + GetUserFolderName() + "/");
+  return folder.empty() ? std::string() : folder + FileNameOf(nType, nButton);
+}
+
+std::string TakeSettingsFolderNotice() {
+  std::lock_guard<std::mutex> lock(g_userFolderMutex);
+  return std::exchange(g_strNotice, {});
 }

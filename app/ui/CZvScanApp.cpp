@@ -289,6 +289,8 @@ bool CZvScanApp::InitInstance() {
   CreateWindows();
   // Told once the windows can show it.
   if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_PAGES_RECOVERED, m_strStrandedNotice);
+  if (const std::string settings = TakeSettingsFolderNotice(); !settings.empty())
+    HandleStatusCode(STATUS_SETTINGS_ELSEWHERE, AnsiToWString(settings));
   RunHost();
   FinishScanning();
   DestroyWindows();

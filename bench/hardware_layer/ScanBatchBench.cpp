@@ -9,7 +9,6 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +23,7 @@
 
 #include "Fenrowe.h"
 #include "ImageFiles.h"
+#include "PdfSheets.h"
 
 namespace fs = std::filesystem;
 
@@ -62,44 +62,6 @@ void WriteSheet(const std::string& path) {
       p[2] = photo ? 128 : (text ? 40 : 245);
     }
   });
-}
-
-// The same page as a PDF of what a word processor writes: lines of text, rules and a photo
-// (a deflated RGB image), rendered by poppler.
-void WritePdfSheet(const std::string& path) {
-  std::string content = "0.12 0.12 0.16 rg\n";
-  for (int line = 0; line < 26; ++line) {
-    const int y = 770 - line * 20;
-    content += "BT /F1 10 Tf 72 " + std::to_string(y) + " Td (Lorem ipsum dolor sit amet, consectetur adipiscing " +
-               "elit, sed do eiusmod tempor incididunt ut labore.) Tj ET\n";
-    content += "72 " + std::to_string(y - 4) + " 450 0.5 re f\n";
-  }
-  content += "q 288 0 0 168 72 60 cm /Im0 Do Q\n";
-  constexpr int kPhotoWidth = 1200, kPhotoHeight = 700;
-  std::string photo(static_cast<std::size_t>(kPhotoWidth) * kPhotoHeight * 3, '\0');
-  for (int y = 0; y < kPhotoHeight; ++y) {
-    for (int x = 0; x < kPhotoWidth; ++x) {
-      char* p = &photo[(static_cast<std::size_t>(y) * kPhotoWidth + x) * 3];
-      p[0] = static_cast<char>(x % 256), p[1] = static_cast<char>(y % 256), p[2] = static_cast<char>(128);
-    }
-  }
-  uLongf packedSize = compressBound(photo.size());
-  std::string packed(packedSize, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(photo.data()),
-           photo.size());
-  packed.resize(packedSize);
-  const std::string objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Resources << /Font << /F1 6 0 R >> /XObject << "
-      "/Im0 5 0 R >> >> /Contents 4 0 R >>",
-      PdfStream("", content),
-      PdfStream("/Type /XObject /Subtype /Image /Width " + std::to_string(kPhotoWidth) + " /Height " +
-                 std::to_string(kPhotoHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-             packed),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  WritePdfObjects(path, {std::begin(objects), std::end(objects)});
 }
 
 // A3 at 600 dpi, colour, drawn like WriteSheet's page, as a three-page LZW TIFF.
@@ -195,7 +157,7 @@ static void BM_ScanBatchOf20A4ColourPagesAt300Dpi(benchmark::State& state) {
   std::ofstream(hld + "/Fenrowe.ini") << "[Feeder]\nFolder = " << feeder << "\n[Log]\nFile = " << folder
                                       << "/Fenrowe.log\n";
   if (pdf) {
-    WritePdfSheet(folder + "/sheet" + extension);
+    WritePdfSheets(folder + "/sheet" + extension, 1);
   } else {
     WriteSheet(folder + "/sheet" + extension);
   }

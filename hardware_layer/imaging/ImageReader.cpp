@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include <tiffio.h>
-#include <poppler-document.h>
 
 #include "imaging/JpegRowReader.h"
-#include "imaging/PdfJpegRowReader.h"
 #include "imaging/PdfRowReader.h"
 #include "imaging/PngRowReader.h"
 #include "imaging/TiffRowReader.h"
@@ -40,12 +38,7 @@ std::unique_ptr<RowReader> ImageReader::Open(const std::string& path, int page, 
     case Format::Jpeg: return JpegRowReader::Open(path, error);
     case Format::Png: return PngRowReader::Open(path, error);
     case Format::Tiff: return TiffRowReader::Open(path, page, error);
-    case Format::Pdf: {
-      bool decided = false;
-      std::unique_ptr<RowReader> jpeg = PdfJpegRowReader::Open(path, page, decided, error);
-      if (jpeg || decided) return jpeg;
-      return PdfRowReader::Open(path, page, pdfDpi, error);
-    }
+    case Format::Pdf: return PdfRowReader::Open(path, page, pdfDpi, error);
     case Format::Unknown: break;
   }
   error = "not a JPEG, PNG, TIFF or PDF file: " + path;
@@ -60,10 +53,7 @@ int ImageReader::PageCount(const std::string& path) {
       std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
       return tiff ? static_cast<int>(TIFFNumberOfDirectories(tiff.get())) : 0;
     }
-    case Format::Pdf: {
-      std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
-      return (document && !document->is_locked()) ? document->pages() : 0;
-    }
+    case Format::Pdf: return PdfRowReader::PageCount(path);
     case Format::Unknown: break;
   }
   return 0;

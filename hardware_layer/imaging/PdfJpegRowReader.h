@@ -1,6 +1,6 @@
-// Rows of a PDF page that is one JPEG image over the whole page, as a scanned page nearly always
-// is: the JPEG's own bytes are decoded row by row at the image's resolution, so a large page is
-// neither rendered whole nor decoded again for each band. Other pages are left to PdfRowReader.
+// Rows of a PDF page that is one JPEG image over the whole page, from the JPEG's bytes that
+// fenrowe-pdfpage found in the file (imaging/PdfLoneJpeg.h): they are decoded row by row at the
+// image's resolution, and again from the start when the page is read twice.
 #pragma once
 
 #include <memory>
@@ -13,16 +13,15 @@ namespace fenrowe {
 
 class PdfJpegRowReader : public RowReader {
  public:
-  // Null with `decided` false when the page is not one plain JPEG over the whole page (or the
-  // file is not one qpdf reads): render it instead. Null with `decided` true and `error` set
-  // when the page cannot be read: its JPEG is damaged or larger than a page may be, or the
-  // file's streams inflate past what any page needs. Streams are decoded only that far.
-  static std::unique_ptr<PdfJpegRowReader> Open(const std::string& path, int page, bool& decided,
-                                                std::string& error);
+  // Null with `error` set when the JPEG is damaged or does not match `size`, the image's size
+  // as its page declares it. Null with `error` empty when its colours are not the `components`
+  // its colour space declares: converting them is poppler's, the page is to be rendered.
+  static std::unique_ptr<PdfJpegRowReader> Open(const ImageSize& size, std::string bytes, int components,
+                                                std::string name, std::string& error);
   ~PdfJpegRowReader() override;
 
   bool ReadRow(std::uint8_t* rgb) override;
-  // Decodes the JPEG it holds again from its start, without reading the file anew.
+  // Decodes the JPEG it holds again from its start, without asking for it anew.
   bool Rewind() override;
   std::size_t HeldBytes() const override;
 

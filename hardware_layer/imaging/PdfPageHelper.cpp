@@ -123,12 +123,13 @@ std::unique_ptr<PdfPageHelper> PdfPageHelper::Start(std::string& error) {
 
 PdfPageHelper::~PdfPageHelper() { Stop(); }
 
-bool PdfPageHelper::Ask(const std::string& path, int page, int dpi) {
+bool PdfPageHelper::Ask(const std::string& path, int page, int dpi, channel::Ask ask) {
   if (path.size() > channel::kMaxPathBytes) return false;
   ++m_pagesAsked;
   channel::Request request;
   request.page = page;
   request.dpi = dpi;
+  request.ask = ask;
   request.pathBytes = static_cast<std::uint32_t>(path.size());
   return SendAll(m_requests, &request, sizeof request) && SendAll(m_requests, path.data(), path.size());
 }

@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "imaging/PdfPageChannel.h"
+
 namespace fenrowe {
 
 class PdfPageHelper {
@@ -21,8 +23,9 @@ class PdfPageHelper {
   PdfPageHelper(const PdfPageHelper&) = delete;
   PdfPageHelper& operator=(const PdfPageHelper&) = delete;
 
-  // Asks for a page at `dpi`; false when the helper cannot take the request.
-  bool Ask(const std::string& path, int page, int dpi);
+  // Asks for a page at `dpi` (or the file's page count); false when the helper cannot take the
+  // request.
+  bool Ask(const std::string& path, int page, int dpi, pdf_page_channel::Ask ask);
   // Fills `data` from the helper, waiting at most as long as it may stay silent.
   bool Receive(void* data, std::size_t size);
   // Why the page named `page` got no more, once the helper ended (or was stopped for its silence).

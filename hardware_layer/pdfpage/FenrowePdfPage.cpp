@@ -1,13 +1,14 @@
-// fenrowe-pdfpage: renders one page of a PDF file for the hardware layer and sends its rows back
-// on its standard output (imaging/PdfPageChannel.h). Whatever the page declares is held here,
-// under limits of memory and processor time, and never in the program: a page that needs more
-// ends this process, and the program gets an unreadable page.
+// fenrowe-pdfpage: reads pages of PDF files for the hardware layer and sends each back on its
+// standard output, as its JPEG or its rendered rows (imaging/PdfPageChannel.h). Whatever a file
+// declares is held here, under limits of memory and processor time, and never in the program: a
+// page that needs more ends this process, and the program gets an unreadable page.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <malloc.h>
 #include <memory>
 #include <signal.h>
@@ -15,9 +16,9 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
 
-#include "imaging/PdfBandReader.h"
+#include "imaging/PdfBandRenderer.h"
+#include "imaging/PdfLoneJpeg.h"
 #include "imaging/PdfPageChannel.h"
 
 namespace channel = fenrowe::pdf_page_channel;
@@ -33,37 +34,59 @@ extern "C" const char* __tsan_default_options() { return "hard_rss_limit_mb=2048
 // Poppler and its decoders take a failed allocation for a damaged image and draw the page
 // without it (a JPEG 2000 image of 10000 x 10000 becomes a blank page): here a page that needs
 // more memory than it may have ends the helper instead, so that it is a page that cannot be read.
-// These stand in for the C library's allocation functions in the whole process.
+// These stand in for the C library's allocation functions in the whole process, and count what
+// the heap holds: the bound is on the memory a page takes, which the address space, holding the
+// libraries' mappings too, can only bound from afar.
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* memory, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* memory);
 
 namespace {
+// Signed: a block that the C library allocated on its own (valloc, say) and that is freed here
+// counts down what was never counted up, and must not wrap to a heap past the bound.
+std::atomic<long long> g_heapBytes{0};
+
+long long UsableBytes(void* memory) { return static_cast<long long>(malloc_usable_size(memory)); }
+
 [[noreturn]] void OutOfMemory() {
   static const char kMessage[] = "fenrowe-pdfpage: the page needs more memory than a page may take\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   _exit(fenrowe::pdf_page_channel::kOutOfMemory);
 }
 
-void* Checked(void* memory) {
+// Counts a block just allocated, in place of one of `given` bytes that a move gave back.
+void* Counted(void* memory, long long given = 0) {
   if (!memory) OutOfMemory();
+  const long long change = UsableBytes(memory) - given;
+  constexpr auto kBound = static_cast<long long>(fenrowe::pdf_page_channel::kMaxHeapBytes);
+  if (g_heapBytes.fetch_add(change, std::memory_order_relaxed) + change > kBound) OutOfMemory();
   return memory;
 }
 }  // namespace
 
-void* malloc(std::size_t size) { return Checked(__libc_malloc(size)); }
-void* calloc(std::size_t count, std::size_t size) { return Checked(__libc_calloc(count, size)); }
-void* realloc(void* memory, std::size_t size) {
-  // Shrinking to nothing frees the block and may give null.
-  return size == 0 ? __libc_realloc(memory, size) : Checked(__libc_realloc(memory, size));
+void* malloc(std::size_t size) { return Counted(__libc_malloc(size)); }
+void* calloc(std::size_t count, std::size_t size) { return Counted(__libc_calloc(count, size)); }
+void free(void* memory) {
+  if (memory) g_heapBytes.fetch_sub(UsableBytes(memory), std::memory_order_relaxed);
+  __libc_free(memory);
 }
-void* memalign(std::size_t alignment, std::size_t size) { return Checked(__libc_memalign(alignment, size)); }
-void* aligned_alloc(std::size_t alignment, std::size_t size) { return Checked(__libc_memalign(alignment, size)); }
+void* realloc(void* memory, std::size_t size) {
+  const long long given = memory ? UsableBytes(memory) : 0;
+  if (size == 0) {
+    // Shrinking to nothing frees the block and may give null.
+    g_heapBytes.fetch_sub(given, std::memory_order_relaxed);
+    return __libc_realloc(memory, size);
+  }
+  return Counted(__libc_realloc(memory, size), given);
+}
+void* memalign(std::size_t alignment, std::size_t size) { return Counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return Counted(__libc_memalign(alignment, size)); }
 int posix_memalign(void** memory, std::size_t alignment, std::size_t size) {
   if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-  *memory = Checked(__libc_memalign(alignment, size));
+  *memory = Counted(__libc_memalign(alignment, size));
   return 0;
 }
 }
@@ -89,6 +112,11 @@ constexpr rlim_t kMaxLifeProcessorSeconds = (channel::kMaxProcessorSeconds + 2) 
 void LimitThisProcess() {
 #ifndef FENROWE_PDF_PAGE_SANITIZED
   Limit(RLIMIT_AS, channel::kMaxAddressSpace, channel::kMaxAddressSpace);
+  // Each page allocates its images' buffers anew: kept in the heap once freed, rather than
+  // mapped and unmapped each time, the next page finds them in memory instead of faulting them
+  // in again. The heap's bound holds all the same.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(channel::kMaxHeapBytes));
 #endif
   Limit(RLIMIT_CPU, channel::kMaxProcessorSeconds, kMaxLifeProcessorSeconds);
   Limit(RLIMIT_CORE, 0, 0);
@@ -121,10 +149,12 @@ bool ReadAll(void* data, std::size_t size) {
 
 // False when the input ended or holds no request.
 bool ReadRequest(channel::Request& request, std::string& path) {
-  if (!ReadAll(&request, sizeof request) || request.page < 0 || request.dpi <= 0 ||
-      request.pathBytes == 0 || request.pathBytes > channel::kMaxPathBytes) {
+  if (!ReadAll(&request, sizeof request) || request.page < 0 || request.pathBytes == 0 ||
+      request.pathBytes > channel::kMaxPathBytes) {
     return false;
   }
+  const bool page = request.ask == channel::Ask::Page || request.ask == channel::Ask::RenderedPage;
+  if (request.ask != channel::Ask::PageCount && !(page && request.dpi > 0)) return false;
   path.assign(request.pathBytes, '\0');
   return ReadAll(path.data(), path.size()) && path.find('\0') == std::string::npos;
 }
@@ -141,49 +171,83 @@ bool WriteAll(const void* data, std::size_t size) {
   return true;
 }
 
-bool SendHeader(const fenrowe::PdfBandReader* reader, std::string error) {
-  channel::Header header;
-  if (reader) {
-    header.width = reader->Size().width;
-    header.height = reader->Size().height;
-    header.heldBytes = reader->HeldBytes();
-    header.renderedWhole = reader->RendersWhole() ? 1 : 0;
-  }
+bool SendHeader(channel::Header header, std::string error) {
   error.resize(std::min<std::size_t>(error.size(), channel::kMaxErrorBytes));
   header.errorBytes = static_cast<std::uint32_t>(error.size());
   return WriteAll(&header, sizeof header) && WriteAll(error.data(), error.size());
 }
 
-// Rows go out a few at a time: fewer writes, and the reader is never far behind.
-int SendRows(fenrowe::PdfBandReader& reader) {
-  constexpr std::size_t kChunkBytes = 256u << 10;
-  const std::size_t rowBytes = static_cast<std::size_t>(reader.Size().width) * 3;
-  const int rowsPerChunk = static_cast<int>(std::max<std::size_t>(1, kChunkBytes / rowBytes));
-  std::vector<std::uint8_t> chunk(rowBytes * static_cast<std::size_t>(rowsPerChunk));
-  for (int y = 0; y < reader.Size().height;) {
-    const int rows = std::min(rowsPerChunk, reader.Size().height - y);
-    for (int i = 0; i < rows; ++i) {
-      if (!reader.ReadRow(chunk.data() + rowBytes * static_cast<std::size_t>(i))) {
-        std::fprintf(stderr, "fenrowe-pdfpage: %s\n", reader.Error().c_str());
-        return channel::kRenderFailed;
-      }
+bool SendFailure(const std::string& error) { return SendHeader({}, error); }
+
+// The rows go out straight from the renderer's bitmap, a band at a time.
+int SendRows(fenrowe::PdfBandRenderer& renderer) {
+  const std::size_t rowBytes = static_cast<std::size_t>(renderer.Size().width) * 3;
+  for (int y = 0; y < renderer.Size().height;) {
+    int rows = renderer.Size().height - y;
+    std::string error;
+    const std::uint8_t* band = renderer.Rows(y, rows, error);
+    if (!band) {
+      std::fprintf(stderr, "fenrowe-pdfpage: %s\n", error.c_str());
+      return channel::kRenderFailed;
     }
-    if (!WriteAll(chunk.data(), rowBytes * static_cast<std::size_t>(rows))) return channel::kOutputClosed;
+    if (!WriteAll(band, rowBytes * static_cast<std::size_t>(rows))) return channel::kOutputClosed;
     y += rows;
   }
   return 0;
 }
 
-// 0 when the page was sent, or said why it could not be opened: the helper can take the next.
-int ServePage(const channel::Request& request, const std::string& path) {
-  LimitThisPage();
+int SendRendered(fenrowe::PdfBandRenderer& renderer, const channel::Request& request, const std::string& path) {
   std::string error;
-  std::unique_ptr<fenrowe::PdfBandReader> reader = fenrowe::PdfBandReader::Open(path, request.page, request.dpi, error);
-  if (!SendHeader(reader.get(), error)) return channel::kOutputClosed;
-  const int sent = reader ? SendRows(*reader) : 0;
-  reader.reset();
-  // The next page starts with what this one gave back, not beside it.
-  malloc_trim(0);
+  if (!renderer.OpenFile(path, error) || !renderer.OpenPage(request.page, request.dpi, error))
+    return SendFailure(error) ? 0 : channel::kOutputClosed;
+  channel::Header header;
+  header.answer = channel::Answer::Rows;
+  header.width = renderer.Size().width;
+  header.height = renderer.Size().height;
+  header.heldBytes = renderer.HeldBytes();
+  header.renderedWhole = renderer.RendersWhole() ? 1 : 0;
+  if (!SendHeader(header, {})) return channel::kOutputClosed;
+  return SendRows(renderer);
+}
+
+// -1 when the page is no lone JPEG and is to be rendered.
+int SendJpeg(const channel::Request& request, const std::string& path) {
+  fenrowe::PdfLoneJpeg jpeg;
+  std::string error;
+  switch (fenrowe::PdfLoneJpeg::Find(path, request.page, jpeg, error)) {
+    case fenrowe::PdfLoneJpeg::Found::None: return -1;
+    case fenrowe::PdfLoneJpeg::Found::Refused: return SendFailure(error) ? 0 : channel::kOutputClosed;
+    case fenrowe::PdfLoneJpeg::Found::Jpeg: break;
+  }
+  channel::Header header;
+  header.answer = channel::Answer::Jpeg;
+  header.width = jpeg.width;
+  header.height = jpeg.height;
+  header.jpegBytes = jpeg.bytes.size();
+  header.dpiX = jpeg.dpiX;
+  header.dpiY = jpeg.dpiY;
+  header.components = jpeg.components;
+  return SendHeader(header, {}) && WriteAll(jpeg.bytes.data(), jpeg.bytes.size()) ? 0 : channel::kOutputClosed;
+}
+
+int SendPageCount(fenrowe::PdfBandRenderer& renderer, const std::string& path) {
+  std::string error;
+  if (!renderer.OpenFile(path, error)) return SendFailure(error) ? 0 : channel::kOutputClosed;
+  channel::Header header;
+  header.answer = channel::Answer::PageCount;
+  header.pages = renderer.PageCount();
+  return SendHeader(header, {}) ? 0 : channel::kOutputClosed;
+}
+
+// 0 when the answer was sent, or said why the file or page could not be opened: the helper can
+// take the next request. What a page held is given back to the heap for the next one to reuse.
+int Serve(fenrowe::PdfBandRenderer& renderer, const channel::Request& request, const std::string& path) {
+  LimitThisPage();
+  int sent = -1;
+  if (request.ask == channel::Ask::PageCount) sent = SendPageCount(renderer, path);
+  if (request.ask == channel::Ask::Page) sent = SendJpeg(request, path);
+  if (sent < 0) sent = SendRendered(renderer, request, path);
+  renderer.Close();
   return sent;
 }
 
@@ -200,10 +264,11 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != static_cast<pid_t>(parent)) return channel::kOutputClosed;
   LimitThisProcess();
+  fenrowe::PdfBandRenderer renderer;
   channel::Request request;
   std::string path;
-  for (int page = 0; page < channel::kPagesPerHelper && ReadRequest(request, path); ++page) {
-    if (const int failed = ServePage(request, path)) return failed;
+  for (int asked = 0; asked < channel::kPagesPerHelper && ReadRequest(request, path); ++asked) {
+    if (const int failed = Serve(renderer, request, path)) return failed;
   }
   return 0;
 }

@@ -12,7 +12,7 @@ namespace {
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 
 constexpr int kMailFailedStatus = 236;
-constexpr int kNoApplicationStatus = 237;
+constexpr int kNoApplicationStatus = 238;
 
 }  // namespace
 

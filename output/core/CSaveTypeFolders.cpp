@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kOutputFailedStatus = 232;
 constexpr int kOcrFailedStatus = 235;
-constexpr int kPdfFailedStatus = 238;
+constexpr int kPdfFailedStatus = 239;
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }

@@ -20,7 +20,7 @@ std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
 // The converter's answer for a file that the disk did not take.
 constexpr int kConvertWriteFailed = -4;
 
-constexpr int kUnknownCompressionStatus = 239;
+constexpr int kUnknownCompressionStatus = 240;
 
 bool HasJpgExtension(const std::u16string& path) {
   const std::size_t dot = path.rfind(u'.');

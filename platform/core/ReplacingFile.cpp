@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "TempFiles.h"
 #include "WriterStamp.h"
 
 namespace {
@@ -55,6 +56,16 @@ int SyncFile(const std::string& path) {
   return error;
 }
 
+// The new file keeps the permissions of the user's own file at the target. Whatever else is
+// there may have been put there by another user (a link to a file of any mode, a file of theirs
+// in a shared folder) and says nothing of who should read the output; nor is a rewritten file
+// ever a set-id program.
+void TakeModeOfOwnFile(int fd, const std::string& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    ::fchmod(fd, st.st_mode & 0777);
+}
+
 // A rename that never replaces: file systems without RENAME_NOREPLACE still make hard links,
 // which fail just as well on a name that is taken.
 int RenameKeepingExisting(const std::string& from, const std::string& to) {
@@ -93,9 +104,7 @@ bool ReplacingFile::Open(mode_t newMode) {
     m_strTemporary.clear();
     return false;
   }
-  struct stat target {};
-  if (!inPlace && ::stat(m_strTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode))
-    ::fchmod(fd, target.st_mode & 07777);
+  if (!inPlace) TakeModeOfOwnFile(fd, m_strTarget);
   m_file = ::fdopen(fd, "wb");
   if (m_file == nullptr) {
     m_error = errno;
@@ -207,9 +216,18 @@ std::string_view UniquePart(std::string_view name, std::string_view suffix) {
   return unique;
 }
 
+// The writer's private folder tells by its lock whether the writer runs. Where this start finds
+// no such folder (the writer used another temporary folder, or lives in another mount
+// namespace), the file is judged as one of an older version.
 bool WriterGone(std::string_view unique, const struct stat& st) {
-  if (unique.size() == kDigits) return std::time(nullptr) - st.st_mtime > kUnstampedAge;
-  return !writer_stamp::WriterRuns(unique.substr(0, unique.size() - kDigits - 1));
+  const bool unchangedForADay = std::time(nullptr) - st.st_mtime > kUnstampedAge;
+  if (unique.size() == kDigits) return unchangedForADay;
+  switch (temp_files::StateOfWriter(unique.substr(0, unique.size() - kDigits - 1))) {
+    case temp_files::WriterState::kRuns: return false;
+    case temp_files::WriterState::kGone: return true;
+    case temp_files::WriterState::kUnknown: return unchangedForADay;
+  }
+  return false;
 }
 
 }  // namespace
@@ -247,7 +265,7 @@ int ReplacingFile::RemoveLeftovers(const std::string& folder, const std::string&
     struct stat st {};
     if (unique.empty() || !ofATarget(name, unique.size()) ||
         ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        !WriterGone(unique, st))
+        st.st_uid != ::geteuid() || !WriterGone(unique, st))
       continue;
     if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
   }

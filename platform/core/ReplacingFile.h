@@ -32,8 +32,9 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the temporary file with the mode of an existing target, else newMode less the
-  // umask. False when no file can be made beside the target (Error() tells why).
+  // Creates the temporary file with the permissions of a regular file of the user's own at the
+  // target (set-id bits dropped), else newMode less the umask: a link or another user's file
+  // there lends it nothing. False when no file can be made beside the target (Error() tells why).
   bool Open(mode_t newMode);
   // The stream to write to, owned by this object; null before Open. Never close it.
   std::FILE* Stream() const { return m_file; }
@@ -65,11 +66,11 @@ class ReplacingFile {
   static bool IsTemporaryPath(const std::string& path);
   // The target's name of the temporary name (no folder) with suffix; "" when it is none.
   static std::string TargetName(const std::string& name, const std::string& suffix);
-  // Removes the regular files of folder whose names are temporary names with suffix of a
-  // target whose name ends with one of targetEndings (any, when empty), left by a process that
+  // Removes the regular files of the user's own in folder whose names are temporary names with
+  // suffix of a target whose name ends with one of targetEndings (any, when empty), left by a process that
   // ended before its commit: one whose stamp names a process that no longer runs (a file of an
   // older version, without a stamp, once it has not changed for a day). What a running program
-  // writes, symlinks, folders and every other name stay. Returns how many were removed.
+  // writes, other users' files, symlinks, folders and every other name stay. Returns how many were removed.
   static int RemoveLeftovers(const std::string& folder, const std::string& suffix,
                              const std::vector<std::string>& targetEndings = {});
 

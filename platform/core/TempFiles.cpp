@@ -4,7 +4,9 @@
 #include "WriterStamp.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace temp_files {
@@ -23,6 +26,10 @@ namespace {
 
 std::mutex g_folderMutex;
 std::string g_folder;
+// Held on the private folder while this process may write there: the kernel lets go of it when
+// the process ends, however it ends, so a later start tells a dead run's folder from a running
+// one's by the lock alone, whatever process ids it sees (another PID namespace sees others).
+int g_folderLock = -1;
 
 std::string SystemTempFolder() {
   const char* tmp = std::getenv("TMPDIR");
@@ -55,17 +62,53 @@ bool AllDigits(std::string_view text) {
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// Whether name is a private folder's, "Quillon-<writer's stamp>-XXXXXX", whose writer no longer
-// runs. Folders of older versions carry the process id alone, "Quillon-<pid>-XXXXXX": theirs is
-// gone when no process has that id.
-bool WriterGone(std::string_view name) {
+// The descriptor of folder locked exclusively without waiting; -1 when someone holds it or the
+// folder is not there.
+int LockFolder(const std::string& folder, int how = LOCK_EX | LOCK_NB) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, how) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+bool IsFolderOfTheUser(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// The writer's stamp in a private folder's name, "Quillon-<stamp>-XXXXXX"; "" for any other name.
+std::string_view StampOf(std::string_view name) {
   const std::size_t prefix = sizeof kPrefix - 1;
-  if (!name.starts_with(kPrefix) || name.size() < prefix + 8 || name[name.size() - 7] != '-') return false;
-  const std::string_view owner = name.substr(prefix, name.size() - prefix - 7);
-  if (writer_stamp::IsStamp(owner)) return !writer_stamp::WriterRuns(owner);
+  if (!name.starts_with(kPrefix) || name.size() < prefix + 8 || name[name.size() - 7] != '-') return {};
+  return name.substr(prefix, name.size() - prefix - 7);
+}
+
+// Folders of older versions carry the process id alone, "Quillon-<pid>-XXXXXX", and hold no
+// lock: theirs is gone when no process has that id.
+bool OlderVersionsWriterGone(std::string_view owner) {
   if (!AllDigits(owner) || owner.size() > 7) return false;
   const pid_t pid = static_cast<pid_t>(std::stol(std::string(owner)));
   return pid > 0 && pid != ::getpid() && ProcessGone(pid);
+}
+
+// Makes the private folder and takes its lock. A start that judged the new folder dead in the
+// moment before the lock was taken may have removed it meanwhile: then another is made.
+bool MakeLockedFolder() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string templ = SystemTempFolder() + "/" + kPrefix + writer_stamp::OfThisProcess() + "-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) return false;
+    const int fd = LockFolder(templ, LOCK_EX);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      if (g_folderLock >= 0) ::close(g_folderLock);
+      g_folderLock = fd;
+      g_folder = templ + "/";
+      return true;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  return false;
 }
 
 }  // namespace
@@ -80,28 +123,64 @@ bool RemovePrivateTempFolder(std::string& kept) {
     return false;
   }
   g_folder.clear();
+  ::close(std::exchange(g_folderLock, -1));
   return true;
 }
 
-std::vector<std::string> StaleTempFolders() {
+StaleTempFolders::StaleTempFolders() {
   const std::string parent = SystemTempFolder();
-  std::vector<std::string> stale;
   DIR* dir = ::opendir(parent.c_str());
-  if (dir == nullptr) return stale;
+  if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
-    if (!WriterGone(entry->d_name)) continue;
+    const std::string_view owner = StampOf(entry->d_name);
     const std::string path = parent + "/" + entry->d_name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) stale.push_back(path);
+    if (owner.empty() || !IsFolderOfTheUser(path)) continue;
+    if (!writer_stamp::IsStamp(owner)) {
+      if (OlderVersionsWriterGone(owner)) m_folders.push_back({path, -1});
+      continue;
+    }
+    if (const int lock = LockFolder(path); lock >= 0) m_folders.push_back({path, lock});
   }
   ::closedir(dir);
-  return stale;
 }
 
-int RemoveStaleTempFolders() {
+StaleTempFolders::~StaleTempFolders() {
+  for (const Folder& folder : m_folders)
+    if (folder.lock >= 0) ::close(folder.lock);
+}
+
+std::vector<std::string> StaleTempFolders::Paths() const {
+  std::vector<std::string> paths;
+  for (const Folder& folder : m_folders) paths.push_back(folder.path);
+  return paths;
+}
+
+int StaleTempFolders::Remove() const {
   int removed = 0;
-  for (const std::string& folder : StaleTempFolders()) removed += ClearFolder(folder) ? 1 : 0;
+  for (const Folder& folder : m_folders) removed += ClearFolder(folder.path) ? 1 : 0;
   return removed;
+}
+
+int RemoveStaleTempFolders() { return StaleTempFolders().Remove(); }
+
+WriterState StateOfWriter(std::string_view stamp) {
+  const std::string parent = SystemTempFolder();
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return WriterState::kUnknown;
+  WriterState state = WriterState::kUnknown;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string path = parent + "/" + entry->d_name;
+    if (StampOf(entry->d_name) != stamp || !IsFolderOfTheUser(path)) continue;
+    const int lock = LockFolder(path, LOCK_SH | LOCK_NB);
+    if (lock < 0) {
+      state = WriterState::kRuns;
+      break;
+    }
+    ::close(lock);
+    state = WriterState::kGone;
+  }
+  ::closedir(dir);
+  return state;
 }
 
 std::string PrivateTempFolder() {
@@ -110,15 +189,8 @@ std::string PrivateTempFolder() {
   if (!g_folder.empty() && ::lstat(g_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return g_folder;
   }
-  std::string templ = SystemTempFolder() + "/" + kPrefix + writer_stamp::OfThisProcess() + "-XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  if (::mkdtemp(name.data()) == nullptr) {
-    g_folder.clear();
-    return {};
-  }
-  g_folder = std::string(name.data()) + "/";
-  return g_folder;
+  g_folder.clear();
+  return MakeLockedFolder() ? g_folder : std::string();
 }
 
 }  // namespace temp_files

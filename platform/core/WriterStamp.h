@@ -1,6 +1,7 @@
 // Who writes a temporary file: the writing process's id and start time, carried in the file's
-// name. A later start tells by it a file whose writer is gone (left by a killed run) from one
-// that another running program is still writing; the id alone would not do, as ids come back.
+// name and in the name of the writer's private folder, whose lock tells a later start whether
+// the writer still runs (TempFiles.h). The id alone would not tell writers apart, as ids come
+// back.
 #pragma once
 
 #include <string>
@@ -12,8 +13,5 @@ namespace writer_stamp {
 std::string OfThisProcess();
 // Whether text has the form of a stamp: digits, "-", digits.
 bool IsStamp(std::string_view text);
-// Whether the process that made stamp still runs. Anything that is not a stamp, or a process
-// that cannot be looked at, counts as running: what it wrote is left alone.
-bool WriterRuns(std::string_view stamp);
 
 }  // namespace writer_stamp

@@ -2,6 +2,7 @@
 #include "CCfgObject.h"
 #include "ProgramFolder.h"
 #include "ResultCodes.h"
+#include "EnvGuard.h"
 #include "UserCfgFiles.h"
 #include "MissingTool.h"
 
@@ -18,20 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string Text(const char16_t* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
-
-// Sets one environment variable for a test and restores it afterwards.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~EnvGuard() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 TEST(CfgObjectWithoutLibrary, EveryOperationAnswersMinus99AndChangesOnlyTheButton) {
   ProgramFolder prog;

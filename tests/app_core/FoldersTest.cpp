@@ -1,4 +1,5 @@
 #include "AppFolders.h"
+#include "EnvGuard.h"
 #include "FakeHardwareLayer.h"
 #include "ProgramFolder.h"
 #include "UserCfgFiles.h"
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -98,20 +100,52 @@ TEST(UserCfgFiles, AnExistingUserFolderIsNeverCompleted) {
   EXPECT_NE(ReadFile(user + "Preference.xml"), "changed default");
 }
 
-TEST(UserCfgFiles, AFolderThatIsNotTheUsersOwnIsNotUsed) {
-  ProgramFolder prog;
-  const std::string user = UserFolder(prog);
-  const std::string target = prog.Path("elsewhere");
-  fs::create_directories(target);
-  fs::create_directory_symlink(target, user.substr(0, user.size() - 1));
-  EXPECT_EQ(GetMyCfgFilePathByType(CFG_FILE_PREFERENCE), "");
-  EXPECT_TRUE(fs::is_empty(target));
+// A folder in the program's settings folder that someone else could plant files in, or read, is
+// never used: the user's settings go to the home folder instead, and the user is told once.
+TEST(UserCfgFiles, AFolderThatIsNotTheUsersAloneGivesWayToOneInTheHome) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& user, const std::string& elsewhere)> make;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"a link to another folder", [](const std::string& user, const std::string& elsewhere) {
+         fs::create_directory_symlink(elsewhere, user);
+       }, false},
+      {"a folder its group may write to", [](const std::string& user, const std::string&) {
+         fs::create_directory(user);
+         fs::permissions(user, fs::perms::owner_all | fs::perms::group_all);
+       }, false},
+      {"another user's folder", [](const std::string& user, const std::string&) {
+         fs::create_directory(user);
+         ASSERT_EQ(::chown(user.c_str(), 12345, 12345), 0);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) continue;  // only root can hand a folder to another user
+    ProgramFolder prog;
+    TempDir home;
+    EnvGuard homeVariable("HOME", home.path().c_str());
+    const std::string user = UserFolder(prog);
+    const std::string elsewhere = prog.Path("elsewhere");
+    fs::create_directories(elsewhere);
+    c.make(user.substr(0, user.size() - 1), elsewhere);
+    const std::string mine = home.File(".config/Quillon/");
 
-  if (::geteuid() == 0) {  // only root can hand a folder to another user
-    fs::remove(user.substr(0, user.size() - 1));
-    fs::create_directory(user);
-    ASSERT_EQ(::chown(user.c_str(), 12345, 12345), 0);
-    EXPECT_EQ(GetMyCfgFilePathByType(CFG_FILE_BUTTON, 0), "");
+    EXPECT_EQ(GetMyCfgFilePathByType(CFG_FILE_BUTTON, 0), mine + "Button_0_Cfg.xml");
+    EXPECT_EQ(TakeSettingsFolderNotice(), home.File(".config/Quillon"));
+    EXPECT_EQ(TakeSettingsFolderNotice(), "") << "told once";
+    EXPECT_EQ(ReadFile(mine + "Button_0_Cfg.xml"), ReadFile(prog.Path("HKCfg/Button_0_Cfg_Def.xml")));
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(GetMyCfgFilePathByType(CFG_FILE_PREFERENCE), mine + "Preference.xml");
+    EXPECT_EQ(TakeSettingsFolderNotice(), "") << "a folder that is there is no news";
+
+    fs::permissions(mine, fs::perms::group_write, fs::perm_options::add);
+    EXPECT_EQ(GetMyCfgFilePathByType(CFG_FILE_PREFERENCE), "") << "nor is the home's used when others may write to it";
   }
 }
 

@@ -57,16 +57,17 @@ TEST_F(HandleStatusCodeTest, AskCancelSetsTheFlagOnlyForCancel) {
 }
 
 TEST_F(HandleStatusCodeTest, EveryFailureOfAJobTellsTheUser) {
-  const std::array<std::pair<int, const char16_t*>, 10> failures{{{106, u"no paper"},
+  const std::array<std::pair<int, const char16_t*>, 11> failures{{{106, u"no paper"},
                                                                 {206, u"printing failed"},
                                                                 {232, u"not saved"},
                                                                 {234, u"job file damaged"},
                                                                 {235, u"no text recognised"},
                                                                 {236, u"mail not sent"},
-                                                                {237, u"no application"},
-                                                                {238, u"no pdf"},
-                                                                {239, u"written uncompressed"},
-                                                                {241, u"pages recovered"}}};
+                                                                {237, u"settings elsewhere"},
+                                                                {238, u"no application"},
+                                                                {239, u"no pdf"},
+                                                                {240, u"written uncompressed"},
+                                                                {242, u"pages recovered"}}};
   for (std::size_t i = 0; i < failures.size(); ++i) SetEntry(static_cast<int>(i), failures[i].first, 1, failures[i].second);
   for (const auto& [code, text] : failures) {
     HandleStatusCodeIn(Context(), code);

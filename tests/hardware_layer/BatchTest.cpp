@@ -502,7 +502,17 @@ TEST_F(BatchTest, ASheetDeclaringAHugeSizeIsAnUnreadablePageWithinBoundedMemory)
   }
 }
 
-TEST_F(BatchTest, AHostilePdfPageIsAnUnreadablePageWithinBoundedMemory) {
+// Under AddressSanitizer the page helpers go without their own allocation functions and the
+// sanitizer bounds each at a gigabyte, so one hostile page at a time is enough there; and what
+// the batch frees stays resident in its quarantine, so no peak there says what the code holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksAreMeaningful = false;
+#else
+constexpr bool kPeaksAreMeaningful = kResidentMemoryIsMeasured;
+#endif
+constexpr int kHostileCopies = kPeaksAreMeaningful ? 4 : 1;
+
+TEST_F(BatchTest, HostilePdfPagesInFlightAreUnreadablePagesWithinBoundedMemory) {
   // The page helper's memory is bounded by its resident memory under ThreadSanitizer, whose
   // shadow makes that bound meaningless.
   if (!kResidentMemoryIsMeasured) GTEST_SKIP() << "resident memory is not measured in this build";
@@ -517,12 +527,43 @@ TEST_F(BatchTest, AHostilePdfPageIsAnUnreadablePageWithinBoundedMemory) {
       {"5 million nested saves", HostilePdf::NestedSaves},
       {"JPEG 2000 image of 10000 x 10000", HostilePdf::Jpeg2000},
       {"progressive JPEG of 16000 x 15000 under a line", HostilePdf::JpegUnderALine},
+      {"resources naming 2 million objects", HostilePdf::ManyResources},
+      {"cross-reference stream declaring 50 million objects", HostilePdf::HugeXrefStream},
   };
+  const std::string hostile = m_folder + "/hostile.pdf";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScanAnUnreadableSecondSheet({128, 128}, [&](const std::string& p) { WriteHostilePdf(p, c.kind); });
-    // The page stays in the feeder, with the one after it.
-    EXPECT_EQ(FeederFiles(), (std::vector<std::string>{"sheet02", "sheet02.png"}));
+    for (const auto& name : FeederFiles()) fs::remove(m_feeder + "/" + name);
+    WriteHostilePdf(hostile, c.kind);
+    // The copies come first, so that all four pages in flight are hostile at once.
+    std::vector<std::string> sheets;
+    for (int i = 1; i <= kHostileCopies; ++i) {
+      sheets.push_back("hostile" + std::to_string(i));
+      fs::create_hard_link(hostile, m_feeder + "/" + sheets.back());
+    }
+    sheets.push_back("sheet01.png");
+    fs::remove(hostile);
+    WritePng(m_feeder + "/sheet01.png", kA5Columns, kA5Rows, 128);
+    {
+      ProcessTreePeak peak;
+      ScanAndWait(Param(kScanModeColor, kA5Width, kA5Height, 600), "jpg");
+      ASSERT_TRUE(ProcessTreePeak::WaitForNoChildren());
+      if (kPeaksAreMeaningful) {
+        EXPECT_LT(PeakMegabytes(), 300);
+        EXPECT_LT(peak.LargestChildMegabytes(), 300);
+        EXPECT_LT(peak.TogetherMegabytes(), 600);
+      }
+      std::printf("%s: largest helper %ld MB, all together %ld MB, %d helpers at once\n", c.what,
+                  peak.SampledChildMegabytes(), peak.TogetherMegabytes(), peak.MostChildren());
+    }
+    EXPECT_TRUE(Files().empty());
+    const auto reasons = CallbackLog::Instance().Events("bar0");
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].a, -21);
+    EXPECT_EQ(reasons[0].b, 1);
+    EXPECT_EQ(CallbackLog::Instance().Events("end")[0].value, 0);
+    // Every sheet stays in the feeder.
+    EXPECT_EQ(FeederFiles(), sheets);
   }
 }
 

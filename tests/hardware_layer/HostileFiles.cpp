@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -185,6 +189,85 @@ void WritePackedPdfObjects(const std::string& path, std::vector<std::string> obj
   std::ofstream(path, std::ios::binary) << pdf;
 }
 
+// A lone JPEG's page whose resources name `count` small objects besides the image, written as
+// it goes: the test's own peak memory must stay small.
+void WriteManyResourcesPdf(const std::string& path, const std::string& jpeg, int count) {
+  std::ofstream out(path, std::ios::binary);
+  std::vector<std::size_t> offsets;
+  offsets.reserve(static_cast<std::size_t>(count) + 8);
+  const auto begin = [&](std::size_t number) {
+    offsets.push_back(static_cast<std::size_t>(out.tellp()));
+    out << number << " 0 obj\n";
+  };
+  constexpr int kFirstExtra = 6;
+  out << "%PDF-1.4\n";
+  begin(1), out << "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  begin(2), out << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
+  begin(3), out << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R";
+  for (int i = 0; i < count; ++i) out << " /X" << i << ' ' << kFirstExtra + i << " 0 R";
+  out << " >> >> >>\nendobj\n";
+  begin(4), out << PdfStream("", "q 612 0 0 792 0 0 cm /Im0 Do Q\n") << "\nendobj\n";
+  begin(5), out << jpeg << "\nendobj\n";
+  for (int i = 0; i < count; ++i) begin(static_cast<std::size_t>(kFirstExtra + i)), out << "<< /N " << i << " >>\nendobj\n";
+  const std::size_t xref = static_cast<std::size_t>(out.tellp());
+  out << "xref\n0 " << offsets.size() + 1 << "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out << line;
+  }
+  out << "trailer\n<< /Size " << offsets.size() + 1 << " /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
+}
+
+// Rows of a cross-reference stream: type (1 byte), offset (4), generation (2), deflated as they
+// are made: `declared` rows, all past the file's own objects free.
+std::string DeflatedXrefRows(const std::vector<std::size_t>& offsets, std::size_t declared) {
+  z_stream z{};
+  deflateInit(&z, Z_BEST_SPEED);
+  std::string out, rows;
+  std::vector<unsigned char> buffer(1u << 16);
+  const auto pump = [&](int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(rows.data());
+    z.avail_in = static_cast<uInt>(rows.size());
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    rows.clear();
+  };
+  for (std::size_t number = 0; number < declared; ++number) {
+    const bool used = number > 0 && number <= offsets.size();
+    const std::size_t field = used ? offsets[number - 1] : 0;
+    rows += static_cast<char>(used ? 1 : 0);
+    for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((field >> shift) & 0xFF);
+    rows += static_cast<char>(used ? 0 : 0xFF), rows += static_cast<char>(used ? 0 : 0xFF);
+    if (rows.size() >= (1u << 20)) pump(Z_NO_FLUSH);
+  }
+  pump(Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+// `objects` numbered from 1, the first the catalog, and a cross-reference stream (the next
+// object) declaring `declared` objects.
+void WriteXrefStreamPdf(const std::string& path, const std::vector<std::string>& objects, std::size_t declared) {
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  offsets.push_back(xref);
+  pdf += std::to_string(offsets.size()) + " 0 obj\n" +
+         PdfStream("/Type /XRef /W [1 4 2] /Size " + std::to_string(declared) + " /Root 1 0 R /Filter /FlateDecode",
+                   DeflatedXrefRows(offsets, declared)) +
+         "\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
 // A JPEG 2000 codestream of `width` x `height`, three components, no wavelet levels and one
 // empty packet for each component: a few dozen bytes the decoder must make an image of.
 std::string Jpeg2000Declaring(int width, int height) {
@@ -246,6 +329,13 @@ void WriteHostilePdf(const std::string& path, HostilePdf kind, int layers) {
                              PdfStream("", "q 1920 0 0 1800 0 0 cm /Im0 Do Q 0 0 m 1920 1800 l S"),
                              jpeg(16000, 15000, true)});
       break;
+    case HostilePdf::ManyResources:
+      WriteManyResourcesPdf(path, jpeg(16, 16, false), 2'000'000);
+      break;
+    case HostilePdf::HugeXrefStream:
+      WriteXrefStreamPdf(path, {catalog, pages, page("[0 0 612 792]", true), PdfStream("", draw), jpeg(16, 16, false)},
+                         50'000'000);
+      break;
   }
 }
 
@@ -257,3 +347,61 @@ void WriteCutShort(const std::string& from, const std::string& to, double share)
 }
 
 long PeakMegabytes() { return PeakResidentKb() / 1024; }
+
+namespace {
+// A field of a process's status in kB: VmRSS, what it holds now, or VmHWM, its peak so far.
+long StatusKb(const std::string& status, const std::string& field) {
+  std::ifstream in(status);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;  // ended meanwhile
+}
+
+std::vector<long> Children() {
+  std::vector<long> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (long pid = 0; in >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+}  // namespace
+
+ProcessTreePeak::ProcessTreePeak() : m_sampler([this] { Sample(); }) {}
+
+ProcessTreePeak::~ProcessTreePeak() {
+  m_stop = true;
+  m_sampler.join();
+}
+
+void ProcessTreePeak::Sample() {
+  while (!m_stop) {
+    long kb = StatusKb("/proc/self/status", "VmRSS");
+    const std::vector<long> children = Children();
+    for (const long pid : children) {
+      const std::string status = "/proc/" + std::to_string(pid) + "/status";
+      kb += StatusKb(status, "VmRSS");
+      m_sampledChild = std::max(m_sampledChild.load(), StatusKb(status, "VmHWM"));
+    }
+    m_together = std::max(m_together.load(), kb);
+    m_mostChildren = std::max(m_mostChildren.load(), static_cast<int>(children.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool ProcessTreePeak::WaitForNoChildren(int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!Children().empty()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+long ProcessTreePeak::LargestChildMegabytes() const {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss / 1024;
+}

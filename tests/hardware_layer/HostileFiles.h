@@ -1,7 +1,9 @@
 // Small page files that declare far more than they hold, and files cut short.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "tests/support/ResidentMemory.h"
 
@@ -21,6 +23,9 @@ enum class HostilePdf {
   NestedSaves,        // 5 million nested `q`
   Jpeg2000,           // a JPEG 2000 image of 10000 x 10000
   JpegUnderALine,     // a progressive JPEG of 16000 x 15000 with a line drawn over it
+  ManyResources,      // a lone JPEG's page whose resources name 2 million objects (a 137 MB file)
+  HugeXrefStream,     // a lone JPEG's page in a file whose cross-reference stream declares
+                      // 50 million objects
 };
 // The bombs are deflated `layers` times over, which qpdf and poppler undo each: two layers
 // keep a fuzz seed at a few kilobytes, one is the file as it would come (1.5 MB, 1 MB).
@@ -29,3 +34,34 @@ void WriteHostilePdf(const std::string& path, HostilePdf kind, int layers = 1);
 void WriteCutShort(const std::string& from, const std::string& to, double share);
 // The highest resident memory of this process so far, in megabytes.
 long PeakMegabytes();
+
+// The peaks of this process and of the children it starts (the PDF page helpers), from its
+// construction on: the largest child's is the kernel's own account of the children waited for,
+// the sum of all of them at once is sampled every few milliseconds.
+class ProcessTreePeak {
+ public:
+  ProcessTreePeak();
+  ~ProcessTreePeak();
+  ProcessTreePeak(const ProcessTreePeak&) = delete;
+  ProcessTreePeak& operator=(const ProcessTreePeak&) = delete;
+
+  // Waits until every child has ended and been waited for; false when one is still running
+  // after `seconds`.
+  static bool WaitForNoChildren(int seconds = 120);
+  // The kernel's account, of every child waited for since this process started.
+  long LargestChildMegabytes() const;
+  // The largest peak of a child seen since construction; a child may grow a little more between
+  // the last sample and its end.
+  long SampledChildMegabytes() const { return m_sampledChild.load() / 1024; }
+  long TogetherMegabytes() const { return m_together.load() / 1024; }
+  int MostChildren() const { return m_mostChildren.load(); }
+
+ private:
+  void Sample();
+
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_together{0};  // kB
+  std::atomic<long> m_sampledChild{0};
+  std::atomic<int> m_mostChildren{0};
+  std::thread m_sampler;
+};

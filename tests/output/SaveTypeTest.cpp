@@ -356,7 +356,7 @@ TEST_F(OutputStep, TheApplicationGetsOneArgumentPerOutput) {
   Run(Job().Format(u"BMP").Destination(kDestApplication).Build(), bmp);
   EXPECT_TRUE(shell.started.empty());
   ASSERT_EQ(reported.size(), 1u) << "a job without its application is told";
-  EXPECT_EQ(reported[0].first, 237);
+  EXPECT_EQ(reported[0].first, 238);
   EXPECT_NE(reported[0].second.find(U16(folder.Path().string() + "/pages")), std::u16string::npos)
       << U8(reported[0].second);
 }
@@ -471,7 +471,7 @@ TEST_F(OutputStep, AMissingConverterPutsThePagesInTheSaveFolderAndSaysSo) {
   EXPECT_EQ(SavedFiles(), (Paths{Saved("doc.jpg"), Saved("doc_001.jpg")}));
   EXPECT_EQ(out.m_vecScanFiles, SavedFiles());
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].first, 238);
+  EXPECT_EQ(reported[0].first, 239);
   EXPECT_NE(reported[0].second.find(u"ReRuvevur2.so"), std::u16string::npos) << U8(reported[0].second);
   EXPECT_NE(reported[0].second.find(U16(save)), std::u16string::npos) << U8(reported[0].second);
   DeleteConvertHelper();
@@ -671,7 +671,7 @@ TEST_F(OutputStep, AnUnknownTiffCompressionWritesTheTiffUncompressed) {
     TIFFClose(tiff);
     EXPECT_EQ(compression, COMPRESSION_NONE);
     ASSERT_EQ(reported.size(), 1u) << "told once a job";
-    EXPECT_EQ(reported[0].first, 239);
+    EXPECT_EQ(reported[0].first, 240);
     EXPECT_NE(reported[0].second.find(u"Zip"), std::u16string::npos) << U8(reported[0].second);
     reported.clear();
   }

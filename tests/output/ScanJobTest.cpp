@@ -21,7 +21,6 @@
 #include "ScanJobCallbacks.h"
 #include "TestFolder.h"
 #include "EndedWriter.h"
-#include "WriterStamp.h"
 #include "SmallFileSystem.h"
 #include "StrandedPages.h"
 #include "output/core/PageManifest.h"
@@ -237,8 +236,11 @@ TEST(ScanJobEnd, OpensTheJobsFolderThroughItsOwnShell) {
 
 TEST(LeftoverOutputs, OnlyTheProgramsOwnUnfinishedFilesGo) {
   TestFolder folder;
+  TestFolder tmp;
+  WithTempFolder inTmp(tmp.File(""));
   const std::string e = StampOfAnEndedProcess();
-  const std::string running = writer_stamp::OfThisProcess();
+  const WriterProcess runningWriter(WriterProcess::Kind::kRunning);
+  const std::string running = runningWriter.Stamp();
   const std::vector<std::string> gone = {"doc.pdf." + e + "-123456.part",     "doc.tiff." + e + "-000001.part",
                                          "scan.jpg." + e + "-654321.part.jpg", "scan.png." + e + "-111111.part.png",
                                          "text.txt." + e + "-123456.part",     "text.rtf." + e + "-123456.part.rtf",
@@ -482,8 +484,10 @@ TEST(StrandedPages, PagesOfADeadRunReachThePicturesFolderAndARunningOnesStay) {
   const std::string saved = before != nullptr ? before : "";
   ::setenv("TMPDIR", tmp.c_str(), 1);
   const std::string dead = tmp + "/Quillon-" + StampOfAnEndedProcess() + "-abcdef";
-  const std::string running = tmp + "/Quillon-" + writer_stamp::OfThisProcess() + "-ghijkl";
-  for (const std::string& f : {dead, running}) fs::create_directory(f);
+  fs::create_directory(dead);
+  // Another program scans: a process of its own holds its folder's lock.
+  const WriterProcess runningWriter(WriterProcess::Kind::kRunning);
+  const std::string running = runningWriter.Folder();
   fs::copy_file(Fixture("rgb.jpg"), dead + "/QLaaaaaa.jpg");
   fs::copy_file(Fixture("rgb.png"), dead + "/QLbbbbbb.png");
   std::ofstream(dead + "/QLcccccc.jpg") << ReadWholeFile(Fixture("rgb.jpg")).substr(0, 300);

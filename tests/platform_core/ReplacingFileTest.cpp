@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "ReplacingFile.h"
+#include "TempFiles.h"
 #include "EndedWriter.h"
 #include "SmallFileSystem.h"
 #include "TempDir.h"
@@ -73,16 +74,46 @@ INSTANTIATE_TEST_SUITE_P(, ReplacingFileTrouble,
                                            TroubleCase{"read_only_folder", Trouble::kReadOnly, 64}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(ReplacingFile, ReplacesTheTargetAndKeepsItsMode) {
-  TempDir dir;
-  const std::string target = dir.Write("list.xml", "old");
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-  ASSERT_TRUE(Replace(target, "new", 0600));
-  EXPECT_EQ(ReadFile(target), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Names(dir.path().string()), std::set<std::string>{"list.xml"});
+// Only a file of the user's own lends the new file its permissions: what another user can put
+// at the name (a link to a file of any mode, a file of theirs in a shared folder) lends nothing.
+TEST(ReplacingFile, KeepsTheModeOfTheUsersOwnFileOnly) {
+  struct Case {
+    const char* what;
+    mode_t mode;      // of the file at the target, or of what a link there names
+    bool link;        // a symlink at the target
+    bool otherUsers;  // the file belongs to another user (needs root to arrange)
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"own file", 0640, false, false, 0640},
+      {"own file with set-id bits", 06755, false, false, 0755},
+      {"link to a file open to all", 06777, true, false, 0600},
+      {"another user's file", 0666, false, true, 0600},
+  };
+  const mode_t umask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherUsers && ::geteuid() != 0) continue;
+    TempDir dir;
+    const std::string file = dir.Write("file", "old");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.otherUsers) {
+      ASSERT_EQ(::chown(file.c_str(), 4321, 4321), 0);
+    }
+    std::string target = file;
+    if (c.link) {
+      target = dir.File("link");
+      ASSERT_EQ(::symlink(file.c_str(), target.c_str()), 0);
+    }
+    ASSERT_TRUE(Replace(target, "new", 0600));
+    EXPECT_EQ(ReadFile(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+  ::umask(umask);
 }
 
 TEST(ReplacingFile, ANewFileTakesTheModeAskedForLessTheUmask) {
@@ -197,28 +228,38 @@ TEST(ReplacingFile, ATargetThatIsATemporaryNameIsWrittenInPlace) {
   }
 }
 
-// Only what a writer of the program leaves behind goes, and only once that writer has ended: a
-// running program's files and the user's own files of any likeness stay.
+// Only what a writer of the program leaves behind goes, and only once that writer has ended (no
+// one holds its private folder's lock): a running program's files and the user's own files of
+// any likeness stay.
 TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
   TempDir dir;
+  const std::string tmp = dir.File("tmp");
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+  WithTempFolder inTmp(tmp);
   const std::string ended = StampOfAnEndedProcess();
   ASSERT_TRUE(writer_stamp::IsStamp(ended)) << ended;
-  const std::string running = writer_stamp::OfThisProcess();
-  EXPECT_TRUE(writer_stamp::WriterRuns(running));
-  EXPECT_FALSE(writer_stamp::WriterRuns(ended));
+  const WriterProcess runningWriter(WriterProcess::Kind::kRunning);
+  const std::string running = runningWriter.Stamp();
+  EXPECT_EQ(temp_files::StateOfWriter(running), temp_files::WriterState::kRuns);
+  EXPECT_EQ(temp_files::StateOfWriter(ended), temp_files::WriterState::kGone);
   const std::string pidOnly = ended.substr(0, ended.find('-'));
-  const std::string reused = running.substr(0, running.find('-')) + "-1";
+  // A writer whose folder is elsewhere (another temporary folder, another mount namespace).
+  const std::string unseen = "1-1";
+  EXPECT_EQ(temp_files::StateOfWriter(unseen), temp_files::WriterState::kUnknown);
   for (const std::string& name : {"scan.pdf." + ended + "-123456.part", "scan_002.tif." + ended + "-000001.part",
-                                  "a.b." + ended + "-999999.part", std::string("old.pdf.123456.part")})
+                                  "a.b." + ended + "-999999.part", std::string("old.pdf.123456.part"),
+                                  "old.pdf." + unseen + "-123456.part"})
     dir.Write(name, "half");
-  // An unstamped name of an older version goes once it has not changed for a day.
+  // Unstamped names of an older version, and those of a writer that cannot be looked at, go
+  // once they have not changed for a day.
   const struct timespec twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("old.pdf.123456.part").c_str(), twoDaysAgo, 0), 0);
-  // A process id that came back for another process counts as ended.
-  dir.Write("reused.pdf." + reused + "-123456.part", "half");
+  for (const std::string& name : {std::string("old.pdf.123456.part"), "old.pdf." + unseen + "-123456.part"})
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), twoDaysAgo, 0), 0);
   const std::set<std::string> kept = {"scan.pdf",
+                                      "tmp",
                                       "running.pdf." + running + "-123456.part",
                                       "recent.pdf.123456.part",
+                                      "recent.pdf." + unseen + "-123456.part",
                                       "scan.pdf." + pidOnly + "-12345.part",
                                       "scan.pdf." + ended + "-1234567x.part",
                                       "scan.pdf.12a456.part",
@@ -228,7 +269,7 @@ TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
                                       "link." + ended + "-123456.part",
                                       "dir." + ended + "-123456.part"};
   for (const std::string& name : kept)
-    if (!name.starts_with("link.") && !name.starts_with("dir.")) dir.Write(name, "mine");
+    if (!name.starts_with("link.") && !name.starts_with("dir.") && name != "tmp") dir.Write(name, "mine");
   const std::string outside = dir.Write("outside.txt", "keep");
   ASSERT_EQ(::symlink(outside.c_str(), dir.File("link." + ended + "-123456.part").c_str()), 0);
   ASSERT_EQ(::mkdir(dir.File("dir." + ended + "-123456.part").c_str(), 0700), 0);
@@ -239,6 +280,22 @@ TEST(ReplacingFile, RemovesOnlyLeftoverTemporaryFilesOfTheSuffix) {
   EXPECT_EQ(Names(dir.path().string()), expected);
   EXPECT_EQ(ReadFile(outside), "keep");
   EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.File("missing"), ".part"), 0);
+}
+
+// In a folder that several users save to, another user's files are theirs to clear up, however
+// much they look like what a killed run of this user left.
+TEST(ReplacingFile, LeavesAnotherUsersLeftoversAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempDir dir;
+  const std::string tmp = dir.File("tmp");
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+  WithTempFolder inTmp(tmp);
+  const std::string ended = StampOfAnEndedProcess();
+  const std::string theirs = dir.Write("theirs.pdf." + ended + "-123456.part", "half");
+  dir.Write("mine.pdf." + ended + "-123456.part", "half");
+  ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
+  EXPECT_EQ(ReplacingFile::RemoveLeftovers(dir.path().string(), ".part"), 1);
+  EXPECT_EQ(Names(dir.path().string()), (std::set<std::string>{"theirs.pdf." + ended + "-123456.part", "tmp"}));
 }
 
 TEST(ReplacingFile, ATemporaryNameCarriesItsWriterAndNamesItsTarget) {

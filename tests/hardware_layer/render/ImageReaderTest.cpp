@@ -95,6 +95,29 @@ TEST_F(ImageReaderTest, HugeDeclaredSizesAreRefusedOrReadInBoundedMemory) {
   }
 }
 
+// A PDF's pages are counted by a page helper as well, so that what the file declares takes
+// nothing here: a hostile file has one page or none, and this process stays as it was.
+TEST_F(ImageReaderTest, PdfPagesAreCountedOutsideThisProcess) {
+  WritePdfDeclaring(Path("plain.pdf"), 600);
+  EXPECT_EQ(ImageReader::PageCount(Path("plain.pdf")), 1);
+  const std::string damaged = Path("damaged.pdf");
+  WriteCutShort(Path("plain.pdf"), damaged, 0.1);
+  EXPECT_EQ(ImageReader::PageCount(damaged), 0);
+  for (const HostilePdf kind : {HostilePdf::ObjectStreamBomb, HostilePdf::NestedSaves, HostilePdf::ManyResources,
+                                HostilePdf::HugeXrefStream}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const std::string path = Path("hostile.pdf");
+    WriteHostilePdf(path, kind);
+    const long before = PeakMegabytes();
+    const int pages = ImageReader::PageCount(path);
+    EXPECT_TRUE(pages == 0 || pages == 1) << pages;
+    if (kResidentMemoryIsMeasured) {
+      EXPECT_LT(PeakMegabytes() - before, 20) << "megabytes taken";
+    }
+    fs::remove(path);
+  }
+}
+
 namespace {
 // The processes this one started and has not waited for yet, ended ones included.
 std::vector<pid_t> Children() {
