@@ -1,31 +1,17 @@
 #include "LanguageFiles.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <sys/stat.h>
 
+#include "LanguageFileNames.h"
 #include "TextConvert.h"
 
 namespace {
 
-constexpr const char* kFallbackFile = "en-us.ini";
 constexpr std::size_t kValueBufferSize = 511;
 
-const char* LanguageFileName(int languageId) {
-  static constexpr std::pair<int, const char*> kFiles[] = {
-      {1028, "zh-tw.ini"}, {1031, "de-de.ini"}, {1033, "en-us.ini"}, {1036, "fr-fr.ini"},
-      {1041, "ja-jp.ini"}, {1042, "ko-ko.ini"}, {1043, "nl-nl.ini"}, {1045, "pl-pl.ini"},
-      {1049, "ru-ru.ini"}, {2052, "zh-cn.ini"}, {2070, "pt-pt.ini"},
-  };
-  for (const auto& [id, file] : kFiles) {
-    if (id == languageId) return file;
-  }
-  return kFallbackFile;
-}
-
-// A language file is read whole, so a folder, a FIFO or an oversized file is passed over like
-// a missing one.
+// A folder, a FIFO or a file too large to read is passed over like a missing one.
 bool IsUsableLanguageFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
@@ -39,9 +25,9 @@ std::string GetLanguageIniPath(int languageId, const char* folder) {
   // The folder is the caller's path as it stands: a backslash in it is part of a name here.
   std::string dir = folder;
   if (dir.back() != '/') dir += '/';
-  std::string path = dir + LanguageFileName(languageId);
+  std::string path = dir + language_files::FileName(languageId);
   if (IsUsableLanguageFile(path)) return path;
-  path = dir + kFallbackFile;
+  path = dir + language_files::kFallbackFile;
   return IsUsableLanguageFile(path) ? path : std::string();
 }
 

@@ -6,7 +6,8 @@
 #include "ProfileFile.h"
 
 // The language file for a Windows LANGID inside folder, falling back to "en-us.ini"; "" when
-// folder is null or empty or neither is a regular file of at most kMaxProfileFileBytes.
+// folder is null or empty or neither is a regular file of at most kMaxProfileFileBytes (a
+// FIFO or a folder is passed over like a missing file).
 std::string GetLanguageIniPath(int languageId, const char* folder);
 
 // Stores into *text a new[] UTF-16 buffer (the receiver's, freed with delete[]) holding the

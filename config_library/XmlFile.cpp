@@ -37,8 +37,8 @@ int Load(const char* path, TiXmlDocument& doc) {
   if (!path || !*path) return result::kCfgNotParsed;
   std::optional<std::string> data = fs_util::ReadRegularFile(path, fs_util::kMaxSettingsFileBytes);
   if (!data) return result::kCfgNotParsed;
-  if (xml_nesting::NestsDeeperThan(*data, xml_nesting::kMaxNesting)) return result::kCfgNotParsed;
   NormaliseLineBreaks(*data);
+  if (xml_nesting::ExceedsParserLimits(*data)) return result::kCfgNotParsed;
   data->append(kParserPadding, '\0');
   doc.Parse(data->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   return doc.Error() ? result::kCfgNotParsed : result::kOk;

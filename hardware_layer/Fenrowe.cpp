@@ -68,7 +68,10 @@ int InitLog() {
     const std::string file = config.LogFile();
     const auto slash = file.rfind('/');
     if (slash != std::string::npos && slash > 0) layer_paths::MakeFolders(file.substr(0, slash));
-    return LayerLog::Instance().Open(file, config.LogLevel(), config.LogMaxBytes()) ? 0 : hld_error::kNotStored;
+    if (!LayerLog::Instance().Open(file, config.LogLevel(), config.LogMaxBytes())) return hld_error::kNotStored;
+    if (const std::string problem = config.SettingsProblem(); !problem.empty())
+      LayerLog::Printf(LOG_ERROR, "%s: the layer works with its defaults", problem.c_str());
+    return 0;
   });
 }
 

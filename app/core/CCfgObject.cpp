@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-std::atomic<int> g_nCurrentButton{1};
 
 const int g_nLanguageIds[kLanguageIdCount] = {1033, 2052, 1028, 1031, 1036, 1041, 1042, 1043, 1045, 1049};
 
@@ -49,7 +48,7 @@ void CCfgObject::DeleteInstance() {
   g_pInstance = nullptr;
 }
 
-CCfgObject::CCfgObject() : m_UIText{}, m_ErrorInfo{}, m_ButtonCfg{}, m_PreferenceCfg{} {}
+CCfgObject::CCfgObject() : m_UIText{}, m_ErrorInfo{}, m_PreferenceCfg{} {}
 
 CCfgObject::~CCfgObject() { FreeTexts(); }
 
@@ -72,32 +71,23 @@ void CCfgObject::FreeTexts() {
   m_vecReplacedTexts.clear();
 }
 
-int CCfgObject::LoadButtonCfg(int nButton, bool bReload) {
+int CCfgObject::ReadButtonJob(int nButton, const JobLimits& limits, ButtonCfg* record) {
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
-  if (!bReload) {
-    std::lock_guard<std::mutex> cache(m_JobCacheMutex);
-    std::lock_guard<std::mutex> lock(m_JobMutex);
-    g_nCurrentButton = nButton + 1;
-    return GetHKCfg(&m_ButtonCfg, path.c_str(), false);
-  }
   const std::string defaults = GetMyCfgFilePathByType(CFG_FILE_DEF_BUTTON, nButton);
-  const JobLimits limits = CurrentJobLimits();
   std::string keptAs;
   int result;
   {
     std::lock_guard<std::mutex> cache(m_JobCacheMutex);
-    std::lock_guard<std::mutex> lock(m_JobMutex);
-    g_nCurrentButton = nButton + 1;
-    result = GetHKCfg(&m_ButtonCfg, path.c_str(), true);
+    result = GetHKCfg(record, path.c_str(), true);
     if (result != 0 && job_file_repair::IsDamaged(path)) {
       keptAs = job_file_repair::KeepAside(path, defaults);
-      result = GetHKCfg(&m_ButtonCfg, path.c_str(), true);
-      if (result != 0) result = GetHKCfg(&m_ButtonCfg, defaults.c_str(), true);
+      result = GetHKCfg(record, path.c_str(), true);
+      if (result != 0) result = GetHKCfg(record, defaults.c_str(), true);
     } else if (result == 0) {
-      SettleLoadedJob(path, defaults, limits);
+      SettleReadJob(path, defaults, limits, *record);
     }
   }
-  // Told outside the locks: the status message reads the preferences and the tables.
+  // Told outside the lock: the status message reads the preferences and the tables.
   if (!keptAs.empty()) {
     HandleStatusCode(STATUS_JOB_FILE_DAMAGED, AnsiToWString(path + "\nkept as " + keptAs));
   }
@@ -105,33 +95,19 @@ int CCfgObject::LoadButtonCfg(int nButton, bool bReload) {
 }
 
 // A setting out of range takes the default job's; the library's cache ends with the user's
-// file again, so that the job's save keeps the file's other destinations.
-void CCfgObject::SettleLoadedJob(const std::string& path, const std::string& defaults, const JobLimits& limits) {
-  if (ButtonCfg probe = m_ButtonCfg; SettleJobRecord(probe, m_ButtonCfg, limits).empty()) return;
-  ButtonCfg fallback = m_ButtonCfg;
+// file again, so that a save keeps the file's other destinations.
+void CCfgObject::SettleReadJob(const std::string& path, const std::string& defaults, const JobLimits& limits,
+                               ButtonCfg& record) {
+  if (ButtonCfg probe = record; SettleJobRecord(probe, record, limits).empty()) return;
+  ButtonCfg fallback = record;
   if (GetHKCfg(&fallback, defaults.c_str(), true) != 0) return;
-  fallback.m_nScanTo = m_ButtonCfg.m_nScanTo;
-  ButtonCfg scratch = m_ButtonCfg;
+  fallback.m_nScanTo = record.m_nScanTo;
+  ButtonCfg scratch = record;
   if (GetHKCfg(&fallback, defaults.c_str(), false) != 0 || GetHKCfg(&scratch, path.c_str(), true) != 0) return;
-  for (const std::string& name : SettleJobRecord(m_ButtonCfg, fallback, limits)) {
-    LogLine(LOG_ERROR, "CCfgObject::LoadButtonCfg %s: %s out of range, the default job's value is used", path.c_str(),
+  for (const std::string& name : SettleJobRecord(record, fallback, limits)) {
+    LogLine(LOG_ERROR, "CCfgObject::ReadButtonJob %s: %s out of range, the default job's value is used", path.c_str(),
             name.c_str());
   }
-}
-
-int CCfgObject::LoadDefButtonCfg(int nButton, bool bReload) {
-  const std::string path = GetMyCfgFilePathByType(CFG_FILE_DEF_BUTTON, nButton);
-  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
-  std::lock_guard<std::mutex> lock(m_JobMutex);
-  return GetHKCfg(&m_ButtonCfg, path.c_str(), bReload);
-}
-
-int CCfgObject::SaveButtonCfg(int nButton) {
-  const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton);
-  std::lock_guard<std::mutex> cache(m_JobCacheMutex);
-  const int result = SetHKCfg(GetButtonCfg(), path.c_str());
-  if (result != 0) LogLine(LOG_ERROR, "CCfgObject::SaveButtonCfg %s not written (%d)", path.c_str(), result);
-  return result;
 }
 
 int CCfgObject::ReadJobFile(const std::string& path, int nScanTo, ButtonCfg* record) {
@@ -168,16 +144,6 @@ int CCfgObject::EditJobFile(const std::string& path, int nScanTo, bool makeActiv
   record.m_nScanTo = active;
   if (const int fetched = GetHKCfg(&record, path.c_str(), false); fetched != 0) return fetched;
   return SetHKCfg(record, path.c_str());
-}
-
-ButtonCfg CCfgObject::GetButtonCfg() const {
-  std::lock_guard<std::mutex> lock(m_JobMutex);
-  return m_ButtonCfg;
-}
-
-void CCfgObject::SetButtonCfg(const ButtonCfg& record) {
-  std::lock_guard<std::mutex> lock(m_JobMutex);
-  m_ButtonCfg = record;
 }
 
 int CCfgObject::LoadPreference() {

@@ -1,10 +1,11 @@
 // The program's configuration object: it owns the configuration library Brastel (its binding
-// part), the current button's job record, the preferences and the two text tables.
+// part), the preferences and the two text tables. It holds no job: every job file is read into
+// the record of whoever asked (a scan job at its press, the settings window) and written back
+// through one locked edit.
 //
-// Threads: the object is loaded and edited on the UI thread; the job record is also used by
-// the scan worker and the hardware layer's callback threads, so it lives behind a lock and is
-// reached through whole-record copies (GetButtonCfg / SetButtonCfg) or a locked edit
-// (UpdateButtonCfg). Captions and messages may be read on any thread through GetUIText and
+// Threads: the object is loaded and edited on the UI thread; job files are also read and
+// written from the scan worker and the hardware layer's callback threads, one step at a time
+// under the job-cache lock. Captions and messages may be read on any thread through GetUIText and
 // FindErrorInfo; a text that a language change replaces stays allocated until the object is
 // destroyed, so a pointer once read stays valid. m_UIText and m_ErrorInfo may be read
 // directly on the UI thread, the only thread that reloads them.
@@ -19,15 +20,11 @@
 #include "PreferenceCfg.h"
 #include "UIItemCfg.h"
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
-
-// The number (1 to 4) of the button whose job the current record holds; 1 at program start.
-extern std::atomic<int> g_nCurrentButton;
 
 // The on-screen languages the program offers (Windows LANGIDs); the first is the fallback.
 inline constexpr int kLanguageIdCount = 10;
@@ -42,17 +39,13 @@ class CCfgObject : public CCfgDllHelper {
   CCfgObject();
   ~CCfgObject();
 
-  // Job of button nButton (0..3): the user's file (bReload), or the record's destination from
-  // the library's last read (!bReload). Sets g_nCurrentButton to nButton + 1 first, always.
-  // A user's file that is there but cannot be read is kept aside, replaced by the shipped
-  // default and told as STATUS_JOB_FILE_DAMAGED; the default job is then the result. Settings
-  // out of range take the default job's (logged).
-  int LoadButtonCfg(int nButton, bool bReload);
-  // The shipped default job of nButton; g_nCurrentButton is left alone.
-  int LoadDefButtonCfg(int nButton, bool bReload);
-  int SaveButtonCfg(int nButton);
-  // For a window that edits a job record of its own: neither the current record nor
-  // g_nCurrentButton is touched. Reading loads the file at path into the library's job cache
+  // Reads the job of button nButton (0..3) from the user's file into *record, for the one
+  // caller that asked: nothing else holds it. A user's file that is there but cannot be read
+  // is kept aside, replaced by the shipped default and told as STATUS_JOB_FILE_DAMAGED; the
+  // default job is then the result. Settings out of range take the default job's (logged).
+  // limits: the scanner model's, as far as the hardware layer can tell.
+  int ReadButtonJob(int nButton, const JobLimits& limits, ButtonCfg* record);
+  // For a window that edits a job record of its own. Reading loads the file at path into the library's job cache
   // and fills *record with destination nScanTo of it, or with the file's own destination when
   // nScanTo is -1. Writing first reads sourcePath into the cache again and then stores record
   // as its destination m_nScanTo into path with the cache's other five, so the file keeps its
@@ -66,14 +59,6 @@ class CCfgObject : public CCfgDllHelper {
   // file's active destination becomes nScanTo when makeActive is set, else stays. Nothing is
   // written when the file cannot be read.
   int EditJobFile(const std::string& path, int nScanTo, bool makeActive, const std::function<void(ButtonCfg&)>& edit);
-  ButtonCfg GetButtonCfg() const;
-  void SetButtonCfg(const ButtonCfg& record);
-  // Runs edit(ButtonCfg&) on the record under its lock; keep it short.
-  template <typename Edit>
-  void UpdateButtonCfg(Edit&& edit) {
-    std::lock_guard<std::mutex> lock(m_JobMutex);
-    edit(m_ButtonCfg);
-  }
 
   int LoadPreference();
   int SavePreference();
@@ -106,14 +91,11 @@ class CCfgObject : public CCfgDllHelper {
   template <typename Entry, char16_t* Entry::*Text, std::size_t Count, typename Fill>
   int LoadTable(int nLangId, int& nTableLangId, Entry (&table)[Count], const char* listName, Fill fill);
   void FreeTexts();
-  // With both locks held.
-  void SettleLoadedJob(const std::string& path, const std::string& defaults, const JobLimits& limits);
+  // With the job-cache lock held.
+  void SettleReadJob(const std::string& path, const std::string& defaults, const JobLimits& limits, ButtonCfg& record);
 
-  // Held across the library calls that must follow each other on its one job cache; taken
-  // before m_JobMutex.
+  // Held across the library calls that must follow each other on its one job cache.
   std::mutex m_JobCacheMutex;
-  mutable std::mutex m_JobMutex;
-  ButtonCfg m_ButtonCfg;
   mutable std::mutex m_PreferenceMutex;
   PreferenceCfg m_PreferenceCfg;
   mutable std::shared_mutex m_TextMutex;

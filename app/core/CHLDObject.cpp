@@ -118,7 +118,6 @@ int CHLDObject::CheckPaper(const std::shared_ptr<CScanJob>& job) {
 }
 
 int CHLDObject::Scan(const std::shared_ptr<CScanJob>& job) {
-  SetBatchJob(job);
   const JobOptions& options = job->Options();
   if (options.saveFolder.empty()) {
     LogLine(LOG_ERROR, "CHLDObject::Scan no pictures folder for the empty save folder");

@@ -33,7 +33,7 @@ class CHLDObject : public ZvScan_HLDHelper {
   int InitScanner(const std::u16string& model);
   // Asks the status dialog to show itself.
   void ShowScanStatus();
-  // One batch of job, which becomes the context of the hardware layer's callbacks: 0 started;
+  // One batch of job, the scan session's open job, which the callbacks reach through it: 0 started;
   // -1 a set-up step failed; -13 no paper and -19 a cancelled direct scan (the job is ended by
   // both); else the refusal of Scan.
   int Scan(const std::shared_ptr<CScanJob>& job);

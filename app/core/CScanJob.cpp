@@ -46,6 +46,16 @@ std::u16string CScanJob::OutputFolder() const {
   return m_outputFolder.empty() ? m_options.saveFolder : m_outputFolder;
 }
 
+void CScanJob::NoteDeferredOcrOutput(const std::u16string& output) {
+  std::lock_guard lock(m_mutex);
+  m_deferredOcrOutput = output;
+}
+
+std::u16string CScanJob::DeferredOcrOutput() const {
+  std::lock_guard lock(m_mutex);
+  return m_deferredOcrOutput;
+}
+
 void CScanJob::NoteOutputFolder(const std::u16string& folder) {
   std::lock_guard lock(m_mutex);
   m_outputFolder = folder;

@@ -65,6 +65,10 @@ class CScanJob {
 
   // The job's own queue of its cancel flow.
   DeferredOutFiles& Deferred() { return m_deferred; }
+  // The output of the held-back OCR run that the keep answer started: its name stays reserved
+  // past the job's end, until that run has written it.
+  void NoteDeferredOcrOutput(const std::u16string& output);
+  std::u16string DeferredOcrOutput() const;
   // True for the first call only: the job ends once, whichever road ends it.
   bool MarkEnded() { return !m_ended.exchange(true); }
   bool Ended() const { return m_ended.load(); }
@@ -117,6 +121,7 @@ class CScanJob {
   DeferredOutFiles m_deferred;
   mutable std::mutex m_mutex;
   std::u16string m_outputFolder;
+  std::u16string m_deferredOcrOutput;
   struct FolderFailure {
     std::u16string folder;
     int error;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "CHLDObject.h"
 
 namespace {
 
@@ -24,14 +23,6 @@ void SettleInt(int32_t& value, int32_t fallback, bool valid, const char* name, s
 }
 
 }  // namespace
-
-JobLimits CurrentJobLimits() {
-  JobLimits limits;
-  int count = 0;
-  if (g_pHLDObject != nullptr && g_pHLDObject->GetPaperSizeCount(&count) == 0 && count > 0)
-    limits.paperSizeCount = count;
-  return limits;
-}
 
 // The ranges are those the settings window accepts.
 std::vector<std::string> SettleJobRecord(ButtonCfg& job, const ButtonCfg& defaults, const JobLimits& limits) {

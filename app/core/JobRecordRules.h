@@ -20,9 +20,6 @@ struct JobLimits {
   int paperSizeCount = 0;  // the model's paper sizes; 0: not known, kMaxPaperSizes then
 };
 
-// The limits of the scanner model in use, as far as the hardware layer can tell now.
-JobLimits CurrentJobLimits();
-
 // Replaces each out-of-range setting of job by the same setting of defaults; the names of the
 // settings replaced, in record order.
 std::vector<std::string> SettleJobRecord(ButtonCfg& job, const ButtonCfg& defaults, const JobLimits& limits);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,28 +18,20 @@
 #include "ScanSessionFlags.h"
 #include "ScanUiPort.h"
 #include "UserCfgFiles.h"
+#include "app/core/ScanSession.h"
+#include "output/core/DeferredOcrThread.h"
 #include "WindowMessages.h"
 
 namespace {
 
-std::atomic<uint64_t> g_nBatchEnds{0};
 // Why the running batch failed, as the hardware layer said just before its end (0: no word),
 // and the page of the batch it failed on (0: none named).
 std::atomic<int> g_nBatchError{0};
 std::atomic<int> g_nBatchErrorPage{0};
 std::atomic<int> g_nEndStepsRunning{0};
 
-// The context of the hardware layer's callbacks: the job of the batch.
-std::mutex g_batchJobMutex;
-std::shared_ptr<CScanJob> g_pBatchJob;
-
-// Clears the context when it is job (or empty); true then: job was the open one.
-bool CloseBatchJob(const std::shared_ptr<CScanJob>& job) {
-  std::lock_guard lock(g_batchJobMutex);
-  if (g_pBatchJob != nullptr && g_pBatchJob != job) return false;
-  g_pBatchJob.reset();
-  return true;
-}
+// The trampoline of the hardware layer's callbacks, which carry no context of their own.
+std::atomic<ScanSession*> g_pCallbackSession{nullptr};
 
 template <std::size_t N>
 void CopyField(char16_t (&field)[N], const char16_t* text) {
@@ -67,8 +58,11 @@ void PostStatus(int code, int value) {
   if (ScanUiPort* ui = GetScanUiPort()) ui->PostStatusDialog(code, value);
 }
 
-// The continue prompt of a continuous job; true when the job goes on to its output.
+// The continue prompt of a continuous job; true when the job goes on to its output. A job
+// whose cancel became pending meanwhile is not asked: it goes to its output and its answer.
 bool AskContinueAfterBatch(const std::shared_ptr<CScanJob>& job) {
+  ScanSession* session = g_pCallbackSession.load();
+  if (session == nullptr || !session->AskingToContinue(job)) return true;
   PostStatus(UPDATE_PAGE_DONE, 1);
   g_bScanRunning = false;
   ScanUiPort* ui = GetScanUiPort();
@@ -76,6 +70,7 @@ bool AskContinueAfterBatch(const std::shared_ptr<CScanJob>& job) {
   switch (answer) {
     case ContinueAnswer::kContinue:
       g_bScanRunning = false;
+      session->ContinueAnswered(job);
       if (ui != nullptr) ui->PostPanel(SCAN_EVENT_CONTINUE, 1);
       return false;
     case ContinueAnswer::kDiscard:
@@ -85,6 +80,42 @@ bool AskContinueAfterBatch(const std::shared_ptr<CScanJob>& job) {
     case ContinueAnswer::kFinish: break;
   }
   return true;
+}
+
+void KeepCancelledPages(CScanJob& job) {
+  DeferredOutFiles& deferred = job.Deferred();
+  deferred.SetCancelPending(false);
+  std::optional<DeferredOcrRun> run = deferred.TakeOcr();
+  const std::vector<std::u16string> outputs = deferred.Take();
+  deferred.TakeAll();
+  if (run) {
+    job.NoteDeferredOcrOutput(run->output);
+    GetDeferredOcrThread().Start(std::move(*run), *COCRObject::GetInstance(), GetOcrStatus(), job.Shell());
+    return;
+  }
+  LogLine(LOG_INFO, "KeepCancelledPages: no OCR conversion was held back; %d outputs queued",
+          static_cast<int>(outputs.size()));
+  if (!job.Options().openImage) return;
+  for (const std::u16string& output : outputs) job.Shell().OpenFile(output);
+}
+
+// The keep-or-discard answer of a job whose cancel is pending, asked once; true keeps the job.
+// Only this job's files go on a discard.
+bool AnswerCancelledJob(CScanJob& job) {
+  if (!job.Deferred().CancelPending()) return true;
+  // No batch runs while the question waits: the poll hears presses again, for the session to
+  // refuse.
+  g_bScanRunning = false;
+  ScanUiPort* ui = GetScanUiPort();
+  const bool keep = ui == nullptr || ui->AskKeepPages();
+  if (keep) {
+    KeepCancelledPages(job);
+  } else {
+    job.Discard();
+    job.Deferred().SetCancelPending(false);
+  }
+  job.EndCancelFlow();
+  return keep;
 }
 
 // The line of a notice that names the page a batch failed on, when the hardware layer named it.
@@ -114,14 +145,11 @@ void ReportBatchEndedEarly(int code, int page, std::size_t pages) {
 
 }  // namespace
 
-void SetBatchJob(const std::shared_ptr<CScanJob>& job) {
-  std::lock_guard lock(g_batchJobMutex);
-  g_pBatchJob = job;
-}
+void SetCallbackSession(ScanSession* session) { g_pCallbackSession.store(session); }
 
 std::shared_ptr<CScanJob> CurrentScanJob() {
-  std::lock_guard lock(g_batchJobMutex);
-  return g_pBatchJob;
+  ScanSession* session = g_pCallbackSession.load();
+  return session != nullptr ? session->Job() : nullptr;
 }
 
 int OnGetFileNameCallback(char16_t* path) {
@@ -150,8 +178,9 @@ int OnScanBarCallback(int nType, int a, int b, int c) {
   ScanUiPort* ui = GetScanUiPort();
   switch (nType) {
     case kBarData:
-      // Data with a negative code: why the batch is about to end early, and on which page.
-      if (a < 0) {
+      // Data with a negative code, or a jam's warning: why the batch is about to end early,
+      // and on which page.
+      if (a < 0 || a == STATUS_WARNING_230) {
         g_nBatchErrorPage = b;
         g_nBatchError = a;
       }
@@ -176,15 +205,13 @@ void OnScanEndCallback(bool bOK) {
   const std::shared_ptr<CScanJob> job = CurrentScanJob();
   if (job == nullptr) {
     LogLine(LOG_ERROR, "OnScanEndCallback: no job runs");
-    ++g_nBatchEnds;
     return;
   }
   if (!bOK && !job->BatchCancelled()) ReportBatchEndedEarly(error, failedPage, job->GetFiles().size());
   const bool goOn = !(bOK && g_bScanRunning && job->Options().continuous) || AskContinueAfterBatch(job);
+  // Every road clears the batch flag itself; clearing it here again could wipe out the flag
+  // of the next batch that a continue answer has started meanwhile.
   if (goOn) FinishScanJob(job, true);
-  // Every road has cleared the batch flag already; clearing it here again could wipe out the
-  // flag of the next batch that a continue answer has started meanwhile.
-  ++g_nBatchEnds;
 }
 
 void OnAutoScanCallback(int nEvent) {
@@ -198,6 +225,7 @@ void OnAutoScanCallback(int nEvent) {
 }
 
 void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
+  if (ScanSession* session = g_pCallbackSession.load()) session->Ending(job);
   std::vector<std::u16string> pages = job->TakeFiles();
   // No page is named any more: the output step works on the job's settings alone.
   ButtonCfg record = job->Record();
@@ -212,11 +240,18 @@ void FinishScanJob(const std::shared_ptr<CScanJob>& job, bool bOpenFolder) {
   context.ocrStatus = GetOcrStatus();
   context.deferred = &job->Deferred();
   context.nameOwner = job.get();
+  bool kept = true;
+  context.answerCancel = [&] { return kept = AnswerCancelledJob(*job); };
   ProcessScannedFiles(pages, context);
+  // A job whose output step made nothing to deliver is asked now.
+  if (job->Deferred().CancelPending()) kept = AnswerCancelledJob(*job);
   // The output step may have advanced the serial and chosen a printer.
-  job->UpdateRecord([&](ButtonCfg& kept) { kept = record; });
+  job->UpdateRecord([&](ButtonCfg& own) {
+    own.nFileNameSN = record.nFileNameSN;
+    CopyField(own.szPrinterName, record.szPrinterName);
+  });
   if (!context.outputFolder.empty()) job->NoteOutputFolder(context.outputFolder);
-  if (bOpenFolder && job->OpensFolder()) job->Shell().OpenFile(job->OutputFolder());
+  if (kept && bOpenFolder && job->OpensFolder()) job->Shell().OpenFile(job->OutputFolder());
   EndScanSession(job);
 }
 
@@ -225,7 +260,7 @@ int SaveJobButtonCfg(int nButton, const CScanJob& job) {
   const int startSerial = job.StartSerial();
   const std::string path = GetMyCfgFilePathByType(CFG_FILE_BUTTON, nButton - 1);
   return CCfgObject::GetInstance()->EditJobFile(path, record.m_nScanTo, false, [&](ButtonCfg& stored) {
-    if (record.nFileNameSN != startSerial) stored.nFileNameSN = record.nFileNameSN;
+    if (record.nFileNameSN != startSerial && stored.nFileNameSN == startSerial) stored.nFileNameSN = record.nFileNameSN;
     if (stored.szSaveFolder[0] == u'\0') CopyField(stored.szSaveFolder, record.szSaveFolder);
     if (stored.szPrinterName[0] == u'\0') CopyField(stored.szPrinterName, record.szPrinterName);
   });
@@ -233,13 +268,13 @@ int SaveJobButtonCfg(int nButton, const CScanJob& job) {
 
 int EndScanSession(const std::shared_ptr<CScanJob>& job) {
   if (job == nullptr || !job->MarkEnded()) return 1;
-  if (CloseBatchJob(job)) {
-    g_bScanRunning = false;
-    g_bScanSession = false;
-  }
+  ScanSession* session = g_pCallbackSession.load();
+  if (session != nullptr && session->JobEnded(job)) g_bScanRunning = false;
   // An output held back for the keep answer keeps its name until it is written or dropped.
   std::set<std::u16string> held;
-  if (std::u16string output = job->Deferred().HeldOcrOutput(); !output.empty()) held.insert(std::move(output));
+  for (std::u16string output : {job->Deferred().HeldOcrOutput(), job->DeferredOcrOutput()}) {
+    if (!output.empty()) held.insert(std::move(output));
+  }
   GetFileNamer()->ForgetJobNames(job.get(), held);
   if (const int saved = SaveJobButtonCfg(job->Button(), *job); saved != 0) {
     LogLine(LOG_ERROR, "EndScanSession: job of button %d not saved (%d)", job->Button(), saved);
@@ -252,7 +287,5 @@ int EndScanSession(const std::shared_ptr<CScanJob>& job) {
   LogLine(LOG_INFO, "EndScanSession: job of button %d ended", job->Button());
   return 1;
 }
-
-uint64_t GetBatchEndCount() { return g_nBatchEnds.load(); }
 
 bool IsBatchEndRunning() { return g_nEndStepsRunning.load() > 0; }

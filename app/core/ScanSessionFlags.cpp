@@ -1,7 +1,6 @@
 #include "ScanSessionFlags.h"
 
 std::atomic<bool> g_bScanRunning{false};
-std::atomic<bool> g_bScanSession{false};
 
 bool TryBeginScanBatch() {
   bool expected = false;

@@ -7,8 +7,6 @@
 
 // A batch runs: the button poll and the tray menu wait.
 extern std::atomic<bool> g_bScanRunning;
-// A job of one or more batches is open.
-extern std::atomic<bool> g_bScanSession;
 
 // Sets g_bScanRunning when it was clear; false when another batch holds it already.
 bool TryBeginScanBatch();

@@ -33,6 +33,11 @@ class ScanUiPort {
   virtual void ShowScanFailed() = 0;
   // After printing: whether to delete the printed files; IDOK or IDCANCEL.
   virtual int AskDeleteAfterPrint() = 0;
+  // A continuous job was cancelled: whether to keep the pages scanned so far; true keeps them.
+  virtual bool AskKeepPages() = 0;
+  // A press while the continue question is open answers it: the job goes on. Nothing when that
+  // question is not the one shown.
+  virtual void ConfirmContinue() = 0;
 };
 
 // The installed implementation; null until the windows exist (and again after they are gone),

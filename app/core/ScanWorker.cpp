@@ -29,6 +29,14 @@ void EnsureButtonJobFile(int nButton) {
   if (error) LogLine(LOG_ERROR, "job file %s not copied from %s", user.c_str(), shipped.c_str());
 }
 
+// The limits of the scanner model in use, as far as the hardware layer can tell now.
+JobLimits LimitsOf(CHLDObject& hld) {
+  JobLimits limits;
+  int count = 0;
+  if (hld.GetPaperSizeCount(&count) == 0 && count > 0) limits.paperSizeCount = count;
+  return limits;
+}
+
 void SelectJobSource(CHLDObject& hld, const CScanJob& job) {
   int count = -1;
   hld.GetScanSourceCount(&count);
@@ -41,23 +49,25 @@ void SelectJobSource(CHLDObject& hld, const CScanJob& job) {
 
 }  // namespace
 
-JobOptions SettleJobOptions() {
+std::optional<JobSettings> ReadJobSettings(int nButton) {
+  EnsureButtonJobFile(nButton);
+  JobSettings settings;
+  settings.nButton = nButton;
+  if (const int result = CCfgObject::GetInstance()->ReadButtonJob(nButton - 1, LimitsOf(*g_pHLDObject), &settings.record); result != 0) {
+    LogLine(LOG_ERROR, "job of button %d not read (%d)", nButton, result);
+    return std::nullopt;
+  }
   int maxResolution = 0;
   if (g_pHLDObject->GetMaxResolution(&maxResolution) != 0) maxResolution = 0;
-  return MakeJobOptions(CCfgObject::GetInstance()->GetButtonCfg(), g_pHLDObject->m_Captions, maxResolution,
-                        AnsiToWString(user_dirs::PicturesFolder()), AnsiToWString(user_dirs::DocumentsFolder()));
+  settings.options = MakeJobOptions(settings.record, g_pHLDObject->m_Captions, maxResolution,
+                                    AnsiToWString(user_dirs::PicturesFolder()),
+                                    AnsiToWString(user_dirs::DocumentsFolder()));
+  return settings;
 }
 
-std::shared_ptr<CScanJob> MakeScanJob(const JobOptions& options) {
-  return std::make_shared<CScanJob>(g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, options,
-                                    CCfgObject::GetInstance()->GetButtonCfg(), g_nCurrentButton.load());
-}
-
-bool LoadJobOfButton(int nButton) {
-  EnsureButtonJobFile(nButton);
-  const int result = CCfgObject::GetInstance()->LoadButtonCfg(nButton - 1, true);
-  if (result != 0) LogLine(LOG_ERROR, "job of button %d not loaded (%d)", nButton, result);
-  return result == 0;
+std::shared_ptr<CScanJob> MakeScanJob(const JobSettings& settings) {
+  return std::make_shared<CScanJob>(g_pHLDObject->m_HardwareLayerPort, g_pHLDObject->m_Shell, settings.options,
+                                    settings.record, settings.nButton);
 }
 
 int ScanThreadProc(const std::shared_ptr<CScanJob>& job) {

@@ -99,11 +99,12 @@ std::string WithBlanksKept(const std::string& data) {
   return kept;
 }
 
-// TinyXML parses nested elements by recursion: a deep nest would overflow the stack, and a
-// deeper one takes for ever.
-bool NestsTooDeep(const std::string& data) {
-  if (!xml_nesting::NestsDeeperThan(data, xml_nesting::kMaxNesting)) return false;
-  LogLine(LOG_ERROR, "LoadListFromXml: the elements nest deeper than %d levels", xml_nesting::kMaxNesting);
+// TinyXML parses nested elements by recursion and looks each attribute up among its element's
+// others: a deep nest would overflow the stack, a crowd of attributes take minutes.
+bool BeyondParserLimits(const std::string& text) {
+  if (!xml_nesting::ExceedsParserLimits(text)) return false;
+  LogLine(LOG_ERROR, "LoadListFromXml: the elements nest deeper than %d levels or carry more than %d attributes",
+          xml_nesting::kMaxNesting, xml_nesting::kMaxAttributes);
   return true;
 }
 
@@ -131,9 +132,11 @@ int SaveListToXml(const std::vector<std::u16string>& list, const char* path) {
 int LoadListFromXml(std::vector<std::u16string>& list, const char* path) {
   if (path == nullptr) return result::kCfgNotParsed;
   const std::optional<std::string> data = ReadPadded(path);
+  if (!data) return result::kCfgNotParsed;
+  const std::string kept = WithBlanksKept(*data);
+  if (BeyondParserLimits(kept)) return result::kCfgNotParsed;
   TiXmlDocument document;
-  if (!data || NestsTooDeep(*data)) return result::kCfgNotParsed;
-  document.Parse(WithBlanksKept(*data).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  document.Parse(kept.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) return result::kCfgNotParsed;
   list.clear();
   const TiXmlElement* root = document.RootElement();

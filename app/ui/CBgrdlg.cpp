@@ -42,8 +42,11 @@ void OnDeviceChangeCallback(int bRemoved) {
   PostMessage(WndHandle{g_hBgrdlg.load()}, WM_DEVICE_CHANGED, bRemoved != 0 ? 1 : 0, 0);
 }
 
-CBgrdlg::CBgrdlg(std::vector<std::u16string> models)
-    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), CMsgWindow(this), m_vecModels(std::move(models)) {
+CBgrdlg::CBgrdlg(std::vector<std::u16string> models, ScanSession& session)
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      CMsgWindow(this),
+      m_vecModels(std::move(models)),
+      m_session(session) {
   setAttribute(Qt::WA_TranslucentBackground);
   setWindowTitle(QStringLiteral("Quillon"));
   setWindowIcon(LoadProgramIcon(kIconStart));
@@ -83,7 +86,7 @@ void CBgrdlg::EndModal() { m_loop.quit(); }
 bool CBgrdlg::CreatePanels() {
   if (m_pScanDlg == nullptr) {
     m_pScanDlg = new CZvScanDlg(
-        this, m_vecModels,
+        this, m_vecModels, m_session,
         {[this] { ShowSettings(); }, [this](const QString& text, const QString& title) { ShowBalloon(text, title); }});
   }
   if (m_pScanTDlg == nullptr) m_pScanTDlg = new CZvScanTDlg(this);

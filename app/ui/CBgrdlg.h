@@ -16,6 +16,7 @@
 #include "MsgWindow.h"
 #include "WindowMessages.h"
 
+class ScanSession;
 class CSettingDlg;
 class CTrayIcon;
 class CZvScanDlg;
@@ -44,7 +45,8 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   static constexpr int kHeight = 200;
 
   // models: the scanner model folder names found at start-up, in enumeration order.
-  explicit CBgrdlg(std::vector<std::u16string> models);
+  // session: the scan session, which the event panel asks about every press.
+  CBgrdlg(std::vector<std::u16string> models, ScanSession& session);
   ~CBgrdlg() override;
 
   // The start sequence: tray icon, panels, the scanner, placement, the hide timer, power saving.
@@ -97,6 +99,7 @@ class CBgrdlg : public QDialog, public CMsgWindow {
   void RunTrayCommand(int command);
 
   std::vector<std::u16string> m_vecModels;
+  ScanSession& m_session;
   CTrayIcon* m_pTray = nullptr;
   QEventLoop m_loop;
 };

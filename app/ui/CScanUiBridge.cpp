@@ -95,3 +95,19 @@ void CScanUiBridge::ShowScanFailed() {
 int CScanUiBridge::AskDeleteAfterPrint() {
   return ShowPrompt(Text(93), Text(4), SkinPicture(u"Scan completed_48x48.png"), 0);
 }
+
+bool CScanUiBridge::AskKeepPages() {
+  constexpr int kKeep = IDOK;
+  const int answer = ShowPrompt2(Text(179), Text(178), Text(173), SkinPicture(u"warning icon_48x48.png"),
+                                 PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO, nullptr, nullptr, kKeep);
+  return answer == kKeep;
+}
+
+void CScanUiBridge::ConfirmContinue() {
+  PostTask(m_hPanel, [] {
+    CPrompt2Dlg* prompt = CPrompt2Dlg::GetInstance();
+    if (!prompt->isVisible() || (prompt->m_nFlags & PROMPT_CONTINUE) == 0) return;
+    LogLine(LOG_TRACE, "orbe_PromptDlg->OnBnClickedOk");
+    prompt->OnBnClickedOk();
+  });
+}

@@ -23,6 +23,8 @@ class CScanUiBridge : public ScanUiPort {
   ContinueAnswer AskContinue(int nButton) override;
   void ShowScanFailed() override;
   int AskDeleteAfterPrint() override;
+  bool AskKeepPages() override;
+  void ConfirmContinue() override;
 
  private:
   WndHandle m_hStatusDlg;

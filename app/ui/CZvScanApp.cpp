@@ -15,6 +15,7 @@
 #include "platform/core/ProgramLog.h"
 #include "BuilderConfig.h"
 #include "app/core/BrastelStartup.h"
+#include "app/core/LanguageFileNotice.h"
 #include "CBgrdlg.h"
 #include "CCfgObject.h"
 #include "CHLDObject.h"
@@ -111,13 +112,22 @@ bool InitHLDLog() {
   return result == 0;
 }
 
+// A name that is not UTF-8 names no model the settings could store or the layer could open: it
+// is passed over, as is an entry the listing cannot read.
 std::vector<std::u16string> ListModelFolders(const std::u16string& folder) {
   std::vector<std::u16string> models;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder), error)) {
-    const std::u16string name = entry.path().filename().u16string();
+  for (std::filesystem::directory_iterator entry(std::filesystem::path(folder), error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::u16string name;
+    try {
+      name = entry->path().filename().u16string();
+    } catch (const std::exception&) {
+      LogLine(LOG_WARN, "CZvScanApp: a model folder whose name is not UTF-8 is passed over");
+      continue;
+    }
     std::error_code typeError;
-    if (!name.empty() && name[0] != u'.' && entry.is_directory(typeError)) models.push_back(name);
+    if (!name.empty() && name[0] != u'.' && entry->is_directory(typeError)) models.push_back(name);
   }
   return models;
 }
@@ -165,12 +175,13 @@ void CZvScanApp::ConnectWindowLayer() {
 }
 
 void CZvScanApp::CreateWindows() {
-  m_pStatusDlg = std::make_unique<CScannerStatusDlg>();
+  SetCallbackSession(&m_session);
+  m_pStatusDlg = std::make_unique<CScannerStatusDlg>(m_session);
   m_pOCRStatusDlg = std::make_unique<COCRStatusDlg>();
   m_pOCRStatusPort = std::make_unique<COCRStatusPort>(*m_pOCRStatusDlg);
   m_pOCRDetText = std::make_unique<COCRDetText>();
   SetOcrStatus(m_pOCRStatusPort.get());
-  m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels);
+  m_pHost = std::make_unique<CBgrdlg>(m_vecScannerModels, m_session);
   m_pHost->CreatePanels();
   m_pBridge = std::make_unique<CScanUiBridge>(m_pStatusDlg->Handle(), m_pHost->m_pScanDlg->Handle(), *m_pHost);
   SetScanUiPort(m_pBridge.get());
@@ -187,7 +198,7 @@ void CZvScanApp::FinishScanning() {
   // Every question open or still to come takes the answer that loses nothing: the continue
   // prompt finishes the job, the others are cancelled.
   EndModals();
-  if (g_bScanRunning) g_pHLDObject->CancelScan();
+  if (m_session.Handle(SessionEvent::kExit) == SessionAction::kCancelBatch) g_pHLDObject->CancelScan();
   QDeadlineTimer deadline(kJobEndWaitMs);
   const QDeadlineTimer peerDeadline(kPeerWaitMs);
   while (ScanWorkOutstanding() && !deadline.hasExpired()) {
@@ -198,7 +209,7 @@ void CZvScanApp::FinishScanning() {
   if (ScanWorkOutstanding()) LogLine(LOG_ERROR, "CZvScanApp: the scan job did not end before shutdown");
   g_pHLDObject->UnregisterCallbacks();
   // A job left open between batches still becomes its output.
-  if (const std::shared_ptr<CScanJob> job = CurrentScanJob(); g_bScanSession && job && !ScanWorkOutstanding())
+  if (const std::shared_ptr<CScanJob> job = m_session.Job(); job && !ScanWorkOutstanding())
     FinishScanJob(job, false);
   GetScanThreads().JoinAll();
   // A kept job's OCR run ends before the engine goes.
@@ -208,6 +219,7 @@ void CZvScanApp::FinishScanning() {
 
 void CZvScanApp::DestroyWindows() {
   SetScanUiPort(nullptr);
+  SetCallbackSession(nullptr);
   SetOcrStatus(nullptr);
   m_pHost.reset();
   m_pOCRDetText.reset();
@@ -264,6 +276,14 @@ void CZvScanApp::RemoveTempFolders(bool atStart) {
     LogLine(LOG_WARN, "CZvScanApp: the temporary folder %s is kept: it holds pages", kept.c_str());
 }
 
+// Its own texts may be the ones that are missing: the notice is one of the program's few
+// English messages, shown once a start rather than at each showing of the panel.
+void CZvScanApp::TellLanguageFileProblem() {
+  const int language = CCfgObject::GetInstance()->GetPreference().nOSDLanguage;
+  if (const std::u16string notice = LanguageFileNotice(language, GetBrastelFolderA()); !notice.empty())
+    m_pBridge->ShowNotice(notice);
+}
+
 bool CZvScanApp::InitInstance() {
   // Headless, the boxes of the start (a library or the models missing) are printed and
   // answered at once instead of waiting for a click nobody can give.
@@ -291,6 +311,7 @@ bool CZvScanApp::InitInstance() {
   if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_PAGES_RECOVERED, m_strStrandedNotice);
   if (const std::string settings = TakeSettingsFolderNotice(); !settings.empty())
     HandleStatusCode(STATUS_SETTINGS_ELSEWHERE, AnsiToWString(settings));
+  TellLanguageFileProblem();
   RunHost();
   FinishScanning();
   DestroyWindows();

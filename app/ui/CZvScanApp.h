@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "InstanceLock.h"
+#include "app/core/ScanSession.h"
 
 class CBgrdlg;
 class CScannerStatusDlg;
@@ -46,8 +47,11 @@ class CZvScanApp {
   void ReportSecondInstance();
   void ReportNoInstanceLock();
   void RemoveTempFolders(bool atStart);
+  void TellLanguageFileProblem();
 
   std::unique_ptr<CInstanceLock> m_pInstanceLock;
+  // Lives longer than every window and callback that reaches it.
+  ScanSession m_session;
   std::unique_ptr<CScannerStatusDlg> m_pStatusDlg;
   std::unique_ptr<COCRStatusDlg> m_pOCRStatusDlg;
   std::unique_ptr<COCRStatusPort> m_pOCRStatusPort;

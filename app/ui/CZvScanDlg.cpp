@@ -23,6 +23,7 @@
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanRequestRules.h"
 #include "ScanSessionFlags.h"
+#include "app/core/ScanSession.h"
 #include "ScanUiPort.h"
 #include "ScanWorker.h"
 #include "widgets/UiEnv.h"
@@ -32,6 +33,12 @@
 int g_nSelectedModel = -1;
 
 namespace {
+
+// Told when a press or a scanner request comes while the session is asking about its job or
+// making its output: it starts nothing and answers nothing.
+constexpr char16_t kPressRefused[] =
+    u"The scan job in hand is not finished yet: this press starts no scan. Answer its question or wait for its end, "
+    u"then press again.";
 
 enum PanelIndex { kIndexExit = 0, kIndexExtra = 5, kIndexSettings = 6 };
 
@@ -79,14 +86,14 @@ QLabel* MakeLabel(QWidget* parent, const char* id, const QRect& place, Qt::Align
 
 }  // namespace
 
-CZvScanDlg::CZvScanDlg(QWidget* host, std::vector<std::u16string> models, HostCalls hostCalls)
+CZvScanDlg::CZvScanDlg(QWidget* host, std::vector<std::u16string> models, ScanSession& session, HostCalls hostCalls)
     : QDialog(host, Qt::Dialog | Qt::FramelessWindowHint),
       CMsgWindow(this),
       m_pShowPicDlg(new CShowPicDlg(nullptr)),
       m_pSessionWatch(CSessionWatch::Create([this](int code) { OnSessionChange(code, 0); }, this)),
+      m_session(session),
       m_vecModels(std::move(models)),
       m_hostCalls(std::move(hostCalls)) {
-  g_bScanSession = false;
   setWindowTitle(QStringLiteral("ViRivi112311r2"));
   setFixedSize(kWidth, kHeight);
   QPalette white = palette();
@@ -312,10 +319,9 @@ LResult CZvScanDlg::OnPngButtonNotify(WParam index, LParam notice) {
 void CZvScanDlg::SetButtonTip(QWidget* button, int slot) { button->setToolTip(UiText(slot)); }
 
 void CZvScanDlg::ShowButtonHover(int nButton, CPngButton* button) {
-  // An open job owns the current record; a hover never replaces it.
-  if (g_bScanSession) return;
-  LoadJobOfButton(nButton + 1);
-  const ButtonCfg job = CCfgObject::GetInstance()->GetButtonCfg();
+  const std::optional<JobSettings> settings = ReadJobSettings(nButton + 1);
+  if (!settings) return;
+  const ButtonCfg& job = settings->record;
   HoverLook look;
   if (!HoverLookOf(job.m_nScanTo, &look)) return;
   if (look.picture != nullptr) {
@@ -356,27 +362,23 @@ LResult CZvScanDlg::OnSessionChange(WParam code, LParam session) {
 
 void CZvScanDlg::OnBnClickedButton(int nButton) {
   HideHover();
-  if (!LoadJobOfButton(nButton)) {
-    if (ScanUiPort* ui = GetScanUiPort()) ui->ShowScanFailed();
-    return;
-  }
-  StartScan();
+  Press(nButton, SessionEvent::kPress);
 }
 
-bool CZvScanDlg::PromptBigImageMemory(const JobOptions& options) {
+bool CZvScanDlg::PromptBigImageMemory(const JobSettings& settings) {
   CCfgObject* cfg = CCfgObject::GetInstance();
   PreferenceCfg preference = cfg->GetPreference();
   if (preference.nPromptBigImageMemory == 0) return true;
-  const ButtonCfg job = cfg->GetButtonCfg();
   PaperRect paper;
-  const int result = g_pHLDObject->GetPaperSize(job.nScanSize, &paper.x1, &paper.y1, &paper.x2, &paper.y2);
+  const int result =
+      g_pHLDObject->GetPaperSize(settings.record.nScanSize, &paper.x1, &paper.y1, &paper.x2, &paper.y2);
   if (result != 0) {
     LogLine(LOG_ERROR, "PromptBigImageMemory GetPaperSize fail, ret=%d", result);
     return false;
   }
-  const BigImageQuestion question =
-      ComputeBigImageQuestion(paper, options.resolution, g_pHLDObject->GetImageParamCfgValue("nBigImageMinPixels"),
-                              g_pHLDObject->GetImageParamCfgValue("nBigImageMemoryPercent"));
+  const BigImageQuestion question = ComputeBigImageQuestion(
+      paper, settings.options.resolution, g_pHLDObject->GetImageParamCfgValue("nBigImageMinPixels"),
+      g_pHLDObject->GetImageParamCfgValue("nBigImageMemoryPercent"));
   if (!question.bAsk) return true;
   std::vector<std::u16string> labels;
   SplitString(UiText(221).toStdU16String(), u';', labels);
@@ -398,34 +400,60 @@ bool CZvScanDlg::PromptBigImageMemory(const JobOptions& options) {
   return true;
 }
 
-bool CZvScanDlg::StartScan() {
-  const JobOptions options = SettleJobOptions();
-  if (!PromptBigImageMemory(options)) return true;
-  const std::shared_ptr<CScanJob> job = MakeScanJob(options);
+// The session is asking before this press's scan: whatever comes meanwhile, the job is the one
+// read here, and no other press reaches it.
+void CZvScanDlg::StartJob(int nButton) {
+  const std::optional<JobSettings> settings = ReadJobSettings(nButton);
+  if (!settings) {
+    m_session.BatchStarting(nullptr);
+    if (ScanUiPort* ui = GetScanUiPort()) ui->ShowScanFailed();
+    return;
+  }
+  if (!PromptBigImageMemory(*settings)) {
+    m_session.BatchStarting(nullptr);
+    return;
+  }
+  const std::shared_ptr<CScanJob> job = MakeScanJob(*settings);
   EnableButtons(false);
   g_pHLDObject->ShowScanStatus();
-  g_bScanSession = true;
+  m_session.BatchStarting(job);
   StartScanThread(job);
-  return true;
 }
 
-void CZvScanDlg::ConfirmPrompt() {
-  LogLine(LOG_TRACE, "orbe_PromptDlg->OnBnClickedOk");
-  CPrompt2Dlg::GetInstance()->OnBnClickedOk();
+void CZvScanDlg::StartNextBatch() {
+  const std::shared_ptr<CScanJob> job = m_session.Job();
+  if (job == nullptr) return;
+  if (PromptBigImageMemory({job->Button(), job->Record(), job->Options()})) {
+    m_session.BatchStarting(job);
+    g_pHLDObject->ShowScanStatus();
+    StartScanThread(job);
+  } else {
+    // The job ends with the pages of its earlier batches; off the UI thread, as any output.
+    GetScanThreads().Start([job] { FinishScanJob(job, false); });
+  }
 }
 
-void CZvScanDlg::RunRequest(const ScanRequestAction& action) {
-  if (action.kind == ScanRequestKind::kConfirmPrompt) ConfirmPrompt();
-  if (action.kind == ScanRequestKind::kStartButton) OnBnClickedButton(action.nButton);
+void CZvScanDlg::Press(int nButton, SessionEvent event) {
+  if (nButton < 1 || nButton > 4) return;
+  switch (m_session.Handle(event)) {
+    case SessionAction::kStartJob:
+      LogLine(LOG_TRACE, "OnBnClickedButton%d", nButton);
+      StartJob(nButton);
+      break;
+    case SessionAction::kConfirmContinue:
+      if (ScanUiPort* ui = GetScanUiPort()) ui->ConfirmContinue();
+      break;
+    case SessionAction::kRefuse:
+      if (ScanUiPort* ui = GetScanUiPort()) ui->ShowNotice(kPressRefused);
+      break;
+    default: break;
+  }
 }
 
 void CZvScanDlg::PollButtons() {
   int status = -1;
   g_pHLDObject->GetButtonStatus(&status);
-  const ScanRequestAction action =
-      DecideButtonPress(ButtonOfStatus(status), g_bScanSession, CPrompt2Dlg::GetInstance()->isVisible());
-  if (action.kind == ScanRequestKind::kStartButton) LogLine(LOG_TRACE, "OnBnClickedButton%d", action.nButton);
-  RunRequest(action);
+  Press(ButtonOfStatus(status), SessionEvent::kPress);
 }
 
 void CZvScanDlg::OnTimer(unsigned id) {
@@ -434,25 +462,11 @@ void CZvScanDlg::OnTimer(unsigned id) {
 
 LResult CZvScanDlg::OnScanEvent(WParam event, LParam) {
   switch (event) {
-    case SCAN_EVENT_CONTINUE: {
-      const std::shared_ptr<CScanJob> job = CurrentScanJob();
-      if (job == nullptr) break;
-      if (PromptBigImageMemory(job->Options())) {
-        g_pHLDObject->ShowScanStatus();
-        StartScanThread(job);
-      } else {
-        // The job ends with the pages of its earlier batches; off the UI thread, as any output.
-        GetScanThreads().Start([job] { FinishScanJob(job, false); });
-      }
+    case SCAN_EVENT_CONTINUE:
+      if (m_session.Handle(SessionEvent::kContinue) == SessionAction::kStartNextBatch) StartNextBatch();
       break;
-    }
     case SCAN_EVENT_DONE: EnableButtons(true); break;
-    case SCAN_EVENT_DEVICE: {
-      const ScanRequestAction action =
-          DecideScannerRequest(GetApplyWith(), g_bScanSession, CPrompt2Dlg::GetInstance()->isVisible());
-      RunRequest(action);
-      break;
-    }
+    case SCAN_EVENT_DEVICE: Press(GetApplyWith() + 1, SessionEvent::kScannerRequest); break;
     default: break;
   }
   return 0;

@@ -1,6 +1,8 @@
 // The event panel: one skinned button per scanner button's job, the scanner-model choice, an
-// exit and a settings button, labels, tooltips and the hover picture. It also owns the button
-// poll and the start of every scan job.
+// exit and a settings button, labels, tooltips and the hover picture. It polls the scanner's
+// buttons and hands every press, click and scanner request to the scan session, whose answer it
+// carries out: a job's start (read from its button's file, asked about, handed to a worker),
+// the continue question's answer, or a notice that the press was not taken.
 //
 // Threads: UI thread only. Other threads reach it by posting WM_SCAN_EVENT to its handle.
 #pragma once
@@ -20,8 +22,9 @@ class CSessionWatch;
 class CShowPicDlg;
 class QComboBox;
 class QLabel;
-struct JobOptions;
-struct ScanRequestAction;
+class ScanSession;
+struct JobSettings;
+enum class SessionEvent;
 
 // Timer 1 of the panel: the poll of the scanner's buttons.
 inline constexpr unsigned IDT_BUTTON_POLL = 1;
@@ -41,7 +44,7 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   };
 
   // models: the scanner model folder names, in the combo's order.
-  CZvScanDlg(QWidget* host, std::vector<std::u16string> models, HostCalls hostCalls);
+  CZvScanDlg(QWidget* host, std::vector<std::u16string> models, ScanSession& session, HostCalls hostCalls);
   ~CZvScanDlg() override;
 
   void LoadUIText();
@@ -59,8 +62,8 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   void ShowButtonHover(int nButton, CPngButton* button);
   void ShowHoverIcon(const QString& picture);
 
-  bool PromptBigImageMemory(const JobOptions& options);
-  bool StartScan();
+  // The big-image question of a batch of the job settings describe; true when it may scan.
+  bool PromptBigImageMemory(const JobSettings& settings);
   void EnableButtons(bool bEnable);
   LResult OnScanEvent(WParam event, LParam value);
   void StopButtonPolling();
@@ -89,8 +92,10 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   void SetRoundRegion(int cornerWidth, int cornerHeight);
   void ShowJobControls(bool bShow);
   void PollButtons();
-  void ConfirmPrompt();
-  void RunRequest(const ScanRequestAction& action);
+  // A press of nButton (1 to 4; another value is none) or the scanner's request for it.
+  void Press(int nButton, SessionEvent event);
+  void StartJob(int nButton);
+  void StartNextBatch();
   void HideHover();
   void SetButtonTip(QWidget* button, int slot);
 
@@ -106,6 +111,7 @@ class CZvScanDlg : public QDialog, public CMsgWindow {
   QLabel* m_stNoScanner;
   CShowPicDlg* m_pShowPicDlg;
   CSessionWatch* m_pSessionWatch;
+  ScanSession& m_session;
   std::vector<std::u16string> m_vecModels;
   HostCalls m_hostCalls;
   QPixmap m_background;

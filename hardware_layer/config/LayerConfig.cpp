@@ -55,6 +55,11 @@ int LayerConfig::ImageParamValue(const std::string& key) {
   return static_cast<int>(std::clamp<long long>(Settings().GetNumber("ImageParam", key, fallback), 0, INT32_MAX));
 }
 
+std::string LayerConfig::SettingsProblem() {
+  std::lock_guard lock(m_mutex);
+  return Settings().Problem();
+}
+
 std::string LayerConfig::LogFile() {
   std::lock_guard lock(m_mutex);
   return layer_paths::Resolve(Settings().Get("Log", "File"), layer_paths::UserStateFolder() + "/Fenrowe.log");

@@ -34,6 +34,9 @@ class LayerConfig {
   // value PathMLD, as the program itself finds its models, else HLD/MLD.
   std::string ModelsFolder();
   std::string LogFile();
+  // Why Fenrowe.ini was not read (the defaults are used then); empty when it was read or is
+  // missing. The log itself is found through the settings, so this is told once it is open.
+  std::string SettingsProblem();
   int LogLevel();
   long long LogMaxBytes();
   std::string FeederFolder();

@@ -1,5 +1,6 @@
 #include "config/LayerSettings.h"
 
+#include "support/SmallFile.h"
 #include "support/TextTrim.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <strings.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fenrowe {
 
@@ -22,10 +24,9 @@ bool IsSectionHead(const std::string& line) { return line.size() >= 2 && line.fr
 LayerSettings LayerSettings::Load(const std::string& path) {
   LayerSettings settings;
   settings.m_path = path;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  settings.Parse(text.str());
+  SmallFile file = ReadSmallFile(path);
+  settings.m_problem = std::move(file.problem);
+  settings.Parse(file.text);
   return settings;
 }
 
@@ -73,6 +74,8 @@ std::vector<std::string> LayerSettings::GetAll(const std::string& section, const
 }
 
 bool LayerSettings::Append(const std::string& section, const std::string& key, const std::string& value) {
+  // Rewritten from what was read, a file that was not read would lose all it holds.
+  if (!m_problem.empty()) return false;
   // Insert after the last non-blank line of the section, so the new line sits with its kind.
   std::string current;
   std::ptrdiff_t insertAt = -1;

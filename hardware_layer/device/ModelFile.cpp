@@ -1,9 +1,9 @@
 #include "device/ModelFile.h"
 
+#include "support/SmallFile.h"
 #include "support/TextTrim.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -39,10 +39,18 @@ class ModelParser {
     if (strcasecmp(key.c_str(), "Paper") == 0) return Paper(value);
     if (strcasecmp(key.c_str(), "ScanArea") == 0) return ScanArea(value);
     if (strcasecmp(key.c_str(), "PowerSaving") == 0) return PowerSaving(value);
+    if (strcasecmp(key.c_str(), "Device") == 0) return Device(value);
+    if (strcasecmp(key.c_str(), "Buttons") == 0) return Buttons(value);
+    if (strcasecmp(key.c_str(), "PowerOption") == 0) return (m_model.powerOption = value), !value.empty() || Fail("empty PowerOption");
     return Fail("unknown key " + key);
   }
 
   bool Finish() {
+    // A SANE device's options tell what the file leaves out.
+    if (m_model.IsSane()) {
+      if (m_scanArea) m_model.areaName = m_autoPaper.name;
+      return true;
+    }
     if (m_model.name.empty()) return Fail("no Name");
     if (m_model.sources.empty()) return Fail("no Source");
     if (m_model.resolutions.empty()) return Fail("no Resolutions");
@@ -125,6 +133,23 @@ class ModelParser {
     return true;
   }
 
+  bool Device(const std::string& value) {
+    static const std::string kSane = "sane:";
+    if (value.size() <= kSane.size() || strncasecmp(value.c_str(), kSane.c_str(), kSane.size()) != 0)
+      return Fail("Device must be sane:<device name pattern>: " + value);
+    m_model.sanePattern = TrimBlanks(value.substr(kSane.size()));
+    return !m_model.sanePattern.empty() || Fail("Device without a device name pattern");
+  }
+
+  bool Buttons(const std::string& value) {
+    std::istringstream in(value);
+    m_model.buttonSensors.clear();
+    for (std::string sensor; in >> sensor;) m_model.buttonSensors.push_back(sensor);
+    if (m_model.buttonSensors.empty() || m_model.buttonSensors.size() > 4)
+      return Fail("Buttons names one to four sensor options: " + value);
+    return true;
+  }
+
   ScannerModel& m_model;
   std::string& m_error;
   PaperSize m_autoPaper;
@@ -133,11 +158,12 @@ class ModelParser {
 }  // namespace
 
 std::optional<ScannerModel> ModelFile::Read(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path;
+  const SmallFile file = ReadSmallFile(path);
+  if (file.result != SmallFileResult::kRead) {
+    error = file.problem.empty() ? "cannot open " + path : file.problem;
     return std::nullopt;
   }
+  std::istringstream in(file.text);
   ScannerModel model;
   ModelParser parser(model, error);
   std::string raw;

@@ -9,6 +9,8 @@
 #include "control/ControlCommands.h"
 #include "control/ControlServer.h"
 #include "device/ModelFile.h"
+#include "device/SaneScanner.h"
+#include "sane/SaneChannel.h"
 #include "scan/ScanBatch.h"
 #include "support/LayerErrors.h"
 #include "support/LayerLog.h"
@@ -21,7 +23,9 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-std::optional<ScannerModel> OpenModel(const ScanInitNames& names) {
+// The usable model files among the names, in their order.
+std::vector<ScannerModel> ReadModels(const ScanInitNames& names) {
+  std::vector<ScannerModel> models;
   for (const char* name : names.names) {
     if (!name) break;
     const std::string folder = LayerConfig::Instance().ModelsFolder() + "/" + name;
@@ -31,11 +35,17 @@ std::optional<ScannerModel> OpenModel(const ScanInitNames& names) {
     auto model = ModelFile::Read(folder + "/" + ModelFile::kFileName, error);
     if (model) {
       model->folderName = name;
-      return model;
+      models.push_back(std::move(*model));
+      continue;
     }
     LayerLog::Printf(LOG_ERROR, "Init: model %s not usable: %s", name, error.c_str());
   }
-  return std::nullopt;
+  return models;
+}
+
+bool SameFolders(const std::vector<ScannerModel>& a, const std::vector<ScannerModel>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const ScannerModel& x, const ScannerModel& y) { return x.folderName == y.folderName; });
 }
 
 int CopyName(const std::string& name, char16_t* buffer, std::size_t capacity) {
@@ -54,7 +64,10 @@ ScannerDevice& ScannerDevice::Instance() {
 
 ScannerDevice::~ScannerDevice() { UnInit(); }
 
-bool ScannerDevice::Ready() const { return m_model.has_value() && m_plugged.load(); }
+bool ScannerDevice::Ready() const {
+  if (!m_model) return false;
+  return m_saneActive ? m_sane && m_sane->IsOpen() : m_plugged.load();
+}
 
 int ScannerDevice::AnswerFromModel(int* output, int (*answer)(const ScannerModel&)) {
   std::lock_guard lock(m_mutex);
@@ -85,12 +98,52 @@ void ScannerDevice::StartControlChannel() {
 }
 
 int ScannerDevice::Init(const ScanInitNames& names) {
-  std::lock_guard lock(m_mutex);
-  FeederLocked();
-  StartControlChannel();
-  if (!m_plugged) return hld_error::kNotConnected;
-  auto model = OpenModel(names);
+  std::shared_ptr<SaneScanner> dropped;
+  int result = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    FeederLocked();
+    StartControlChannel();
+    result = OpenModels(names, dropped);
+  }
+  // Its thread may wait for the device's lock to report what it found.
+  dropped.reset();
+  return result;
+}
+
+int ScannerDevice::OpenModels(const ScanInitNames& names, std::shared_ptr<SaneScanner>& dropped) {
+  std::vector<ScannerModel> models = ReadModels(names);
+  std::vector<ScannerModel> saneModels;
+  std::copy_if(models.begin(), models.end(), std::back_inserter(saneModels), [](const ScannerModel& m) { return m.IsSane(); });
+  const auto virtualModel = std::find_if(models.begin(), models.end(), [](const ScannerModel& m) { return !m.IsSane(); });
+  if (saneModels.empty() || !m_sane || !SameFolders(saneModels, m_sane->Models())) {
+    dropped = std::move(m_sane);
+    m_saneModel.reset();
+  }
+  if (!saneModels.empty() && !m_sane) {
+    // Looking for the device takes a while (a backend may search the network): it is done on
+    // the device's own thread, which opens the device once it is found.
+    const int generation = ++m_saneGeneration;
+    m_sane = std::make_shared<SaneScanner>(
+        saneModels, layer_paths::LibraryFolder() + "/" + sane_channel::kHelperName,
+        SaneScanner::Events{[this, generation](const ScannerModel& m) { SaneOpened(generation, m); },
+                            [this, generation] { SaneLost(generation); },
+                            [this, generation](int status) { SanePressed(generation, status); }});
+  }
+  std::optional<ScannerModel> model;
+  if (m_saneModel) {
+    model = m_saneModel;
+  } else if (virtualModel != models.end()) {
+    if (!m_plugged) return hld_error::kNotConnected;
+    model = *virtualModel;
+  }
+  m_saneActive = model ? model->IsSane() : !saneModels.empty();
   if (!model) {
+    if (!saneModels.empty()) {
+      LayerLog::Printf(LOG_INFO, "Init: waiting for the SANE device of %s", saneModels.front().folderName.c_str());
+      m_model.reset();
+      return hld_error::kNotConnected;
+    }
     LayerLog::Printf(LOG_ERROR, "Init: none of the model names has a usable folder under %s",
                      LayerConfig::Instance().ModelsFolder().c_str());
     return hld_error::kNotFound;
@@ -103,6 +156,46 @@ int ScannerDevice::Init(const ScanInitNames& names) {
   m_model = std::move(model);
   LayerLog::Printf(LOG_INFO, "Init: opened %s (%s)", m_model->folderName.c_str(), m_model->name.c_str());
   return 0;
+}
+
+void ScannerDevice::SaneOpened(int generation, const ScannerModel& model) {
+  DeviceChangeCallback callback = nullptr;
+  {
+    std::lock_guard lock(m_mutex);
+    if (generation != m_saneGeneration || !m_sane) return;
+    m_saneModel = model;
+    // A batch of the virtual scanner finishes first.
+    if (m_scanning) return;
+    callback = TakeSaneModel();
+  }
+  if (callback) callback(0);
+}
+
+DeviceChangeCallback ScannerDevice::TakeSaneModel() {
+  if (!m_saneModel) return nullptr;
+  if (!m_model || m_model->folderName != m_saneModel->folderName) m_source = 0, m_powerSaving = false;
+  m_powerTime = m_saneModel->powerTime;
+  m_model = m_saneModel;
+  m_saneActive = true;
+  return m_deviceChange;
+}
+
+void ScannerDevice::SaneLost(int generation) {
+  DeviceChangeCallback callback = nullptr;
+  {
+    std::lock_guard lock(m_mutex);
+    if (generation != m_saneGeneration) return;
+    m_saneModel.reset();
+    if (!m_saneActive) return;
+    m_stopBatch = true;
+    callback = m_deviceChange;
+  }
+  if (callback) callback(1);
+}
+
+void ScannerDevice::SanePressed(int generation, int status) {
+  std::lock_guard lock(m_mutex);
+  if (generation == m_saneGeneration && m_saneActive) m_button = status;
 }
 
 void ScannerDevice::JoinBatches(bool finishedOnly) {
@@ -133,6 +226,15 @@ int ScannerDevice::UnInit() {
   }
   if (server) server->Stop();
   JoinBatches(false);
+  std::shared_ptr<SaneScanner> sane;
+  {
+    std::lock_guard lock(m_mutex);
+    sane = std::move(m_sane);
+    m_saneModel.reset();
+    m_saneActive = false;
+    ++m_saneGeneration;
+  }
+  sane.reset();
   std::lock_guard lock(m_mutex);
   m_model.reset();
   m_callbacks = {};
@@ -179,6 +281,7 @@ int ScannerDevice::SetPowerSaving(bool on) {
   if (!Ready()) return hld_error::kNotConnected;
   if (on && !m_model->powerSaving) return hld_error::kNotSupported;
   m_powerSaving = on;
+  if (m_saneActive && m_model->powerSaving) m_sane->SetPowerSaving(m_powerSaving, m_powerTime);
   return 0;
 }
 
@@ -188,6 +291,7 @@ int ScannerDevice::SetPowerSavingTime(int minutes) {
   if (!m_model->powerSaving) return hld_error::kNotSupported;
   if (minutes < m_model->powerMinimum || minutes > m_model->powerMaximum) return hld_error::kBadArgument;
   m_powerTime = minutes;
+  if (m_saneActive && m_powerSaving) m_sane->SetPowerSaving(true, m_powerTime);
   return 0;
 }
 
@@ -275,6 +379,7 @@ void ScannerDevice::SetEndCallback(ScanEndCallback callback) {
 int ScannerDevice::HavePaper() {
   std::lock_guard lock(m_mutex);
   if (!Ready()) return hld_error::kNotConnected;
+  if (m_saneActive) return m_sane->PaperLoaded() ? 0 : hld_error::kNoPaper;
   const bool paper = FeederLocked().HasPages() || LayerConfig::Instance().SamplePagesWhenEmpty();
   return paper ? 0 : hld_error::kNoPaper;
 }
@@ -296,15 +401,24 @@ int ScannerDevice::Scan() {
   }
   LayerConfig& config = LayerConfig::Instance();
   BatchPlan plan{*options, m_callbacks};
+  plan.pagesInFlight = config.PagesInFlight();
+  m_stopBatch = false;
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  if (m_saneActive) {
+    m_scanning = true;
+    m_batches.push_back({std::thread([this, plan, done, sane = m_sane, source = m_source] {
+                           RunSaneBatch(plan, sane, source);
+                           *done = true;
+                         }),
+                         done});
+    return 0;
+  }
   plan.duplex = m_model->sources[m_source].kind == SourceKind::FeederDuplex;
   plan.samplePages = !FeederLocked().HasPages();
   if (plan.samplePages && !config.SamplePagesWhenEmpty()) return hld_error::kNoPaper;
   plan.dropBlankPages = config.DropBlankPages();
-  plan.pagesInFlight = config.PagesInFlight();
   if (const int pace = config.SheetsPerMinute(); pace > 0) plan.sheetInterval = std::chrono::milliseconds(60000 / pace);
-  m_stopBatch = false;
   m_scanning = true;
-  auto done = std::make_shared<std::atomic<bool>>(false);
   m_batches.push_back({std::thread([this, plan, done] {
                          RunBatch(plan);
                          *done = true;
@@ -318,7 +432,56 @@ void ScannerDevice::RunBatch(BatchPlan plan) {
   ScanBatch batch(plan, TheFeeder(), m_stopBatch);
   const bool ok = batch.Run() && m_plugged.load();
   LayerLog::Printf(LOG_INFO, "Scan: batch ended %s", ok ? "complete" : "early");
-  // Cleared first, so that the program may start its next batch from the end callback.
+  DeviceChangeCallback arrived = nullptr;
+  {
+    // Cleared first, so that the program may start its next batch from the end callback.
+    std::lock_guard lock(m_mutex);
+    m_scanning = false;
+    if (!m_saneActive) arrived = TakeSaneModel();
+  }
+  if (plan.callbacks.end) plan.callbacks.end(ok);
+  if (arrived) arrived(0);
+}
+
+void ScannerDevice::RunSaneBatch(BatchPlan plan, std::shared_ptr<SaneScanner> sane, int source) {
+  LayerLog::Printf(LOG_INFO, "Scan: batch started (SANE device)");
+  std::string error;
+  bool ok = sane->BeginBatch(plan.options, source, error);
+  int status = 0;
+  if (ok) {
+    const ScanBarCallback bar = plan.callbacks.bar;
+    plan.nextSheet = [&](PageOrigin& origin) {
+      SaneFrame frame;
+      const int page = sane->FramesScanned() + 1;
+      // The second stage is the frame's transfer, from the bytes read.
+      const auto progress = [&](int percent) {
+        if (bar) bar(2, page, 0, percent);
+      };
+      if (!sane->NextFrame(frame, m_stopBatch, progress)) return false;
+      origin.kind = PageOrigin::Kind::Frame;
+      origin.frame = std::move(frame.raster);
+      origin.frameX = frame.originX;
+      origin.frameY = frame.originY;
+      return true;
+    };
+    ScanBatch batch(plan, TheFeeder(), m_stopBatch);
+    ok = batch.Run();
+    status = sane->EndBatch();
+  } else {
+    LayerLog::Printf(LOG_ERROR, "Scan: %s", error.c_str());
+  }
+  // A device lost mid-batch stops the batch too, but is no cancel: the user hears why.
+  if (status != 0 && status != sane_channel::kStatusCancelled) {
+    // The end callback carries only a flag, so the reason goes ahead of it as bar data.
+    const int code = status == sane_channel::kStatusNoDocs   ? hld_error::kNoPaper
+                     : status == sane_channel::kStatusJammed ? hld_error::kPaperJam
+                                                             : hld_error::kScanFailed;
+    LayerLog::Printf(LOG_ERROR, "Scan: the SANE device ended the batch (status %d)", status);
+    if (plan.callbacks.bar) plan.callbacks.bar(0, code, 0, 0);
+    ok = false;
+  }
+  ok = ok && !m_stopBatch.load();
+  LayerLog::Printf(LOG_INFO, "Scan: batch ended %s", ok ? "complete" : "early");
   m_scanning = false;
   if (plan.callbacks.end) plan.callbacks.end(ok);
 }
@@ -410,6 +573,7 @@ std::string ScannerDevice::StateText() {
       std::string("sample pages when empty: ") + (LayerConfig::Instance().SamplePagesWhenEmpty() ? "on" : "off") + "\n";
   const int button = m_button.load();
   text += "button waiting: " + (button == HLD_BUTTON_NONE ? std::string("none") : std::to_string(button)) + "\n";
+  if (m_sane) text += m_sane->StateText();
   return text;
 }
 

@@ -19,6 +19,7 @@
 namespace fenrowe {
 
 class ControlServer;
+class SaneScanner;
 
 class ScannerDevice {
  public:
@@ -70,6 +71,16 @@ class ScannerDevice {
 
   ScannerDevice() = default;
   bool Ready() const;  // with m_mutex held
+  // Opens the model files named; the SANE ones go to the SANE device, which is made anew when
+  // they change. With m_mutex held; `dropped` is a SANE device to destroy once it is let go.
+  int OpenModels(const ScanInitNames& names, std::shared_ptr<SaneScanner>& dropped);
+  // What the SANE device of generation `generation` reports; an older one's reports are dropped.
+  void SaneOpened(int generation, const ScannerModel& model);
+  void SaneLost(int generation);
+  void SanePressed(int generation, int status);
+  // Makes the SANE device found meanwhile the open model; the device-change callback to call.
+  DeviceChangeCallback TakeSaneModel();
+  void RunSaneBatch(struct BatchPlan plan, std::shared_ptr<SaneScanner> sane, int source);
   // Writes what the open model answers into `output`, only when the scanner is ready.
   int AnswerFromModel(int* output, int (*answer)(const ScannerModel&));
   Feeder& FeederLocked();
@@ -96,6 +107,11 @@ class ScannerDevice {
   std::atomic<bool> m_scanning{false};
   std::atomic<bool> m_stopBatch{false};
   std::atomic<int> m_button{HLD_BUTTON_NONE};
+  // The SANE device, when a SANE model was named; a batch holds it too while it runs.
+  std::shared_ptr<SaneScanner> m_sane;
+  std::optional<ScannerModel> m_saneModel;  // the open SANE device as a model
+  bool m_saneActive = false;                // the open model is the SANE device's
+  int m_saneGeneration = 0;
 };
 
 }  // namespace fenrowe

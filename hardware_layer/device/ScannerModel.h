@@ -29,6 +29,17 @@ struct ScannerModel {
   int maxResolution = 0;
   bool powerSaving = false;
   int powerTime = 15, powerMinimum = 1, powerMaximum = 240;  // minutes
+
+  // A SANE device: the pattern of `Device = sane:<pattern>`; empty for the virtual scanner.
+  // For such a model the keys above hold what the model file gives, which takes the place of
+  // what the device's options say (device/SaneModel.h): `papers` then holds only the Paper
+  // lines, and `areaName` the name of the whole area.
+  std::string sanePattern;
+  std::string areaName;
+  std::vector<std::string> buttonSensors;  // the sensor options of buttons 1 to 4
+  std::string powerOption;                 // the backend's option that sets power saving
+
+  bool IsSane() const { return !sanePattern.empty(); }
 };
 
 }  // namespace fenrowe

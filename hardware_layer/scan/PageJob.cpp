@@ -28,7 +28,14 @@ PageJob::PageJob(PageOrigin origin, const ScanOptions& options, std::mutex& mute
       m_stop(stop),
       m_budget(budget),
       m_index(index),
-      m_analyse(analyse) {}
+      m_analyse(analyse) {
+  if (m_origin.kind == PageOrigin::Kind::Frame) {
+    // The rectangle asked for, which the frame covers from its own origin on.
+    m_options.autoSize = false;
+    m_options.x1 -= m_origin.frameX, m_options.x2 -= m_origin.frameX;
+    m_options.y1 -= m_origin.frameY, m_options.y2 -= m_origin.frameY;
+  }
+}
 
 PageJob::~PageJob() { Join(); }
 
@@ -71,6 +78,14 @@ std::unique_ptr<RowReader> PageJob::OpenSource(std::string& error) {
                                std::min(m_options.resolution, ImageReader::kMaxPdfDpi), error);
     case PageOrigin::Kind::SamplePage:
       raster = SamplePages::Render(m_origin.sampleIndex, m_options.resolution, error);
+      break;
+    case PageOrigin::Kind::Frame:
+      if (!m_origin.frame) {
+        error = "the frame was read already";
+        break;
+      }
+      raster = std::move(*m_origin.frame);
+      m_origin.frame.reset();
       break;
     case PageOrigin::Kind::BlankBack:
       // The back of a last sheet with nothing printed on it: white paper of the front's size.

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "imaging/Raster.h"
 #include "imaging/RowReader.h"
 #include "scan/Feeder.h"
 #include "scan/MemoryBudget.h"
@@ -28,11 +29,15 @@ struct FrontPaper {
 };
 
 struct PageOrigin {
-  enum class Kind { FeederPage, SamplePage, BlankBack } kind = Kind::FeederPage;
+  enum class Kind { FeederPage, SamplePage, BlankBack, Frame } kind = Kind::FeederPage;
   FeederPage page;      // Kind::FeederPage
   int sampleIndex = 0;  // Kind::SamplePage
   // A front page whose back is blank publishes its paper here; the blank back waits for it.
   std::shared_ptr<FrontPaper> front;
+  // Kind::Frame: a frame a device scanned, and where on the scanner its first pixel lies
+  // (inches); the page is cut from it exactly.
+  std::shared_ptr<Raster> frame;
+  double frameX = 0, frameY = 0;
 };
 
 class PageJob {

@@ -34,6 +34,12 @@ void ScanBatch::AddJob(PageOrigin origin) {
 }
 
 bool ScanBatch::TakeSheet() {
+  if (m_plan.nextSheet) {
+    PageOrigin origin;
+    if (!m_plan.nextSheet(origin)) return false;
+    AddJob(std::move(origin));
+    return true;
+  }
   if (m_plan.samplePages) {
     if (m_nextSample >= SamplePages::kPageCount) return false;
     const auto front = m_plan.duplex ? std::make_shared<FrontPaper>() : nullptr;
@@ -162,6 +168,8 @@ bool ScanBatch::Run() {
       m_sheetsLeft = TakeSheet();
       m_nextSheetAt = std::max(m_nextSheetAt, std::chrono::steady_clock::now()) + m_plan.sheetInterval;
       lock.lock();
+      // A device's sheet takes as long as its frame: the pages before it go out meanwhile.
+      if (m_plan.nextSheet) break;
     }
     if (m_jobs.empty() && !m_sheetsLeft) return true;
     bool progressed = false;
@@ -170,6 +178,8 @@ bool ScanBatch::Run() {
       return false;
     }
     if (progressed) continue;
+    // A device's next frame is taken at once: reading it is the wait.
+    if (m_plan.nextSheet && m_sheetsLeft && static_cast<int>(m_jobs.size()) < m_plan.pagesInFlight) continue;
     if (m_jobs.empty()) {
       // Waiting for the next sheet's turn; a stop still ends the wait within the interval.
       m_changed.wait_until(lock, std::min(m_nextSheetAt, std::chrono::steady_clock::now() + kProgressInterval));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,6 +29,8 @@ struct BatchPlan {
   bool samplePages = false;  // the feeder was empty: scan the built-in pages
   bool dropBlankPages = false;
   int pagesInFlight = 3;
+  // A device's frames in place of the feeder: the next sheet, false when there is none.
+  std::function<bool(PageOrigin&)> nextSheet;
   // The time between two sheets entering the feeder's path; zero takes them as fast as pages
   // are made.
   std::chrono::milliseconds sheetInterval{0};

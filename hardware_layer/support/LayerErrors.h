@@ -15,6 +15,8 @@ inline constexpr int kMailFailed = -20;
 inline constexpr int kScanFailed = result::kHldScanFailed;
 inline constexpr int kNoPaper = result::kHldNoPaper;
 inline constexpr int kPageUnreadable = result::kHldPageUnreadable;
+// As bar data only: the feeder jammed (the program's paper-jam warning).
+inline constexpr int kPaperJam = 230;
 }  // namespace hld_error
 
 }  // namespace fenrowe

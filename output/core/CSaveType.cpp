@@ -21,7 +21,9 @@ void CSaveType::Save() {
   ConvertByFileFormat();
   ReportWriteFailure();
   QueueLeftoversWhileCancelPending();
-  switch (m_context.job.m_nScanTo) {
+  // Nothing leaves the machine before the keep-or-discard answer, nor after a discard.
+  if (CancelPending() && m_context.answerCancel && !m_context.answerCancel()) return;
+  switch (m_context.options.destination) {
     case kDestEmail: {
       const PeerCall call;
       if (SendToEmail() == 0) ReportDestinationFailure(kMailFailedStatus, u"The e-mail was not sent.");
@@ -48,12 +50,11 @@ void CSaveType::ConvertByFileFormat() {
 }
 
 void CSaveType::RunSaver() {
-  const ButtonCfg& job = m_context.job;
   const OutputFormat format = m_context.options.format;
   switch (format) {
     case OutputFormat::kPdf:
     case OutputFormat::kMultiPdf:
-      if (!job.bOCRText) {
+      if (!m_context.options.ocrText) {
         SavePDF(format == OutputFormat::kMultiPdf);
       } else if (format == OutputFormat::kMultiPdf) {
         SaveMultiPageSearchablePDF();
@@ -105,7 +106,7 @@ int CSaveType::SendToEmail() {
 
 int CSaveType::OpenWithApplication() {
   const std::vector<std::u16string>& paths = m_vecOutFiles.empty() ? m_vecScanFiles : m_vecOutFiles;
-  const std::u16string application = m_context.job.szApplication;
+  const std::u16string& application = m_context.options.application;
   if (application.empty()) {
     ReportDestinationFailure(kNoApplicationStatus, u"No application is set.");
     return 0;
@@ -133,7 +134,7 @@ bool CSaveType::CancelPending() const { return m_context.deferred != nullptr && 
 void CSaveType::OpenUnlessCancelPending(const std::u16string& path) {
   if (CancelPending()) {
     m_context.deferred->Add(path);
-  } else if (m_context.job.bOpenImage) {
+  } else if (m_context.options.openImage) {
     m_context.shell.OpenFile(path);
   }
 }

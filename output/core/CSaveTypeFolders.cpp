@@ -59,7 +59,7 @@ std::u16string CSaveType::OutputName(const std::u16string& extension) {
 }
 
 ReplacingFile::Existing CSaveType::ExistingOutputs() const {
-  return m_context.job.bOverWrite ? ReplacingFile::Existing::kReplace : ReplacingFile::Existing::kKeep;
+  return m_context.options.overwrite ? ReplacingFile::Existing::kReplace : ReplacingFile::Existing::kKeep;
 }
 
 void CSaveType::NoteWriteFailure(const std::u16string& folder, int error) {

@@ -59,7 +59,7 @@ int CSaveType::SaveOcrOutputs(int nType) {
   const auto engineLock = LockOcrEngine();
   std::vector<std::u16string> outputs;
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
-  if (m_context.job.bContinuousScan == 0) {
+  if (!m_context.options.continuous) {
     for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
       OcrEngine().AddFileToRecognizeList(m_vecScanFiles[i].c_str());
       std::u16string output = MakeOcrOutputName(nType);
@@ -141,14 +141,13 @@ IOcrEngine& CSaveType::OcrEngine() const {
 
 std::u16string CSaveType::MakeOcrOutputName(int nType) { return OutputName(ExtensionOf(nType)); }
 
-std::string CSaveType::OcrLanguage() const { return WideToAnsi(m_context.job.szOCRLanguage); }
+std::string CSaveType::OcrLanguage() const { return m_context.options.ocrLanguage; }
 
 // The pages wait for the deferred run outside the engine: queued there now, they would go into
 // the next job's output should the user discard this one.
 void CSaveType::HoldOcrBack(int nType, const std::u16string& output) {
   const JobOptions& options = m_context.options;
-  m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.job.bOpenImage != 0,
-                              m_context.job.bOverWrite != 0,
+  m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, options.openImage, options.overwrite,
                               FolderChain(m_folder, options.fallbackFolder, options.lastResortFolder),
                               m_context.reportStatus});
   LogLine(LOG_INFO, "CSaveType, OCR output held back for the cancel answer: %s, %d pages", Utf8(output).c_str(),

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <span>
 
 #include "TextConvert.h"
+#include "output/core/ShippedFormatCaptions.h"
 #include "platform/core/ProgramLog.h"
 
 namespace {
@@ -35,8 +37,16 @@ constexpr std::array kFormatSlots = [] {
   return slots;
 }();
 
+// The shipped captions first: a language file, damaged or replaced, may give a slot another
+// caption, never a stored caption another meaning. A caption that no shipped language has is
+// looked for in the program's language files as they stand.
+int MatchStoredCaption(const std::u16string& caption, std::span<const int> slots, const CFormatCaptions& captions) {
+  const int shipped = MatchShippedCaption(caption, slots);
+  return shipped >= 0 ? shipped : captions.Match(caption, slots);
+}
+
 OutputFormat FormatOf(const ButtonCfg& job, const CFormatCaptions& captions) {
-  const int slot = captions.Match(job.szFileFormat, kFormatSlots);
+  const int slot = MatchStoredCaption(job.szFileFormat, kFormatSlots, captions);
   for (const FormatOfSlot& known : kFormats)
     if (known.slot == slot) return known.format;
   LogLine(LOG_WARN, "unknown file format \"%s\": the job saves JPG", WideToUtf8(job.szFileFormat).c_str());
@@ -44,7 +54,8 @@ OutputFormat FormatOf(const ButtonCfg& job, const CFormatCaptions& captions) {
 }
 
 std::optional<TiffCompression> CompressionOf(const ButtonCfg& job, const CFormatCaptions& captions) {
-  switch (captions.Match(job.szCompressionOption, {kSlotCompressionNone, kSlotCompressionJpeg, kSlotCompressionLzw})) {
+  static constexpr int kCompressionSlots[] = {kSlotCompressionNone, kSlotCompressionJpeg, kSlotCompressionLzw};
+  switch (MatchStoredCaption(job.szCompressionOption, kCompressionSlots, captions)) {
     case kSlotCompressionNone: return TiffCompression::None;
     case kSlotCompressionJpeg: return TiffCompression::Jpeg;
     case kSlotCompressionLzw: return TiffCompression::Lzw;
@@ -78,6 +89,8 @@ JobOptions MakeJobOptions(const ButtonCfg& job, const CFormatCaptions& captions,
   options.printer = job.szPrinterName;
   options.ocrLanguage = WideToAnsi(job.szOCRLanguage);
   options.destination = job.m_nScanTo;
+  options.ocrText = job.bOCRText != 0 || job.m_nScanTo == kDestOcr;
+  options.application = job.szApplication;
   return options;
 }
 

@@ -38,6 +38,10 @@ struct JobOptions {
   std::u16string printer;
   // The OCR language as the engine takes it.
   std::string ocrLanguage;
+  // A PDF output gets a text layer: the stored bOCRText, or the OCR destination.
+  bool ocrText = false;
+  // The program the application destination opens the outputs with.
+  std::u16string application;
   int destination = kDestFolder;
 };
 

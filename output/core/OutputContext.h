@@ -37,6 +37,10 @@ struct OutputContext {
   IOcrStatus* ocrStatus = nullptr;
   // The job's own queue for its cancel flow; null when the job has none (no cancel pending).
   DeferredOutFiles* deferred = nullptr;
+  // While the job's cancel is pending: asked once its outputs are made and before any is
+  // delivered; true keeps the job (its outputs are then delivered), false discards it. May be
+  // empty, and then the job is kept.
+  std::function<bool()> answerCancel;
   // Whose the names are that the step reserves (the job's); they stay reserved until the job
   // ends and gives them back.
   const void* nameOwner = nullptr;

@@ -10,7 +10,6 @@ int ProcessScannedFiles(std::vector<std::u16string>& list, OutputContext& contex
     CSaveType output(context);
     if (!list.empty()) {
       output.m_vecScanFiles = std::exchange(list, {});
-      if (context.job.m_nScanTo == kDestOcr) context.job.bOCRText = 1;
       output.Save();
     }
   }

@@ -59,37 +59,59 @@ bool IsUtf8(const std::string& name) {
   return folded == "UTF8";
 }
 
-// Opening a conversion costs far more than most texts it converts, so each thread keeps the
-// descriptors it has opened (a descriptor may not be shared between threads).
-class DescriptorCache {
+// Opening a conversion costs far more than most texts it converts, so opened descriptors are
+// kept for the next conversion between the same two code pages. A descriptor is used by one
+// thread at a time: each conversion takes one out of the pool and gives it back. The pool is an
+// object of this module, not of each thread: a thread's object would be destroyed at that
+// thread's exit, and the C run-time keeps a library loaded for as long as such destructors are
+// pending, so the configuration library could never be unloaded.
+class DescriptorPool {
  public:
-  ~DescriptorCache() {
-    for (auto& [names, cd] : descriptors_) {
-      if (cd != kInvalid) ::iconv_close(cd);
-    }
+  static DescriptorPool& Instance() {
+    static DescriptorPool pool;
+    return pool;
   }
 
-  iconv_t Get(const std::string& to, const std::string& from) {
-    auto [it, added] = descriptors_.try_emplace({to, from}, kInvalid);
-    if (added) it->second = ::iconv_open(to.c_str(), from.c_str());
-    if (it->second != kInvalid) ::iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // initial state
-    return it->second;
+  ~DescriptorPool() {
+    for (auto& [names, cd] : idle_) ::iconv_close(cd);
+  }
+
+  // A descriptor in its initial state, or kInvalid when iconv knows no such conversion.
+  iconv_t Take(const std::string& to, const std::string& from) {
+    {
+      std::lock_guard guard(lock_);
+      if (auto it = idle_.find({to, from}); it != idle_.end()) {
+        iconv_t cd = it->second;
+        idle_.erase(it);
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return cd;
+      }
+    }
+    return ::iconv_open(to.c_str(), from.c_str());
+  }
+
+  void Give(const std::string& to, const std::string& from, iconv_t cd) {
+    if (cd == kInvalid) return;
+    std::lock_guard guard(lock_);
+    idle_.emplace(std::make_pair(to, from), cd);
   }
 
   static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
  private:
-  std::map<std::pair<std::string, std::string>, iconv_t> descriptors_;
+  std::mutex lock_;
+  std::multimap<std::pair<std::string, std::string>, iconv_t> idle_;
 };
 
 class Converter {
  public:
-  Converter(const std::string& to, const std::string& from) {
-    thread_local DescriptorCache cache;
-    cd_ = cache.Get(to, from);
-  }
+  Converter(const std::string& to, const std::string& from)
+      : to_(to), from_(from), cd_(DescriptorPool::Instance().Take(to, from)) {}
+  ~Converter() { DescriptorPool::Instance().Give(to_, from_, cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
 
-  bool ok() const { return cd_ != DescriptorCache::kInvalid; }
+  bool ok() const { return cd_ != DescriptorPool::kInvalid; }
 
   // Converts as much of [in, in + inLeft) as possible, appending to out. Returns 0 when all of
   // the input was used, else the errno that stopped it (EILSEQ or EINVAL).
@@ -114,6 +136,8 @@ class Converter {
   }
 
  private:
+  std::string to_;
+  std::string from_;
   iconv_t cd_;
 };
 

@@ -1,6 +1,8 @@
 #include "ProfileFile.h"
 
-#include <sstream>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "FileSystem.h"
@@ -35,29 +37,57 @@ std::string_view Unquote(std::string_view value) {
 }  // namespace
 
 CProfileFile::CProfileFile(const std::string& path) {
-  if (std::optional<std::string> text = fs_util::ReadRegularFile(path, kMaxProfileFileBytes)) {
-    m_bRead = true;
-    Parse(*text);
-  }
+  if (!fs_util::FileExists(path)) return;
+  m_state = Read(path) ? (m_keptBytes > kMaxProfileKeptBytes ? State::kPartly : State::kRead) : State::kRefused;
+  if (m_state == State::kRefused) m_mapValues.clear();
 }
 
-void CProfileFile::Parse(const std::string& text) {
-  std::istringstream in(text);
+// Line by line through one buffer; a line longer than kMaxProfileLineBytes is cut there and the
+// rest of it passed over unkept.
+bool CProfileFile::Read(const std::string& path) {
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(fs_util::OpenRegularFile(path, kMaxProfileFileBytes));
+  if (!file) return false;
   std::string line;
-  std::optional<std::string> section;  // keys before the first section belong to none
-  for (bool first = true; std::getline(in, line); first = false) {
+  bool first = true;
+  const auto parse = [&] {
     std::string_view view = line;
     if (first && view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
-    view = Trim(view);
-    if (view.starts_with('[')) {
-      std::string_view name = view.substr(1);
-      section = Trim(name.substr(0, name.find(']')));
-      continue;
+    ParseLine(view);
+    line.clear();
+    first = false;
+  };
+  std::size_t total = 0;
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+    if ((total += got) > kMaxProfileFileBytes) return false;  // it grew while it was read
+    for (std::string_view rest(chunk, got); !rest.empty();) {
+      const std::size_t end = rest.find('\n');
+      line.append(rest.substr(0, std::min(end, kMaxProfileLineBytes - line.size())));
+      if (end == std::string_view::npos) break;
+      parse();
+      rest.remove_prefix(end + 1);
     }
-    const std::size_t equals = view.find('=');
-    if (!section || equals == std::string_view::npos) continue;
-    m_mapValues.emplace(KeyOf(*section, Trim(view.substr(0, equals))), Unquote(Trim(view.substr(equals + 1))));
   }
+  if (std::ferror(file.get())) return false;
+  if (!line.empty()) parse();
+  return true;
+}
+
+void CProfileFile::ParseLine(std::string_view line) {
+  const std::string_view view = Trim(line);
+  if (view.starts_with('[')) {
+    std::string_view name = view.substr(1);
+    m_section = Trim(name.substr(0, name.find(']')));
+    return;
+  }
+  const std::size_t equals = view.find('=');
+  if (!m_section || equals == std::string_view::npos || m_keptBytes > kMaxProfileKeptBytes) return;
+  m_keptBytes += view.size();
+  if (m_keptBytes > kMaxProfileKeptBytes) return;
+  m_mapValues.emplace(KeyOf(*m_section, Trim(view.substr(0, equals))), Unquote(Trim(view.substr(equals + 1))));
 }
 
 std::optional<std::string> CProfileFile::Find(const std::string& section, const std::string& key) const {

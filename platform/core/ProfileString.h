@@ -11,7 +11,7 @@
 
 // Copies the value of key in section of file into buffer (at most bufferSize - 1 bytes and a
 // terminator) and returns the number of bytes copied without the terminator. A missing file,
-// section or key, or a file that is not a regular one of at most kMaxProfileFileBytes, copies
+// section or key, or a file that CProfileFile does not read, copies
 // defaultValue instead. bufferSize 0 copies nothing and returns 0.
 std::size_t GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
                                     char* buffer, std::size_t bufferSize, const std::string& file);

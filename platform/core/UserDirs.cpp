@@ -1,9 +1,11 @@
 #include "UserDirs.h"
 
+#include "FileSystem.h"
+#include "ProgramLog.h"
 #include "UserAccount.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace user_dirs {
@@ -16,11 +18,17 @@ std::string UserDirsFile(const std::string& home) {
   return home + "/.config/user-dirs.dirs";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+// Far larger than the few lines the desktop writes there.
+constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+
+// The file as the settings readers read theirs: a FIFO there would hold the start for ever, a
+// huge file its memory. Either reads as no file, which leaves the folders in the home folder.
+std::string ReadUserDirs(const std::string& path) {
+  if (std::optional<std::string> content = fs_util::ReadRegularFile(path, kMaxUserDirsBytes)) return *content;
+  if (fs_util::FileExists(path))
+    LogLine(LOG_ERROR, "user_dirs: %s is not a regular file of at most %zu bytes: the home folder's Pictures and "
+            "Documents are used", path.c_str(), kMaxUserDirsBytes);
+  return {};
 }
 
 std::string Trim(const std::string& text) {
@@ -48,7 +56,7 @@ std::string Folder(const char* key, const char* fallbackName) {
   if (home.empty()) {
     return {};
   }
-  std::string folder = ParseUserDirsValue(ReadFile(UserDirsFile(home)), key, home);
+  std::string folder = ParseUserDirsValue(ReadUserDirs(UserDirsFile(home)), key, home);
   if (folder.empty()) {
     folder = home + "/" + fallbackName;
   }

@@ -2,10 +2,10 @@
 // and the destination, scan settings and page settings pages in a scrolling view, with
 // Default, Cancel and OK (and a hidden Apply).
 //
-// The window edits a job record of its own, never the configuration object's current record,
+// The window edits a job record of its own,
 // and writes it only into the job file of the button it shows, so that a scan job started
 // meanwhile runs on the job file as last saved and its end-of-job save leaves what the window
-// shows alone. g_nCurrentButton belongs to the scan path and is not touched here.
+// shows alone.
 //
 // Threads: UI thread only. Another thread may post WM_CLOSE to the handles of the modal
 // sub-dialogs, which is what CloseSubDialogs does.

@@ -1,28 +1,23 @@
 // The small modeless window that shows the progress of a running scan and offers Cancel. It is
 // created hidden at start-up and driven by WM_UI_NOTIFY posts from the scan session. Its Cancel
-// also runs the cancel flow of a continuous scan: keep the pages of the job, or discard them.
-// The flow holds its own job until the answer; another job may start and end meanwhile.
+// goes to the session, which decides what it means (the end of a cancelled continuous job asks
+// whether to keep its pages).
 //
 // Threads: UI thread only; other threads post to its handle.
 #pragma once
 
 #include <QString>
-#include <cstdint>
-#include <memory>
 
 #include "widgets/CStatusWindow.h"
 
-class CScanJob;
+class ScanSession;
 class CTextProgressCtrl;
 
 class CScannerStatusDlg : public CStatusWindow {
   Q_OBJECT
 
  public:
-  // How long the cancel flow waits for the cancelled batch to end.
-  static constexpr int kBatchEndWaitMs = 30000;
-
-  CScannerStatusDlg();
+  explicit CScannerStatusDlg(ScanSession& session);
   ~CScannerStatusDlg() override;
 
   void LoadUIText();
@@ -43,11 +38,7 @@ class CScannerStatusDlg : public CStatusWindow {
   void reject() override;
 
  private:
-  // Waits, with the event loop running, until the batch end count moves past seen.
-  static bool WaitForBatchEnd(uint64_t seen);
-  void KeepCancelledPages(const std::shared_ptr<CScanJob>& job);
-  void DiscardCancelledPages(const std::shared_ptr<CScanJob>& job);
-
+  ScanSession& m_session;
   CTextProgressCtrl* m_progress;
 };
 

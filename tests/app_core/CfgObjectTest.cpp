@@ -20,23 +20,20 @@ namespace fs = std::filesystem;
 
 std::u16string Text(const char16_t* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
-TEST(CfgObjectWithoutLibrary, EveryOperationAnswersMinus99AndChangesOnlyTheButton) {
+TEST(CfgObjectWithoutLibrary, EveryOperationAnswersMinus99) {
   ProgramFolder prog;
   CCfgObject cfg;
-  g_nCurrentButton = 1;
-  EXPECT_EQ(cfg.LoadButtonCfg(2, true), CFG_ERR_NO_PROC);
-  EXPECT_EQ(g_nCurrentButton, 3);
-  EXPECT_EQ(cfg.LoadDefButtonCfg(0, true), CFG_ERR_NO_PROC);
-  EXPECT_EQ(g_nCurrentButton, 3);
-  EXPECT_EQ(cfg.SaveButtonCfg(0), CFG_ERR_NO_PROC);
+  ButtonCfg job{};
+  EXPECT_EQ(cfg.ReadButtonJob(2, JobLimits{}, &job), CFG_ERR_NO_PROC);
+  EXPECT_EQ(cfg.EditJobFile(prog.Path("HKCfg/Button_0_Cfg_Def.xml"), 0, false, [](ButtonCfg&) {}), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.LoadPreference(), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.SavePreference(), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.LoadUITextTable(1033), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.LoadErrorInfoTable(1033), CFG_ERR_NO_PROC);
   EXPECT_EQ(cfg.InitLanguage(), -1);
   EXPECT_EQ(cfg.GetUITextLangId(), -1);
-  EXPECT_EQ(cfg.GetButtonCfg().m_nScanTo, 0);
-  EXPECT_EQ(Text(cfg.GetButtonCfg().szJobName), u"");
+  EXPECT_EQ(job.m_nScanTo, 0);
+  EXPECT_EQ(Text(job.szJobName), u"");
   EXPECT_EQ(cfg.GetSelectedScannerName(), u"");
   EXPECT_STREQ(reinterpret_cast<const char*>(cfg.GetUIText(0)), "");
   // The shipped default was never touched.
@@ -50,7 +47,6 @@ class CfgObjectTest : public testing::Test {
       SKIP_WITHOUT_TOOL("Brastel.so is not installed in " << QUILLON_DIST_DIR);
     }
     ASSERT_TRUE(m_cfg.GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
-    g_nCurrentButton = 1;
   }
 
   // The user's own preference file, written after the first use has made the user folder.
@@ -65,58 +61,42 @@ class CfgObjectTest : public testing::Test {
   CCfgObject m_cfg;
 };
 
-TEST_F(CfgObjectTest, LoadButtonCfgReadsTheUsersJobAndSetsTheButton) {
+TEST_F(CfgObjectTest, ReadButtonJobReadsTheUsersJobOfThatButton) {
   m_prog.WriteJob("HKCfg/Button_2_Cfg_Def.xml", "Third", 4);
-  ASSERT_EQ(m_cfg.LoadButtonCfg(2, true), 0);
-  EXPECT_EQ(g_nCurrentButton, 3);
-  const ButtonCfg job = m_cfg.GetButtonCfg();
+  ButtonCfg job{};
+  ASSERT_EQ(m_cfg.ReadButtonJob(2, JobLimits{}, &job), 0);
   EXPECT_EQ(job.m_nScanTo, 4);
   EXPECT_EQ(Text(job.szJobName), u"Third-4");
   EXPECT_EQ(job.nScanResolution, 104);
 }
 
-TEST_F(CfgObjectTest, LoadButtonCfgSetsTheButtonEvenWhenTheFileIsMissing) {
+TEST_F(CfgObjectTest, ReadButtonJobOfAMissingFileFails) {
   GetMyCfgFilePathByType(CFG_FILE_BUTTON, 1);
   fs::remove(UserFile("Button_1_Cfg.xml"));
-  EXPECT_EQ(m_cfg.LoadButtonCfg(1, true), result::kCfgNotParsed);
-  EXPECT_EQ(g_nCurrentButton, 2);
-}
-
-TEST_F(CfgObjectTest, ChangedDestinationIsReadFromTheLastLoadWithoutTheFile) {
-  ASSERT_EQ(m_cfg.LoadButtonCfg(0, true), 0);
-  fs::remove(UserFile("Button_0_Cfg.xml"));
-  m_cfg.UpdateButtonCfg([](ButtonCfg& job) { job.m_nScanTo = 3; });
-  ASSERT_EQ(m_cfg.LoadButtonCfg(0, false), 0);
-  EXPECT_EQ(Text(m_cfg.GetButtonCfg().szJobName), u"Default0-3");
-  EXPECT_EQ(Text(m_cfg.GetButtonCfg().szSaveFolder), u"/scans/3");
-}
-
-TEST_F(CfgObjectTest, DefaultJobLeavesTheButtonAlone) {
-  g_nCurrentButton = 4;
-  ASSERT_EQ(m_cfg.LoadDefButtonCfg(1, true), 0);
-  EXPECT_EQ(g_nCurrentButton, 4);
-  EXPECT_EQ(Text(m_cfg.GetButtonCfg().szJobName), u"Default1-0");
-  EXPECT_FALSE(fs::exists(m_prog.Path("HKCfg/" + GetUserFolderName())));
+  ButtonCfg job{};
+  EXPECT_EQ(m_cfg.ReadButtonJob(1, JobLimits{}, &job), result::kCfgNotParsed);
 }
 
 TEST_F(CfgObjectTest, SavedJobComesBackAndTheDefaultStaysAsShipped) {
   const std::string shipped = ReadFile(m_prog.Path("HKCfg/Button_0_Cfg_Def.xml"));
-  ASSERT_EQ(m_cfg.LoadButtonCfg(0, true), 0);
-  ButtonCfg job = m_cfg.GetButtonCfg();
+  ButtonCfg job{};
+  ASSERT_EQ(m_cfg.ReadButtonJob(0, JobLimits{}, &job), 0);
   const std::u16string folder = u"/home/u/\u626b\u63cf";
-  std::copy(folder.begin(), folder.end(), job.szSaveFolder);
-  job.szSaveFolder[folder.size()] = 0;
-  job.nScanResolution = 600;
-  job.byReserved[0] = 7;
-  m_cfg.SetButtonCfg(job);
-  ASSERT_EQ(m_cfg.SaveButtonCfg(0), 0);
+  ASSERT_EQ(m_cfg.EditJobFile(GetMyCfgFilePathByType(CFG_FILE_BUTTON, 0), job.m_nScanTo, false,
+                              [&](ButtonCfg& stored) {
+                                std::copy(folder.begin(), folder.end(), stored.szSaveFolder);
+                                stored.szSaveFolder[folder.size()] = 0;
+                                stored.nScanResolution = 600;
+                              }),
+            0);
 
   CCfgObject other;
   ASSERT_TRUE(other.GetDllLoader().LoadOnce(GetBrastelLibraryPathA()));
-  ASSERT_EQ(other.LoadButtonCfg(0, true), 0);
-  EXPECT_EQ(other.GetButtonCfg().nScanResolution, 600);
+  ButtonCfg read{};
+  ASSERT_EQ(other.ReadButtonJob(0, JobLimits{}, &read), 0);
+  EXPECT_EQ(read.nScanResolution, 600);
+  EXPECT_EQ(Text(read.szSaveFolder), folder);
   EXPECT_EQ(ReadFile(m_prog.Path("HKCfg/Button_0_Cfg_Def.xml")), shipped);
-  EXPECT_EQ(m_cfg.GetButtonCfg().byReserved[0], 7);
 }
 
 TEST_F(CfgObjectTest, ScannerNameIsOwnedAcrossLoadsAndKeptOnFailure) {
@@ -256,32 +236,6 @@ TEST_F(CfgObjectTest, ErrorTableFailureLeavesTheCaptionsAndIsReadNextTime) {
   m_prog.Write("Brastel/ErrorInfo.xml", "<E><M code=\"106\" show=\"1\">E106</M></E>");
   EXPECT_EQ(m_cfg.InitLanguage(), 0);
   EXPECT_TRUE(m_cfg.FindErrorInfo(106, nullptr));
-}
-
-// Readers on other threads see whole records only, while the UI thread replaces them.
-TEST(CfgObjectWithoutLibrary, ConcurrentReadersSeeWholeJobRecords) {
-  CCfgObject cfg;
-  ButtonCfg first{};
-  ButtonCfg second{};
-  std::fill(std::begin(second.byReserved), std::end(second.byReserved), uint8_t{1});
-  second.nScanResolution = 1;
-  cfg.SetButtonCfg(first);
-  std::atomic<bool> done{false};
-  std::atomic<int> torn{0};
-  std::thread reader([&] {
-    while (!done) {
-      const ButtonCfg job = cfg.GetButtonCfg();
-      if (job.byReserved[0] != job.byReserved[3703] || job.nScanResolution != job.byReserved[0]) {
-        ++torn;
-      }
-    }
-  });
-  for (int i = 0; i < 2000; ++i) {
-    cfg.SetButtonCfg(i % 2 ? first : second);
-  }
-  done = true;
-  reader.join();
-  EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

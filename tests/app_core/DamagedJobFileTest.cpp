@@ -37,6 +37,8 @@ class NoticeCollector : public ScanUiPort {
   ContinueAnswer AskContinue(int) override { return ContinueAnswer::kFinish; }
   void ShowScanFailed() override {}
   int AskDeleteAfterPrint() override { return 2; }
+  bool AskKeepPages() override { return true; }
+  void ConfirmContinue() override {}
 
   std::vector<std::u16string> notices;
 };
@@ -106,8 +108,9 @@ TEST_F(DamagedJobFile, IsKeptAsideNamedAndTheDefaultJobRuns) {
     m_ui.notices.clear();
     c.make(path, good);
     const auto kind = fs::symlink_status(path).type();
-    ASSERT_EQ(m_cfg->LoadButtonCfg(1, true), 0);
-    EXPECT_EQ(Text(m_cfg->GetButtonCfg().szJobName), u"Default1-0");
+    ButtonCfg job{};
+    ASSERT_EQ(m_cfg->ReadButtonJob(1, JobLimits{}, &job), 0);
+    EXPECT_EQ(Text(job.szJobName), u"Default1-0");
     EXPECT_EQ(fs::symlink_status(path + ".damaged").type(), kind) << "kept aside as it was";
     EXPECT_EQ(ReadFile(path), ReadFile(m_prog.Path("HKCfg/Button_1_Cfg_Def.xml")));
     ASSERT_EQ(m_ui.notices.size(), 1u);
@@ -121,7 +124,8 @@ TEST_F(DamagedJobFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
   const std::string path = UserFile("Button_0_Cfg.xml");
   for (const char* content : {"first", "second"}) {
     std::ofstream(path) << content;
-    ASSERT_EQ(m_cfg->LoadButtonCfg(0, true), 0);
+    ButtonCfg job{};
+    ASSERT_EQ(m_cfg->ReadButtonJob(0, JobLimits{}, &job), 0);
   }
   EXPECT_EQ(ReadFile(path + ".damaged"), "first");
   EXPECT_EQ(ReadFile(path + ".damaged.1"), "second");
@@ -129,7 +133,8 @@ TEST_F(DamagedJobFile, ASecondDamagedFileNeverReplacesTheFirstKeptAside) {
 
 TEST_F(DamagedJobFile, AMissingFileIsNoDamage) {
   fs::remove(UserFile("Button_3_Cfg.xml"));
-  EXPECT_EQ(m_cfg->LoadButtonCfg(3, true), result::kCfgNotParsed);
+  ButtonCfg job{};
+  EXPECT_EQ(m_cfg->ReadButtonJob(3, JobLimits{}, &job), result::kCfgNotParsed);
   EXPECT_TRUE(m_ui.notices.empty());
   EXPECT_FALSE(fs::exists(UserFile("Button_3_Cfg.xml.damaged")));
 }
@@ -146,16 +151,16 @@ TEST_F(DamagedJobFile, OutOfRangeSettingsTakeTheDefaultsAndTheFileKeepsTheRest) 
   text.replace(templ, 8, "<S>" + std::string(10000, 't') + "</S>");
   const std::string path = UserFile("Button_0_Cfg.xml");
   std::ofstream(path) << text;
-  ASSERT_EQ(m_cfg->LoadButtonCfg(0, true), 0);
-  ButtonCfg job = m_cfg->GetButtonCfg();
+  ButtonCfg job{};
+  ASSERT_EQ(m_cfg->ReadButtonJob(0, JobLimits{}, &job), 0);
   EXPECT_EQ(Text(job.szJobName), u"Mine-2");
   EXPECT_EQ(job.nScanSize, 0);
   EXPECT_EQ(Text(job.szFileNameTemplate), u"0");
   EXPECT_TRUE(m_ui.notices.empty());
-  ASSERT_EQ(m_cfg->SaveButtonCfg(0), 0);
-  m_cfg->UpdateButtonCfg([](ButtonCfg& j) { j.m_nScanTo = 4; });
-  ASSERT_EQ(m_cfg->LoadButtonCfg(0, false), 0);
-  EXPECT_EQ(Text(m_cfg->GetButtonCfg().szJobName), u"Mine-4");
+  ASSERT_EQ(m_cfg->EditJobFile(path, job.m_nScanTo, false, [&](ButtonCfg& stored) { stored = job; }), 0);
+  ButtonCfg other{};
+  ASSERT_EQ(m_cfg->ReadJobFile(path, 4, &other), 0);
+  EXPECT_EQ(Text(other.szJobName), u"Mine-4");
 }
 
 TEST(JobRecordRules, OutOfRangeValuesTakeTheDefaults) {

@@ -35,6 +35,11 @@ class FakeScanUi : public ScanUiPort {
   }
   void ShowScanFailed() override { Count(scanFailed); }
   int AskDeleteAfterPrint() override { return boxAnswer; }
+  bool AskKeepPages() override {
+    Count(keepQuestions);
+    return keepAnswer;
+  }
+  void ConfirmContinue() override { Count(continueConfirms); }
 
   std::mutex lock;
   int boxAnswer = IDOK;
@@ -46,6 +51,9 @@ class FakeScanUi : public ScanUiPort {
   std::vector<int> continueButtons;
   int cancelPresses = 0;
   int scanFailed = 0;
+  bool keepAnswer = true;
+  int keepQuestions = 0;
+  int continueConfirms = 0;
 
  private:
   void Add(std::vector<std::pair<int, long long>>& list, std::pair<int, long long> item) {

@@ -11,30 +11,6 @@ TEST(ScanRequestRules, ButtonStatusValues) {
   for (const auto& row : table) EXPECT_EQ(ButtonOfStatus(row[0]), row[1]) << row[0];
 }
 
-TEST(ScanRequestRules, PressWithoutJobStartsThatButton) {
-  const ScanRequestAction action = DecideButtonPress(2, false, false);
-  EXPECT_EQ(action.kind, ScanRequestKind::kStartButton);
-  EXPECT_EQ(action.nButton, 2);
-  EXPECT_EQ(DecideButtonPress(0, false, false).kind, ScanRequestKind::kNothing);
-}
-
-TEST(ScanRequestRules, PressDuringJobOnlyConfirmsAVisiblePrompt) {
-  EXPECT_EQ(DecideButtonPress(3, true, true).kind, ScanRequestKind::kConfirmPrompt);
-  EXPECT_EQ(DecideButtonPress(3, true, false).kind, ScanRequestKind::kNothing);
-  EXPECT_EQ(DecideButtonPress(0, true, true).kind, ScanRequestKind::kNothing);
-}
-
-TEST(ScanRequestRules, ScannerRequestFollowsApplyWith) {
-  const ScanRequestAction third = DecideScannerRequest(2, false, false);
-  EXPECT_EQ(third.kind, ScanRequestKind::kStartButton);
-  EXPECT_EQ(third.nButton, 3);
-  EXPECT_EQ(DecideScannerRequest(-1, false, false).kind, ScanRequestKind::kNothing);
-  EXPECT_EQ(DecideScannerRequest(4, false, false).kind, ScanRequestKind::kNothing);
-  // Whatever it names, during a job it never starts a second one.
-  EXPECT_EQ(DecideScannerRequest(-1, true, true).kind, ScanRequestKind::kConfirmPrompt);
-  EXPECT_EQ(DecideScannerRequest(2, true, false).kind, ScanRequestKind::kNothing);
-}
-
 TEST(BigImageQuestion, A4At600DpiAsksWithItsEstimate) {
   const BigImageQuestion question = ComputeBigImageQuestion({0, 0, 8.27, 11.69}, 600, 30000000, 150);
   EXPECT_TRUE(question.bAsk);

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/core/ScanSession.h"
 #include "CBgrdlg.h"
 #include "CZvScanApp.h"
 #include "CScannerStatusDlg.h"
@@ -32,8 +33,9 @@ class TrayScreenshots : public QObject {
 
   static void Shoot(int nLanguage, const QString& tag) {
     QuillonFixture fixture(nLanguage);
-    CScannerStatusDlg status;
-    CBgrdlg host(fixture.App().m_vecScannerModels);
+    ScanSession session;
+    CScannerStatusDlg status(session);
+    CBgrdlg host(fixture.App().m_vecScannerModels, session);
     host.OnInitDialog();
     host.show();
     QTRY_VERIFY_WITH_TIMEOUT(host.m_bReady, kWaitMs);

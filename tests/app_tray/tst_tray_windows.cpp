@@ -33,6 +33,7 @@
 #include "QuillonFixture.h"
 #include "output/core/ZvConvertLoader.h"
 #include "ScanSessionFlags.h"
+#include "app/core/ScanSession.h"
 #include "ScanUiPort.h"
 #include "TrayIcon.h"
 #include "widgets/UiEnv.h"
@@ -78,8 +79,10 @@ class TrayWindowsTest : public QObject {
  private slots:
   void init() {
     m_fixture = std::make_unique<QuillonFixture>();
-    m_status = std::make_unique<CScannerStatusDlg>();
-    m_host = std::make_unique<CBgrdlg>(m_fixture->App().m_vecScannerModels);
+    m_session = std::make_unique<ScanSession>();
+    SetCallbackSession(m_session.get());
+    m_status = std::make_unique<CScannerStatusDlg>(*m_session);
+    m_host = std::make_unique<CBgrdlg>(m_fixture->App().m_vecScannerModels, *m_session);
     m_host->CreatePanels();
     m_bridge = std::make_unique<CScanUiBridge>(m_status->Handle(), m_host->m_pScanDlg->Handle(), *m_host);
     SetScanUiPort(m_bridge.get());
@@ -90,11 +93,12 @@ class TrayWindowsTest : public QObject {
 
   void cleanup() {
     SetScanUiPort(nullptr);
-    g_bScanSession = false;
+    SetCallbackSession(nullptr);
     g_bScanRunning = false;
     m_host.reset();
     m_status.reset();
     m_bridge.reset();
+    m_session.reset();
     m_fixture.reset();
   }
 
@@ -129,76 +133,10 @@ class TrayWindowsTest : public QObject {
   }
 
   void statusDialogCancelWithoutContinuousScanOnlyHides() {
-    CCfgObject::GetInstance()->UpdateButtonCfg([](ButtonCfg& job) { job.bContinuousScan = 0; });
     m_status->show();
     QTest::mouseClick(m_status->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
     QVERIFY(!m_status->isVisible());
     QVERIFY(!CPrompt2Dlg::GetInstance()->isVisible());
-  }
-
-  // The cancelled job's own files alone go: the page and its queued output.
-  void cancelOfAContinuousJobKeepsOrDiscardsItsPages() {
-    struct Case {
-      const char* button;
-      bool kept;
-    } cases[] = {{"IDOK", true}, {"IDCANCEL", false}};
-    for (const Case& c : cases) {
-      QTemporaryDir pages;
-      const QString page = pages.filePath("page.jpg");
-      const QString output = pages.filePath("output.pdf");
-      for (const QString& path : {page, output}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-      }
-      const std::shared_ptr<CScanJob> job = ContinuousJob();
-      job->AddFile(page.toStdU16String().c_str());
-      job->Deferred().Add(output.toStdU16String());
-      g_bScanSession = true;
-      QTimer::singleShot(0, [&c] {
-        QVERIFY(QTest::qWaitFor([] { return CPrompt2Dlg::GetInstance()->isVisible(); }, 5000));
-        QTest::mouseClick(CPrompt2Dlg::GetInstance()->findChild<QPushButton*>(c.button), Qt::LeftButton);
-      });
-      m_status->OnBnClickedCancel();  // no batch runs: the question comes at once
-      QCOMPARE(QFile::exists(page), c.kept);
-      QCOMPARE(QFile::exists(output), c.kept);
-      QVERIFY(job->Deferred().Copy().empty());
-      QVERIFY(!job->Deferred().CancelPending());
-      QCOMPARE(static_cast<bool>(g_bScanSession), c.kept);  // discarding ends the job
-      QCOMPARE(job->GetFiles().empty(), !c.kept);
-      job->TakeFiles();
-      SetBatchJob(nullptr);
-      g_bScanSession = false;
-    }
-  }
-
-  // A second Cancel while the question is open asks nothing more; the one answer holds.
-  void cancelPressedTwiceAsksOnce() {
-    QTemporaryDir pages;
-    const QString page = pages.filePath("page.jpg");
-    {
-      QFile file(page);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    const std::shared_ptr<CScanJob> job = ContinuousJob();
-    job->AddFile(page.toStdU16String().c_str());
-    g_bScanSession = true;
-    bool secondReturned = false;
-    QTimer::singleShot(0, [&] {
-      QVERIFY(QTest::qWaitFor([] { return CPrompt2Dlg::GetInstance()->isVisible(); }, 5000));
-      QTimer::singleShot(0, [&] {
-        m_status->OnBnClickedCancel();
-        secondReturned = true;
-      });
-      QVERIFY(QTest::qWaitFor([&] { return secondReturned; }, 3000));
-      QTest::mouseClick(CPrompt2Dlg::GetInstance()->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
-    });
-    m_status->OnBnClickedCancel();
-    QVERIFY(secondReturned);
-    QVERIFY(!QFile::exists(page));
-    QVERIFY(!CPrompt2Dlg::GetInstance()->isVisible());
-    QVERIFY(job->GetFiles().empty());
-    SetBatchJob(nullptr);
-    g_bScanSession = false;
   }
 
   void trayMenuFollowsScannerAndPreference() {
@@ -350,35 +288,60 @@ class TrayWindowsTest : public QObject {
     QCOMPARE(ContinueAnswerOf(PROMPT_ID_THIRD), ContinueAnswer::kFinish);
   }
 
-  void scannerRequestDuringAJobOnlyConfirmsThePrompt() {
-    g_bScanSession = true;
+  // A request answers the continue question of the session's job, and no other question: while
+  // a cancelled job waits for its keep-or-discard answer the request is refused.
+  void scannerRequestAnswersOnlyTheContinueQuestion() {
     CZvScanDlg& panel = *m_host->m_pScanDlg;
     panel.EnableButtons(false);
-    PromptOnThread prompt(kContinueFlags);
-    QTRY_VERIFY_WITH_TIMEOUT(CPrompt2Dlg::GetInstance()->isVisible(), kWaitMs);
-    PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DEVICE, 0);
-    QCOMPARE(prompt.Answer(), IDOK);
-    // Without a prompt the request starts nothing while the job is open.
-    PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DEVICE, 0);
-    QTest::qWait(100);
-    QVERIFY(!g_bScanRunning);
-    QVERIFY(!m_status->isVisible());
+    const std::shared_ptr<CScanJob> job = ContinuousJob();
+    QVERIFY(m_session->AskingToContinue(job));
+    {
+      PromptOnThread prompt(kContinueFlags);
+      QTRY_VERIFY_WITH_TIMEOUT(CPrompt2Dlg::GetInstance()->isVisible(), kWaitMs);
+      PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DEVICE, 0);
+      QCOMPARE(prompt.Answer(), IDOK);
+    }
+    m_session->ContinueAnswered(job);
+    m_session->BatchStarting(job);
+    QTemporaryDir pages;
+    const QString page = pages.filePath("page.jpg");
+    {
+      QFile file(page);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    job->AddFile(page.toStdU16String().c_str());
+    QCOMPARE(m_session->Handle(SessionEvent::kCancel), SessionAction::kCancelBatch);
+    QCOMPARE(m_session->State(), SessionState::kCancelPending);
+    {
+      PromptOnThread prompt(PROMPT_BTN_OK | PROMPT_BTN_CANCEL | PROMPT_YESNO);
+      QTRY_VERIFY_WITH_TIMEOUT(CPrompt2Dlg::GetInstance()->isVisible(), kWaitMs);
+      PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DEVICE, 0);
+      // The request is refused with a notice; the question stays open until it is answered.
+      QTRY_VERIFY_WITH_TIMEOUT(m_host->Tray()->BalloonText().startsWith("The scan job in hand"), kWaitMs);
+      QVERIFY(CPrompt2Dlg::GetInstance()->isVisible());
+      QTest::mouseClick(CPrompt2Dlg::GetInstance()->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+      QCOMPARE(prompt.Answer(), IDCANCEL);
+    }
+    job->TakeFiles();
+    QVERIFY(m_session->JobEnded(job));
     PostMessage(panel.Handle(), WM_SCAN_EVENT, SCAN_EVENT_DONE, 0);
     QTRY_VERIFY_WITH_TIMEOUT(panel.JobButton(1)->isEnabled(), kWaitMs);
   }
 
  private:
-  // A continuous job that the callbacks and the status dialog see as the open one.
-  static std::shared_ptr<CScanJob> ContinuousJob() {
+  // A continuous job whose batch the session runs.
+  std::shared_ptr<CScanJob> ContinuousJob() {
     JobOptions options;
     options.continuous = true;
     CHLDObject* hld = CHLDObject::GetInstance();
     auto job = std::make_shared<CScanJob>(hld->m_HardwareLayerPort, hld->m_Shell, options);
-    SetBatchJob(job);
+    m_session->Handle(SessionEvent::kPress);
+    m_session->BatchStarting(job);
     return job;
   }
 
   std::unique_ptr<QuillonFixture> m_fixture;
+  std::unique_ptr<ScanSession> m_session;
   std::unique_ptr<CScannerStatusDlg> m_status;
   std::unique_ptr<CBgrdlg> m_host;
   std::unique_ptr<CScanUiBridge> m_bridge;

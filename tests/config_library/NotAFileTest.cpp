@@ -15,6 +15,7 @@
 #include "BrastelLibrary.h"
 #include "JobFixture.h"
 #include "SettingsLoaders.h"
+#include "ProfileFile.h"
 #include "ResultCodes.h"
 #include "TempDir.h"
 
@@ -74,27 +75,35 @@ std::string ItemList() {
   return xml + "</Items>\n";
 }
 
-// A language file that cannot be read whole is passed over like a missing one: the English
-// file is used instead.
-TEST(NotALanguageFile, AFifoAFolderOrAHugeFileFallsBackToEnglish) {
-  const std::pair<const char*, void (*)(const std::string&)> cases[] = {
-      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
-      {"over 1 MiB of comments", [](const std::string& path) {
-         std::ofstream(path) << std::string(1024 * 1024, ';') << "\n[ROOT]\nItem7=Gross\n";
-       }},
+// A language file that cannot be read is passed over like a missing one: the English file is
+// used instead. One that is only large is read: its size is in its comments.
+TEST(NotALanguageFile, AFifoAFolderOrAFileTooLargeToReadFallsBackToEnglish) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char16_t* caption;
+  } cases[] = {
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, u"Big"},
+      {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, u"Big"},
+      {"larger than is ever read", [](const std::string& path) {
+         std::ofstream(path) << "[ROOT]\nItem7=Gross\n";
+         std::filesystem::resize_file(path, kMaxProfileFileBytes + 1);
+       }, u"Big"},
+      {"6 MiB of comments", [](const std::string& path) {
+         std::ofstream(path) << std::string(6 << 20, ';') << "\n[ROOT]\nItem7=Gross\n";
+       }, u"Gross"},
   };
-  for (const auto& [name, make] : cases) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string items = dir.Write("ScannerBrastel.xml", ItemList());
     dir.Write("en-us.ini", "[ROOT]\nItem7=Big\n");
-    make(dir.File("de-de.ini"));
+    c.make(dir.File("de-de.ini"));
     std::vector<UIItemCfg> slots(UI_ITEM_SLOT_COUNT);
     ASSERT_EQ(BrastelLibrary::Get().GetScannerBrastel(1031, dir.path().c_str(), slots.data(), items.c_str()),
               result::kOk);
     ASSERT_NE(slots[7].szText, nullptr);
-    EXPECT_EQ(std::u16string(slots[7].szText), u"Big");
+    EXPECT_EQ(std::u16string(slots[7].szText), c.caption);
     for (UIItemCfg& slot : slots) delete[] slot.szText;
   }
 }

@@ -439,23 +439,29 @@ class QuillonTest(unittest.TestCase):
         self.assertEqual(int(pdf_info(cups.output_of("Office"))["Pages"]), 3)
         self.assertIn("Orbelin", cups.page_log())
 
-    def cancel_continuous_job_mid_batch(self, button, sheets=20, **settings):
-        """Starts a continuous job of button on the terminal, cancels it from the scanner while its
-        batch runs and waits for the keep-or-discard question; returns the end to type into. The
-        feeder keeps a real scanner's pace, so however slowly the cancel comes on a loaded
-        machine, it meets the batch still running; the test checks that it did."""
+    def cancel_continuous_job_mid_batch(self, button, sheets=20, before=None, **settings):
+        """Starts a continuous job of button on the terminal (after running before, when given),
+        cancels it from the scanner while its batch runs and waits for the keep-or-discard
+        question; returns the end to type into. The feeder keeps a real scanner's pace, so
+        however slowly the cancel comes on a loaded machine, it meets the batch still running;
+        the test checks that it did."""
         p = self.program
         p.edit_preference(bEnableDirectScan=1)
         p.edit_job(button, bContinuousScan=1, **settings)
         p.set_layer_setting("SheetsPerMinute", "120")
         typing = p.start_on_terminal()
         self.addCleanup(os.close, typing)
+        if before is not None:
+            before()
+            p.ctl("empty")
         p.ctl("load", *p.make_sheets(sheets, "cancelled"))
+        first_pages = p.log().count("page 1 written")
+        batch_ends = p.log().count("Scan: batch ended")
         p.ctl("press", button)
-        wait_until(lambda: "page 1 written" in p.log(), what="the batch's first page")
+        wait_until(lambda: p.log().count("page 1 written") > first_pages, what="the batch's first page")
         p.ctl("cancel")
-        wait_until(lambda: "Scan: batch ended" in p.log(), what="the cancelled batch's end")
-        self.assertIn("Scan: batch ended early", p.log(), "the cancel met a running batch")
+        wait_until(lambda: p.log().count("Scan: batch ended") > batch_ends, what="the cancelled batch's end")
+        self.assertEqual(p.log().count("Scan: batch ended early"), 1, "the cancel met a running batch")
         self.assertGreater(int(p.state()["feeder"].split(" ")[0]), 0, "sheets were still waiting")
         wait_until(lambda: p.asked("keep the pages scanned so far") == 1 and "Type the number" in p.printed(),
                    what="the keep-or-discard question")
@@ -470,14 +476,12 @@ class QuillonTest(unittest.TestCase):
         p.wait_for_job_end(button, ended + 1)
 
     def test_discarding_a_cancelled_job_deletes_its_files_alone(self):
-        # A second job runs while the question is open; No deletes the cancelled job's pages
-        # and leaves the second job's PDF.
+        # A job made its PDF before; No deletes the cancelled job's pages and leaves that PDF.
         p = self.program
         p.edit_job(2, bContinuousScan=0)
-        typing = self.cancel_continuous_job_mid_batch(1)
+        typing = self.cancel_continuous_job_mid_batch(1, before=lambda: self.run_pdf_job_meanwhile(2))
         cancelled = p.outputs("jpg")
         self.assertTrue(cancelled, "the cancelled batch wrote pages")
-        self.run_pdf_job_meanwhile(2)
         pdfs = p.outputs("pdf")
         self.assertEqual(len(pdfs), 1)
         os.write(typing, b"2\n")
@@ -493,9 +497,14 @@ class QuillonTest(unittest.TestCase):
         p.edit_job(2, bContinuousScan=0, szFileNameTemplate="Receipt", bOverWrite=0)
         typing = self.cancel_continuous_job_mid_batch(1, szFileFormat="PDF", szOCRLanguage="English",
                                                       szFileNameTemplate="Receipt", bOverWrite=0)
-        self.run_pdf_job_meanwhile(2)
-        self.assertEqual([pdf.name for pdf in p.outputs("pdf")], ["Receipt_001.pdf"])
+        # No job starts while the question is open; the next one runs while the held-back
+        # output is made.
         os.write(typing, b"1\n")
+        p.wait_for_job_end(1)
+        p.ctl("empty")
+        p.ctl("load", *p.make_sheets(2, "meanwhile"))
+        p.ctl("press", 2)
+        wait_until((p.pictures / "Receipt_001.pdf").exists, what="the next job's PDF")
         receipt = p.pictures / "Receipt.pdf"
         wait_until(receipt.exists, timeout=400, what="the deferred OCR run's output")
         wait_until(lambda: p.leftover_pages() == [], timeout=60, what="the kept pages to go into it")

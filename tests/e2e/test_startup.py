@@ -8,11 +8,16 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from test_quillon import WAIT_SECONDS, Program, wait_until  # noqa: E402
+
+# A start is ready in a few seconds, a sanitizer build's on a loaded machine in some more; a
+# start that waits on a file waits for ever or for most of a minute.
+START_SECONDS = 40.0
 
 
 def nested_list(depth):
@@ -49,6 +54,56 @@ def fifo(path):
     os.mkfifo(path)
 
 
+# Far past every bound the readers set; sparse, so that it costs no disk.
+HUGE = 300 << 20
+
+
+def huge_line(path, text=""):
+    """path holds text, then a line of 300 MB (of NULs, which the file system stores as a hole)."""
+    with open(path, "w") as file:
+        file.write(text)
+        file.seek(len(text.encode()) + HUGE)
+        file.write("\n")
+
+
+def hiding_nest(opening):
+    """Markup whose quote a naive scan reads as running to the end, before 100,000 nested items
+    and a quote."""
+    return ('<?xml version="1.0" encoding="UTF-8" ?>\n' + opening + "<List>" + "<Item>" * 100000
+            + "</Item>" * 100000 + '</List>\n"\n')
+
+
+def many_attributes(count):
+    return ('<?xml version="1.0" encoding="UTF-8" ?>\n<cfg' + "".join(f' a{n}=""' for n in range(count))
+            + "><szSelectScannerName /></cfg>\n")
+
+
+def model_listed_first(p, make):
+    """Model folders whose model.ini make() spoils, one of them listed before the one good model,
+    so that the layer tries it first (the program lists them as os.listdir does); its name, for
+    the log line that says why it was passed over."""
+    models = p.dist / "HLD" / "MLD"
+    shutil.rmtree(models / "FB-1200")
+    hostile = [f"Hostile-{n}" for n in range(9)]  # with the good one, as many as the layer is given
+    for name in hostile:
+        shutil.copytree(models / "DS-360", models / name)
+        make(models / name / "model.ini")
+    good = "DS-360"
+    for attempt in range(20):
+        listed = os.listdir(models)
+        first = min(hostile, key=listed.index)
+        if listed.index(first) < listed.index(good):
+            return first
+        (models / good).rename(models / f"Good-{attempt}")  # another name, another place in the listing
+        good = f"Good-{attempt}"
+    raise AssertionError("no spoilt model folder could be listed before the good one")
+
+
+def language(p, language_id, file, make):
+    p.edit_preference(nOSDLanguage=language_id)
+    make(p.dist / "Brastel" / file)
+
+
 class StartupTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="quillon-start-", ignore_cleanup_errors=True)
@@ -70,22 +125,68 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(len(p.outputs("jpg")), 1)
 
     def test_hostile_settings_files_leave_the_start_and_the_jobs_working(self):
+        def pdf_job(p):
+            p.edit_job(1, szFileFormat="PDF")
+
+        # name: (what spoils the program folder, the output of button 1, what the log says of it)
         cases = {
             "SavePathList.xml of 60,000 nested items":
-                lambda p: user_file(p, "SavePathList.xml").write_text(nested_list(60000)),
+                (lambda p: user_file(p, "SavePathList.xml").write_text(nested_list(60000)), "jpg", None),
             "SavePathList.xml of 200,000 nested items":
-                lambda p: user_file(p, "SavePathList.xml").write_text(nested_list(200000)),
-            "a FIFO for SavePathList.xml": lambda p: fifo(user_file(p, "SavePathList.xml")),
-            "a FIFO for Preference.xml": lambda p: fifo(user_file(p, "Preference.xml")),
-            "a FIFO for a job file": lambda p: fifo(user_file(p, "Button_3_Cfg.xml")),
-            "a FIFO for the English texts": lambda p: fifo(p.dist / "Brastel" / "en-us.ini"),
-            "a language file of 6 MiB": german_with_huge_texts,
+                (lambda p: user_file(p, "SavePathList.xml").write_text(nested_list(200000)), "jpg", None),
+            "a FIFO for SavePathList.xml": (lambda p: fifo(user_file(p, "SavePathList.xml")), "jpg", None),
+            "a FIFO for Preference.xml": (lambda p: fifo(user_file(p, "Preference.xml")), "jpg", None),
+            "a FIFO for a job file": (lambda p: fifo(user_file(p, "Button_3_Cfg.xml")), "jpg", None),
+            "a FIFO for the English texts": (lambda p: fifo(p.dist / "Brastel" / "en-us.ini"), "jpg", None),
+            "a language file of 6 MiB": (german_with_huge_texts, "jpg", None),
+            "a quoted processing instruction before a nest in Preference.xml":
+                (lambda p: user_file(p, "Preference.xml").write_text(hiding_nest('<?q "?>')), "jpg", None),
+            "a quoted tag before a nest in the job file":
+                (lambda p: user_file(p, "Button_0_Cfg.xml").write_text(hiding_nest('<1 ">')), "jpg",
+                 "A job file was damaged and has been kept aside"),
+            "a quoted processing instruction before a nest in SavePathList.xml":
+                (lambda p: user_file(p, "SavePathList.xml").write_text(hiding_nest('<?q "?>')), "jpg", None),
+            "100,000 attributes on the root of Preference.xml":
+                (lambda p: user_file(p, "Preference.xml").write_text(many_attributes(100000)), "jpg", None),
+            "a model folder whose name is not UTF-8":
+                (lambda p: os.mkdir(bytes(p.dist / "HLD" / "MLD") + b"/Mod\xe9le"), "jpg",
+                 "a model folder whose name is not UTF-8 is passed over"),
+            "a FIFO for Fenrowe.ini": (lambda p: fifo(p.dist / "HLD" / "Fenrowe.ini"), "jpg",
+                                       "Fenrowe.ini is not read: it is not a regular file"),
+            "a line of 300 MB in Fenrowe.ini":
+                (lambda p: huge_line(p.dist / "HLD" / "Fenrowe.ini", (p.dist / "HLD" / "Fenrowe.ini").read_text()),
+                 "jpg", "Fenrowe.ini is not read: it is larger than"),
+            "a FIFO for a model.ini": (lambda p: model_listed_first(p, fifo), "jpg", "not a regular file"),
+            "a line of 300 MB in a model.ini":
+                (lambda p: model_listed_first(p, lambda ini: huge_line(ini, ini.read_text())), "jpg", "larger than"),
+            "a FIFO for user-dirs.dirs":
+                (lambda p: (p.home / ".config").mkdir() or fifo(p.home / ".config" / "user-dirs.dirs"), "jpg",
+                 "user-dirs.dirs is not a regular file"),
+            "a FIFO for the English texts of a PDF job":
+                (lambda p: (pdf_job(p), language(p, 1033, "en-us.ini", fifo)), "pdf",
+                 "en-us.ini cannot be read (it is not a regular file, or too large): no texts can be shown"),
+            "a FIFO for the German texts of a PDF job":
+                (lambda p: (pdf_job(p), language(p, 1031, "de-de.ini", fifo)), "pdf",
+                 "de-de.ini cannot be read (it is not a regular file, or too large): the texts are shown in English"),
+            "a line of 300 MB in the German texts of a PDF job":
+                (lambda p: (pdf_job(p), language(p, 1031, "de-de.ini",
+                                                 lambda ini: huge_line(ini, ini.read_text() + "X="))), "pdf", None),
         }
-        for name, make in cases.items():
+        for number, (name, (make, suffix, logged)) in enumerate(cases.items()):
             with self.subTest(name):
-                p = self.program(name.replace(" ", "_").replace(",", ""))
+                # Short: the scanner's channel is a socket in the folder, and its path has a limit.
+                p = self.program(f"case{number}")
                 make(p)
-                self.run_one_job(p)
+                started = time.monotonic()
+                p.start()
+                # Each of these files used to hold the start for ever or for most of a minute.
+                self.assertLess(time.monotonic() - started, START_SECONDS, "the start waited on the file")
+                p.ctl("load", *p.make_sheets(1))
+                p.ctl("press", 1)
+                p.wait_for_job_end(1)
+                self.assertEqual(len(p.outputs(suffix)), 1)
+                if logged:
+                    self.assertIn(logged, p.log())
                 self.assertEqual(p.terminate(), 0)
 
     def test_a_damaged_job_file_is_named_kept_aside_and_the_default_job_runs(self):

@@ -121,7 +121,7 @@ TEST_F(OutputStep, TheHandOffEmptiesTheListAndMarksOcrJobs) {
   const Paths copy = pages;
   ProcessScannedFiles(pages, context);
   EXPECT_TRUE(pages.empty());
-  EXPECT_EQ(job.bOCRText, 1);
+  EXPECT_TRUE(options.ocrText) << "the OCR destination settles on a text layer";
   EXPECT_TRUE(AllExist(copy)) << "without an OCR engine the pages stay as they are";
   EXPECT_TRUE(log.Contains("ConvertToFile failed, result=-95"));
 }
@@ -161,6 +161,28 @@ TEST_F(OutputStep, BmpAndPngPagesAreQueuedLikeEveryOutputDuringAPendingCancel) {
   Run(Job().Format(u"PNG-Bild").OpenImage(true).Build(), pages);
   EXPECT_TRUE(shell.opened.empty());
   EXPECT_EQ(deferred.Copy(), pages);
+}
+
+// Nothing leaves before the keep-or-discard answer of a cancelled job, and nothing after a discard.
+TEST_F(OutputStep, ACancelledJobDeliversOnlyAfterTheKeepAnswer) {
+  const ScanDestination destinations[] = {kDestEmail, kDestApplication};
+  for (const ScanDestination destination : destinations) {
+    for (const bool keep : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "destination " << destination << (keep ? " kept" : " discarded"));
+      hld.emailCalls = 0;
+      shell.started.clear();
+      deferred.SetCancelPending(true);
+      int delivered = -1;
+      context.answerCancel = [&] {
+        delivered = hld.emailCalls + static_cast<int>(shell.started.size());
+        deferred.SetCancelPending(false);
+        return keep;
+      };
+      Run(Job().Format(u"JPG").Destination(destination).Application("/bin/true").Build(), Pages({"rgb.jpg"}));
+      EXPECT_EQ(delivered, 0) << "asked before anything was delivered";
+      EXPECT_EQ(hld.emailCalls + static_cast<int>(shell.started.size()), keep ? 1 : 0);
+    }
+  }
 }
 
 // The discard answer deletes what the queue holds: every file the job left must be in it.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/ScanSession.h"
 #include "CBgrdlg.h"
 #include "CZvScanApp.h"
 #include "CCfgObject.h"
@@ -214,8 +215,9 @@ class PreferencesDlgTest : public QObject {
 
   // The tray command runs the dialog once at a time, and what OK stored takes effect.
   void trayCommandRunsTheDialog() {
-    CScannerStatusDlg status;
-    CBgrdlg host(m_fixture->App().m_vecScannerModels);
+    ScanSession session;
+    CScannerStatusDlg status(session);
+    CBgrdlg host(m_fixture->App().m_vecScannerModels, session);
     host.OnInitDialog();
     bool bSecondIgnored = false;
     AnswerNextModal([&host, &bSecondIgnored](CPreferencesDlg& dialog) {

@@ -1,5 +1,6 @@
 // The host window's hold on the settings window: created hidden, shown from the tray and from
 // the panel's settings button, hidden with its modal dialogs closed when the scanner goes away.
+#include "app/core/ScanSession.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -32,8 +33,8 @@ class SettingsHostTest : public QObject {
 
   void init() {
     m_fixture = std::make_unique<QuillonFixture>();
-    m_status = std::make_unique<CScannerStatusDlg>();
-    m_host = std::make_unique<CBgrdlg>(m_fixture->App().m_vecScannerModels);
+    m_status = std::make_unique<CScannerStatusDlg>(m_session);
+    m_host = std::make_unique<CBgrdlg>(m_fixture->App().m_vecScannerModels, m_session);
     m_host->CreatePanels();
     m_bridge = std::make_unique<CScanUiBridge>(m_status->Handle(), m_host->m_pScanDlg->Handle(), *m_host);
     SetScanUiPort(m_bridge.get());
@@ -99,6 +100,7 @@ class SettingsHostTest : public QObject {
 
  private:
   std::unique_ptr<QuillonFixture> m_fixture;
+  ScanSession m_session;
   std::unique_ptr<CScannerStatusDlg> m_status;
   std::unique_ptr<CBgrdlg> m_host;
   std::unique_ptr<CScanUiBridge> m_bridge;

@@ -220,9 +220,9 @@ class SettingsWindowTest : public QObject {
     for (int i = 0; i < 4; ++i) expected[i] = ReadJobFile(shown.fixture.JobPath(i));
     const int active = expected[0].scanTo;
     // The scanner's button 3 starts its job, which loads its own file.
-    QVERIFY(LoadJobOfButton(3));
-    QCOMPARE(CCfgObject::GetInstance()->GetButtonCfg().nBrightness,
-             expected[2].Value(expected[2].scanTo, "nBrightness").toInt());
+    const std::optional<JobSettings> third = ReadJobSettings(3);
+    QVERIFY(third.has_value());
+    QCOMPARE(third->record.nBrightness, expected[2].Value(expected[2].scanTo, "nBrightness").toInt());
     // The window switches destination and back: what it shows comes from button 1's file.
     const int first = shown.ScanTo()->currentIndex();
     Choose(shown.ScanTo(), first == 0 ? 1 : 0);
@@ -232,7 +232,7 @@ class SettingsWindowTest : public QObject {
     shown.Brightness()->setText(QStringLiteral("33"));
     // The job ends and saves its serial number.
     CHLDObject* hld = CHLDObject::GetInstance();
-    CScanJob job(hld->m_HardwareLayerPort, hld->m_Shell, JobOptions{}, CCfgObject::GetInstance()->GetButtonCfg(), 3);
+    CScanJob job(hld->m_HardwareLayerPort, hld->m_Shell, JobOptions{}, third->record, 3);
     job.UpdateRecord([](ButtonCfg& record) { record.nFileNameSN = 777; });
     QCOMPARE(SaveJobButtonCfg(3, job), 0);
     QCOMPARE(shown.Brightness()->text(), QStringLiteral("33"));
@@ -257,10 +257,10 @@ class SettingsWindowTest : public QObject {
       Shown shown;
       const QString path = shown.fixture.JobPath(0);
       const int active = ReadJobFile(path).scanTo;
-      QVERIFY(LoadJobOfButton(1));
+      const std::optional<JobSettings> first = ReadJobSettings(1);
+      QVERIFY(first.has_value());
       CHLDObject* hld = CHLDObject::GetInstance();
-      CScanJob job(hld->m_HardwareLayerPort, hld->m_Shell, JobOptions{}, CCfgObject::GetInstance()->GetButtonCfg(),
-                   1);
+      CScanJob job(hld->m_HardwareLayerPort, hld->m_Shell, JobOptions{}, first->record, 1);
       job.UpdateRecord([](ButtonCfg& record) { record.nFileNameSN = 777; });
       shown.ChooseTab(1);
       shown.Brightness()->setText(QStringLiteral("33"));
