@@ -7,13 +7,17 @@
 #include <optional>
 #include <utility>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "FolderTree.h"
+#include "HandleStatusCode.h"
+#include "TempFiles.h"
 #include "ReplacingFile.h"
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/FolderPolicy.h"
 #include "output/core/DocumentPlacement.h"
 #include "TextConvert.h"
 
@@ -87,14 +91,7 @@ std::u16string WithoutSlash(std::u16string folder) {
 
 }  // namespace
 
-std::vector<std::u16string> CScanJob::PageFolders() const {
-  std::vector<std::u16string> folders;
-  for (const std::u16string& folder : {m_options.saveFolder, m_options.fallbackFolder, m_options.lastResortFolder}) {
-    if (!folder.empty() && std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))
-      folders.push_back(folder);
-  }
-  return folders;
-}
+std::vector<std::u16string> CScanJob::PageFolders() const { return JobFolders(m_options); }
 
 bool CScanJob::FolderFailed(const std::u16string& folder) const {
   std::lock_guard lock(m_mutex);
@@ -253,4 +250,17 @@ std::vector<std::u16string> CScanJob::TakeFiles() {
 
 void CScanJob::DeleteFiles() {
   for (const std::u16string& path : TakeFiles()) std::remove(WStringToAnsi(path).c_str());
+}
+
+std::u16string PageFolderFullNotice() {
+  // Less than a page at the lowest resolution, or no free inode, is a full disk.
+  constexpr unsigned long long kRoomForAPage = 1ULL << 20;
+  const std::string folder = temp_files::PrivateTempFolder();
+  struct statvfs disk {};
+  if (folder.empty() || ::statvfs(folder.c_str(), &disk) != 0) return {};
+  const bool full = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoomForAPage ||
+                    (disk.f_files > 0 && disk.f_favail == 0);
+  if (!full) return {};
+  const std::u16string message = StatusMessage(STATUS_TEMP_FOLDER_FULL);
+  return message.empty() ? message : message + u"\n\"" + WithoutSlash(AnsiToWString(folder)) + u"\"";
 }

@@ -152,3 +152,7 @@ class CScanJob {
   std::u16string m_toldFolder;
   std::u16string m_folderNotice;
 };
+
+// When the disk of the private temporary folder, where every page is written first, is full:
+// the notice that says so and names the folder; "" while it has room.
+std::u16string PageFolderFullNotice();

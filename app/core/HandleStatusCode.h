@@ -16,7 +16,14 @@ enum StatusCode : int {
   STATUS_PRINT_FAILED = 206,
   STATUS_OUTPUT_FAILED = 232,  // an output or a page could not be written where the job said
   STATUS_JOB_FILE_DAMAGED = 234,  // a job file was kept aside; the button runs its default job
+  STATUS_OCR_FAILED = 235,        // a conversion failed or was cancelled; the pages are kept
+  STATUS_MAIL_FAILED = 236,       // the outputs were not sent
   STATUS_SETTINGS_ELSEWHERE = 237,  // the user's settings were just made outside the program folder
+  STATUS_NO_APPLICATION = 238,    // an application job names no application
+  STATUS_PDF_FAILED = 239,        // no PDF was made (no converter); the pages are kept
+  STATUS_UNKNOWN_COMPRESSION = 240,  // the TIFF files were written uncompressed
+  STATUS_TEMP_FOLDER_FULL = 241,  // the disk of the private temporary folder took no page
+  STATUS_PAGES_RECOVERED = 242,   // the start took an ended run's pages out of its folder
   STATUS_SECOND_INSTANCE = 214,
   STATUS_ASK_CANCEL = 227,
   STATUS_NO_OCR_LANGUAGE = 229,

@@ -35,6 +35,12 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
     case STATUS_PRINT_FAILED:
     case STATUS_OUTPUT_FAILED:
     case STATUS_JOB_FILE_DAMAGED:
+    case STATUS_OCR_FAILED:
+    case STATUS_MAIL_FAILED:
+    case STATUS_NO_APPLICATION:
+    case STATUS_PDF_FAILED:
+    case STATUS_UNKNOWN_COMPRESSION:
+    case STATUS_PAGES_RECOVERED:
     case STATUS_SETTINGS_ELSEWHERE:
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);

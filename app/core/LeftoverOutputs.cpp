@@ -56,6 +56,8 @@ std::vector<std::string> KnownSaveFolders() {
   std::vector<std::u16string> listed;
   if (LoadListFromXml(listed, GetMyCfgFilePathByType(CFG_FILE_PATH_LIST).c_str()) == 0)
     for (const std::u16string& folder : listed) AddFolder(folders, folder);
+  // The fallback folders, where outputs go when the save folder takes none.
   AddFolder(folders, AnsiToWString(user_dirs::PicturesFolder()));
+  AddFolder(folders, AnsiToWString(user_dirs::DocumentsFolder()));
   return folders;
 }

@@ -12,5 +12,5 @@
 int RemoveLeftoverOutputs(const std::vector<std::string>& folders);
 
 // The save folders the program knows: of every destination of every button's job, of the
-// user's folder list, and the pictures folder; each once. Reads the job and list files.
+// user's folder list, the pictures and the documents folder; each once. Reads the job and list files.
 std::vector<std::string> KnownSaveFolders();

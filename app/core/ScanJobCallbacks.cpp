@@ -135,6 +135,9 @@ void ReportBatchEndedEarly(int code, int page, std::size_t pages) {
   LogLine(LOG_ERROR, "OnScanEndCallback: the batch ended early (%d) at page %d; the job keeps %d pages", code, page,
           static_cast<int>(pages));
   std::u16string message = code != 0 ? StatusMessage(code) : std::u16string();
+  // A page that the private folder's full disk did not take is no fault of the scanner.
+  if (code == 0 || code == result::kHldScanFailed)
+    if (std::u16string full = PageFolderFullNotice(); !full.empty()) message = std::move(full);
   if (message.empty()) message = StatusMessage(result::kHldScanFailed);
   ScanUiPort* ui = GetScanUiPort();
   if (message.empty() || ui == nullptr) return;

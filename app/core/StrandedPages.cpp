@@ -11,11 +11,13 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "FolderTree.h"
 #include "TempFiles.h"
 #include "TextConvert.h"
 #include "output/core/DocumentPlacement.h"
+#include "output/core/PageManifest.h"
 #include "platform/core/ProgramLog.h"
 
 namespace {
@@ -70,10 +72,18 @@ void RescueFolder(const std::string& stale, const std::vector<std::u16string>& f
   while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
   ::closedir(dir);
   std::sort(names.begin(), names.end());
+  const std::set<std::string> inOutputs = PagesInWrittenOutputs(stale);
   for (const std::string& name : names) {
     const std::string page = stale + "/" + name;
     struct stat st {};
     if (::lstat(page.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) continue;
+    // A note of a killed run's output, and a page that the written output holds, are no pages to
+    // recover.
+    if (IsPageManifestName(name) || inOutputs.count(name) != 0) {
+      if (inOutputs.count(name) != 0) LogLine(LOG_INFO, "RescueStrandedPages: %s is in a written output", page.c_str());
+      ::unlink(page.c_str());
+      continue;
+    }
     if (!PageFileComplete(page)) {
       LogLine(LOG_WARN, "RescueStrandedPages: %s was cut short when its run ended; removed", page.c_str());
       ::unlink(page.c_str());
@@ -95,11 +105,11 @@ std::u16string Count(int pages) {
 
 std::u16string NoticeOf(const Tally& tally) {
   if (tally.moved.empty() && tally.kept.empty()) return {};
-  std::u16string text = u"Quillon ended before it had saved the pages of an earlier scan.";
+  std::u16string text;
   for (const auto& [folder, pages] : tally.moved) text += u" " + Count(pages) + u" are now in \"" + folder + u"\".";
   for (const auto& [folder, pages] : tally.kept)
     text += u" " + Count(pages) + u" could not be moved and are in \"" + folder + u"\".";
-  return text;
+  return text.substr(1);
 }
 
 bool EndsWith(std::ifstream& file, std::streamoff size, const unsigned char* tail, std::size_t length) {

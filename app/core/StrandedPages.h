@@ -11,8 +11,8 @@
 // takes it, as "Recovered_<yyyymmdd_hhmmss of the page>.<extension>" (the first free "_NNN"
 // variant when taken). A page cut short (its writer ended while writing it: no output ever held
 // it) is removed; a page no folder takes stays. The folders that are empty then go. Returns the
-// notice to give (which folders hold how many pages, and where pages stay), "" when no page was
-// left.
+// detail of the notice to give (which folders hold how many pages, and where pages stay), ""
+// when no page was left.
 std::u16string RescueStrandedPages(const std::vector<std::u16string>& folders);
 
 // Whether the image file at path is whole: a JPEG ends with its end marker, a PNG with its end

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <stop_token>
@@ -34,6 +35,9 @@
 #include "COCRDetText.h"
 #include "COCRObject.h"
 #include "DeferredOcrThread.h"
+#include "output/core/FolderPolicy.h"
+#include "output/core/PeerCalls.h"
+#include "TempFiles.h"
 #include "COCRStatusDlg.h"
 #include "app/core/ScanJobCallbacks.h"
 #include "ScanSessionFlags.h"
@@ -51,12 +55,23 @@ namespace {
 const std::string kInstanceName = "ViRivi112311r2";
 // How long shutdown lets a running job reach its end before it goes on regardless.
 constexpr int kJobEndWaitMs = 120000;
+// How long the exit waits for a print or mail server that does not answer.
+constexpr int kPeerWaitMs = 3000;
 
 bool ScanWorkOutstanding() { return g_bScanRunning || IsBatchEndRunning() || GetScanThreads().Running() > 0; }
 
 // A recognition may take minutes: at exit each conversion is cancelled as it starts (the
 // engine clears an earlier cancel when one begins), and its pages stay in the page folder.
 void CancelOcrConversions() { COCRObject::GetInstance()->CancelProcess(); }
+
+// The job's files are all written; only a print or mail server's answer is missing, and the
+// thread that waits for it cannot be joined: the program ends without it.
+[[noreturn]] void EndWithoutThePeer() {
+  LogLine(LOG_ERROR, "CZvScanApp: the print or mail server does not answer; Quillon ends without its answer");
+  std::string kept;
+  temp_files::RemovePrivateTempFolder(kept);
+  std::_Exit(0);
+}
 
 // Joins the deferred OCR run with its conversions cancelled the same way from a thread of its
 // own, as the join blocks this one.
@@ -185,7 +200,9 @@ void CZvScanApp::FinishScanning() {
   EndModals();
   if (m_session.Handle(SessionEvent::kExit) == SessionAction::kCancelBatch) g_pHLDObject->CancelScan();
   QDeadlineTimer deadline(kJobEndWaitMs);
+  const QDeadlineTimer peerDeadline(kPeerWaitMs);
   while (ScanWorkOutstanding() && !deadline.hasExpired()) {
+    if (WaitingOnPeer() && peerDeadline.hasExpired()) EndWithoutThePeer();
     CancelOcrConversions();
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
@@ -245,8 +262,9 @@ void CZvScanApp::ReportNoInstanceLock() {
 // took in.
 void CZvScanApp::RemoveTempFolders(bool atStart) {
   if (atStart) {
+    // An ended run's pages have no job: they go where a job's go when its save folder fails.
     m_strStrandedNotice = RescueStrandedPages(
-        {AnsiToWString(user_dirs::PicturesFolder()), AnsiToWString(user_dirs::DocumentsFolder())});
+        FolderChain({}, AnsiToWString(user_dirs::PicturesFolder()), AnsiToWString(user_dirs::DocumentsFolder())));
     if (const int removed = temp_files::RemoveStaleTempFolders(); removed > 0)
       LogLine(LOG_INFO, "CZvScanApp: %d temporary folders of earlier runs removed", removed);
     if (const int removed = RemoveLeftoverOutputs(KnownSaveFolders()); removed > 0)
@@ -290,7 +308,7 @@ bool CZvScanApp::InitInstance() {
   ConnectWindowLayer();
   CreateWindows();
   // Told once the windows can show it.
-  if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_OUTPUT_FAILED, m_strStrandedNotice);
+  if (!m_strStrandedNotice.empty()) HandleStatusCode(STATUS_PAGES_RECOVERED, m_strStrandedNotice);
   if (const std::string settings = TakeSettingsFolderNotice(); !settings.empty())
     HandleStatusCode(STATUS_SETTINGS_ELSEWHERE, AnsiToWString(settings));
   TellLanguageFileProblem();

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Fenrowe.h"
@@ -76,6 +79,23 @@ void CFileNamer::ForgetJobNames(const void* owner, const std::set<std::u16string
   std::erase_if(m_jobNames, [&](const auto& name) { return name.second == owner && kept.count(name.first) == 0; });
 }
 
+namespace {
+
+// What a file the user makes gets: read-write for all, less the umask. Read from the kernel's
+// account of the process, since asking umask() for it would change it for every thread.
+mode_t UserFileMode() {
+  static const mode_t mode = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("Umask:")) return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+    }
+    return static_cast<mode_t>(0644);
+  }();
+  return mode;
+}
+
+}  // namespace
+
 std::u16string CFileNamer::MakeTempImageName(const std::u16string& extension) const {
   const std::string folder = temp_files::PrivateTempFolder();
   if (folder.empty()) return {};
@@ -83,6 +103,9 @@ std::u16string CFileNamer::MakeTempImageName(const std::u16string& extension) co
   std::string pattern = folder + "QLXXXXXX" + suffix;
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
   if (fd < 0) return {};
+  // The page keeps the mode when it becomes an output, or is kept for the user after a failure;
+  // the private folder guards it until then.
+  ::fchmod(fd, UserFileMode());
   ::close(fd);
   return AnsiToWString(pattern);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "output/core/PageManifest.h"
+#include "output/core/PeerCalls.h"
 #include "platform/core/ProgramLog.h"
 #include "TextConvert.h"
 
@@ -10,6 +12,7 @@ namespace {
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 
 constexpr int kMailFailedStatus = 236;
+constexpr int kNoApplicationStatus = 238;
 
 }  // namespace
 
@@ -21,10 +24,16 @@ void CSaveType::Save() {
   // Nothing leaves the machine before the keep-or-discard answer, nor after a discard.
   if (CancelPending() && m_context.answerCancel && !m_context.answerCancel()) return;
   switch (m_context.options.destination) {
-    case kDestEmail:
+    case kDestEmail: {
+      const PeerCall call;
       if (SendToEmail() == 0) ReportDestinationFailure(kMailFailedStatus, u"The e-mail was not sent.");
       break;
-    case kDestPrint: Print(); break;
+    }
+    case kDestPrint: {
+      const PeerCall call;
+      Print();
+      break;
+    }
     case kDestApplication: OpenWithApplication(); break;
     default: break;
   }
@@ -32,6 +41,15 @@ void CSaveType::Save() {
 
 void CSaveType::ConvertByFileFormat() {
   if (m_vecScanFiles.empty()) return;
+  RunSaver();
+  // A folder that fills up while an output is written: the output is made again, in its own
+  // format, in the next folder that takes files.
+  for (std::u16string next = NextOutputFolder(); !m_unsavedPages.empty() && !next.empty(); next = NextOutputFolder())
+    RetryUnsavedPagesIn(next);
+  DropPageNotes();
+}
+
+void CSaveType::RunSaver() {
   const OutputFormat format = m_context.options.format;
   switch (format) {
     case OutputFormat::kPdf:
@@ -58,6 +76,20 @@ void CSaveType::ConvertByFileFormat() {
   }
 }
 
+void CSaveType::RetryUnsavedPagesIn(const std::u16string& folder) {
+  std::vector<std::u16string> done;
+  std::vector<std::u16string> pages;
+  for (std::u16string& path : m_vecScanFiles) (m_unsavedPages.count(path) != 0 ? pages : done).push_back(std::move(path));
+  LogLine(LOG_WARN, "CSaveType, %d pages tried again in %s", static_cast<int>(pages.size()), Utf8(folder).c_str());
+  m_unsavedPages.clear();
+  m_folder = folder;
+  m_context.outputFolder = folder;
+  m_vecScanFiles = std::move(pages);
+  RunSaver();
+  done.insert(done.end(), m_vecScanFiles.begin(), m_vecScanFiles.end());
+  m_vecScanFiles = std::move(done);
+}
+
 int CSaveType::SendToEmail() {
   std::u16string joined;
   for (const std::u16string& path : m_vecScanFiles) {
@@ -76,7 +108,7 @@ int CSaveType::OpenWithApplication() {
   const std::vector<std::u16string>& paths = m_vecOutFiles.empty() ? m_vecScanFiles : m_vecOutFiles;
   const std::u16string& application = m_context.options.application;
   if (application.empty()) {
-    LogLine(LOG_WARN, "CSaveType::OpenWithApplication, no application set");
+    ReportDestinationFailure(kNoApplicationStatus, u"No application is set.");
     return 0;
   }
   m_context.shell.StartProgram(application, paths);
@@ -113,6 +145,17 @@ void CSaveType::QueueLeftoversWhileCancelPending() {
   if (!CancelPending()) return;
   for (const std::vector<std::u16string>* files : {&m_vecOutFiles, &m_vecScanFiles})
     for (const std::u16string& path : *files) m_context.deferred->AddLeftover(path);
+}
+
+void CSaveType::NotePages(const std::u16string& output, std::size_t first, std::size_t end) {
+  const std::vector<std::u16string> pages(m_vecScanFiles.begin() + static_cast<long>(first),
+                                          m_vecScanFiles.begin() + static_cast<long>(end));
+  if (std::string note = NotePagesOfOutput(output, pages); !note.empty()) m_pageNotes.push_back(std::move(note));
+}
+
+void CSaveType::DropPageNotes() {
+  for (const std::string& note : m_pageNotes) std::remove(note.c_str());
+  m_pageNotes.clear();
 }
 
 void CSaveType::FinishConversion(const std::vector<std::u16string>& outputs, const std::vector<bool>& pageInOutput,

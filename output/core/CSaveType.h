@@ -79,8 +79,22 @@ class CSaveType {
     int error;  // 0 when the reason is not known
   };
 
-  // The job's compression; an unknown one writes uncompressed.
-  Compression ChooseCompression() const;
+  // The saver of the job's format on m_vecScanFiles, into m_folder.
+  void RunSaver();
+  // Runs the saver again on the pages that m_folder did not take, into folder; m_vecScanFiles
+  // becomes what the first run left followed by what this one leaves.
+  void RetryUnsavedPagesIn(const std::u16string& folder);
+  // The first folder after m_folder in the job's chain (save folder, fallback folder, last
+  // resort) that takes files and is no folder tried before; empty when there is none.
+  std::u16string NextOutputFolder() const;
+  // Notes, before output is written, that it holds the pages [first, end) of m_vecScanFiles.
+  void NotePages(const std::u16string& output, std::size_t first, std::size_t end);
+  void DropPageNotes();
+  // The job's compression; an unknown one writes uncompressed and is told once.
+  Compression ChooseCompression();
+  // The PDF converter made no PDF of pages, for a reason not about the disk.
+  void NotePdfFailure(const std::u16string& reason, std::vector<std::u16string>::const_iterator first,
+                      std::vector<std::u16string>::const_iterator end);
   // m_folder: the save folder when it can be created and written, else the fallback folder when
   // that can; the failure of the save folder is noted.
   void ChooseOutputFolder();
@@ -103,7 +117,6 @@ class CSaveType {
   // " The files are in ..." for each folder that holds an output or a page of the lists (only
   // folders where files really are), and the private folder when pages stay in it.
   std::u16string WhereTheFilesAre(bool pagesStay) const;
-  static std::u16string OcrFailureText(int result);
   // Tells the user with code that the destination failed (what) and where the files are.
   void ReportDestinationFailure(int code, const std::u16string& what);
   bool CancelPending() const;
@@ -143,6 +156,14 @@ class CSaveType {
   std::optional<WriteFailure> m_failure;
   // The first OCR conversion's result that was no write failure (cancelled, engine missing...).
   std::optional<int> m_ocrFailure;
-  // Pages left out of an output that the disk did not take.
+  // Pages left out of an output that the disk did not take; tried again in the next folder.
   std::set<std::u16string> m_unsavedPages;
+  // Pages left out of an output for another reason (text not recognised, no PDF converter):
+  // kept as images where the outputs go.
+  std::set<std::u16string> m_keptPages;
+  // Why the PDF converter made no PDF, when that was no write failure.
+  std::optional<std::u16string> m_pdfFailure;
+  bool m_toldCompression = false;
+  // Notes of which pages each output holds (PageManifest), dropped once the pages are deleted.
+  std::vector<std::string> m_pageNotes;
 };

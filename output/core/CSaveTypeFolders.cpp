@@ -10,12 +10,15 @@
 #include "TempFiles.h"
 #include "TextConvert.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/FolderPolicy.h"
+#include "output/core/OcrConversion.h"
 #include "platform/core/ProgramLog.h"
 
 namespace {
 
 constexpr int kOutputFailedStatus = 232;
 constexpr int kOcrFailedStatus = 235;
+constexpr int kPdfFailedStatus = 239;
 
 std::string Utf8(const std::u16string& text) { return WideToUtf8(text.c_str()); }
 std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
@@ -41,10 +44,13 @@ void CSaveType::ChooseOutputFolder() {
   const int error = FolderWriteError(options.saveFolder);
   if (error == 0) return;
   NoteWriteFailure(options.saveFolder, error);
-  std::u16string fallback = WritableFallback(options.saveFolder, options.fallbackFolder);
-  if (fallback.empty()) fallback = WritableFallback(options.saveFolder, options.lastResortFolder);
-  if (!fallback.empty()) m_folder = fallback;
+  if (std::u16string fallback = NextWritableFolder(JobFolders(options), options.saveFolder); !fallback.empty())
+    m_folder = std::move(fallback);
   m_context.outputFolder = m_folder;
+}
+
+std::u16string CSaveType::NextOutputFolder() const {
+  return NextWritableFolder(JobFolders(m_context.options), m_folder);
 }
 
 std::u16string CSaveType::OutputName(const std::u16string& extension) {
@@ -75,13 +81,11 @@ std::u16string CSaveType::RescuePage(const std::u16string& page, const std::u16s
 }
 
 std::vector<std::u16string> CSaveType::RescueFolders() const {
+  const JobOptions& options = m_context.options;
   std::vector<std::u16string> folders;
-  for (const std::u16string& folder :
-       {m_folder, m_context.options.fallbackFolder, m_context.options.lastResortFolder}) {
-    if (folder.empty() || (m_failure && SameFolder(folder, m_failure->folder)) || FolderWriteError(folder) != 0)
-      continue;
-    if (std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return SameFolder(f, folder); }))
-      folders.push_back(folder);
+  for (const std::u16string& folder : FolderChain(m_folder, options.fallbackFolder, options.lastResortFolder)) {
+    if ((m_failure && SameFolder(folder, m_failure->folder)) || FolderWriteError(folder) != 0) continue;
+    folders.push_back(folder);
   }
   return folders;
 }
@@ -91,7 +95,8 @@ bool CSaveType::RescueUnsavedPages() {
   const std::vector<std::u16string> folders = RescueFolders();
   bool pagesStay = false;
   for (std::u16string& path : m_vecScanFiles) {
-    if (m_unsavedPages.count(path) == 0 || privateFolder.empty() || !path.starts_with(privateFolder)) continue;
+    const bool kept = m_unsavedPages.count(path) != 0 || m_keptPages.count(path) != 0;
+    if (!kept || privateFolder.empty() || !path.starts_with(privateFolder)) continue;
     // A folder that took no page (full as well) gives way to the next.
     for (const std::u16string& folder : folders) {
       path = RescuePage(path, folder);
@@ -120,19 +125,9 @@ std::u16string CSaveType::WhereTheFilesAre(bool pagesStay) const {
   return text;
 }
 
-std::u16string CSaveType::OcrFailureText(int result) {
-  switch (result) {
-    case result::kOcrCancelled: return u"Text recognition was cancelled.";
-    case OCR_ERR_NO_PROC:
-    case result::kOcrNotInitialised: return u"The OCR engine is missing or has no language data.";
-    default:
-      return u"Text recognition failed (the OCR engine answered " + AnsiToWString(std::to_string(result).c_str()) +
-             u").";
-  }
-}
-
 void CSaveType::ReportWriteFailure() {
-  if (!m_failure && !m_ocrFailure) return;
+  if (!m_failure && !m_ocrFailure && !m_pdfFailure) return;
+  if (m_folder.empty()) ChooseOutputFolder();
   const bool pagesStay = RescueUnsavedPages();
   std::u16string detail;
   if (m_failure) {
@@ -140,8 +135,10 @@ void CSaveType::ReportWriteFailure() {
     if (m_failure->error != 0) detail += u": " + AnsiToWString(std::strerror(m_failure->error));
     detail += u".";
   }
-  if (m_ocrFailure) detail += (detail.empty() ? u"" : u" ") + OcrFailureText(*m_ocrFailure);
+  if (m_ocrFailure) detail += (detail.empty() ? u"" : u" ") + OcrFailureText(*m_ocrFailure, OcrLanguage());
+  if (m_pdfFailure) detail += (detail.empty() ? u"" : u" ") + *m_pdfFailure;
   detail += WhereTheFilesAre(pagesStay);
   LogLine(LOG_ERROR, "CSaveType, %s", Utf8(detail).c_str());
-  if (m_context.reportStatus) m_context.reportStatus(m_failure ? kOutputFailedStatus : kOcrFailedStatus, detail);
+  const int code = m_failure ? kOutputFailedStatus : m_ocrFailure ? kOcrFailedStatus : kPdfFailedStatus;
+  if (m_context.reportStatus) m_context.reportStatus(code, detail);
 }

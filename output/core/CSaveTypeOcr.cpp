@@ -4,6 +4,7 @@
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
+#include "output/core/FolderPolicy.h"
 #include "CSaveType.h"
 #include "OcrConversion.h"
 #include "ResultCodes.h"
@@ -113,19 +114,23 @@ int CSaveType::Convert(int nType, std::u16string& output, const std::string& lan
 bool CSaveType::ConvertOcrOutput(int nType, std::u16string& output, const std::string& language, int nPage,
                                  std::size_t firstPage, std::size_t endPage) {
   const std::u16string named = output;
+  NotePages(output, firstPage, endPage);
   const int result = Convert(nType, output, language, nPage);
   if (result == 0) {
     if (output != named) GetFileNamer()->ReleaseName(named);
     return true;
   }
   GetFileNamer()->ReleaseName(named);
+  const auto first = m_vecScanFiles.begin() + static_cast<long>(firstPage);
+  const auto end = m_vecScanFiles.begin() + static_cast<long>(endPage);
   if (result == result::kOcrWriteFailed) {
     NoteWriteFailure(m_folder, 0);
-  } else if (!m_ocrFailure) {
-    m_ocrFailure = result;
+    m_unsavedPages.insert(first, end);
+    return false;
   }
-  m_unsavedPages.insert(m_vecScanFiles.begin() + static_cast<long>(firstPage),
-                        m_vecScanFiles.begin() + static_cast<long>(endPage));
+  // Another folder would not help: the pages are kept as images.
+  if (!m_ocrFailure) m_ocrFailure = result;
+  m_keptPages.insert(first, end);
   return false;
 }
 
@@ -141,7 +146,10 @@ std::string CSaveType::OcrLanguage() const { return m_context.options.ocrLanguag
 // The pages wait for the deferred run outside the engine: queued there now, they would go into
 // the next job's output should the user discard this one.
 void CSaveType::HoldOcrBack(int nType, const std::u16string& output) {
-  m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, m_context.options.openImage});
+  const JobOptions& options = m_context.options;
+  m_context.deferred->AddOcr({nType, output, OcrLanguage(), m_vecScanFiles, options.openImage, options.overwrite,
+                              FolderChain(m_folder, options.fallbackFolder, options.lastResortFolder),
+                              m_context.reportStatus});
   LogLine(LOG_INFO, "CSaveType, OCR output held back for the cancel answer: %s, %d pages", Utf8(output).c_str(),
           static_cast<int>(m_vecScanFiles.size()));
 }

@@ -2,6 +2,7 @@
 // through the converter library.
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/core/ProgramLog.h"
 #include "output/core/CFileNamer.h"
@@ -19,6 +20,8 @@ std::string Ansi(const std::u16string& text) { return WStringToAnsi(text); }
 // The converter's answer for a file that the disk did not take.
 constexpr int kConvertWriteFailed = -4;
 
+constexpr int kUnknownCompressionStatus = 240;
+
 bool HasJpgExtension(const std::u16string& path) {
   const std::size_t dot = path.rfind(u'.');
   if (dot == std::u16string::npos) return false;
@@ -32,6 +35,7 @@ bool HasJpgExtension(const std::u16string& path) {
 
 int CSaveType::SaveJPEG() {
   ButtonCfg& job = m_context.job;
+  const std::size_t earlier = m_vecOutFiles.size();
   for (const std::u16string& page : m_vecScanFiles) {
     std::u16string output = page;
     if (!HasJpgExtension(page)) {
@@ -52,16 +56,19 @@ int CSaveType::SaveJPEG() {
     }
     m_vecOutFiles.push_back(output);
   }
-  for (const std::u16string& output : m_vecOutFiles) OpenUnlessCancelPending(output);
+  for (std::size_t i = earlier; i < m_vecOutFiles.size(); ++i) OpenUnlessCancelPending(m_vecOutFiles[i]);
   return 1;
 }
 
-CSaveType::Compression CSaveType::ChooseCompression() const {
+CSaveType::Compression CSaveType::ChooseCompression() {
   std::optional<TiffCompression> code = m_context.options.compression;
   if (!code) {
     // As an unknown format is JPG: the shipped jobs' compression, which loses nothing.
-    LogLine(LOG_WARN, "CSaveType, unknown TIFF compression %s, the TIFF is written uncompressed",
-            Utf8(m_context.job.szCompressionOption).c_str());
+    const std::u16string named = m_context.job.szCompressionOption;
+    LogLine(LOG_WARN, "CSaveType, unknown TIFF compression %s, the TIFF is written uncompressed", Utf8(named).c_str());
+    if (!m_toldCompression && m_context.reportStatus)
+      m_context.reportStatus(kUnknownCompressionStatus, u"The job names \"" + named + u"\".");
+    m_toldCompression = true;
     code = TiffCompression::None;
   }
   return {*code, *code == TiffCompression::Lzw ? u"tiff" : u"tif"};
@@ -93,6 +100,7 @@ int CSaveType::SaveTIFF() {
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
   for (std::size_t i = 0; i < m_vecScanFiles.size(); ++i) {
     const std::u16string output = OutputName(u"tif");
+    NotePages(output, i, i + 1);
     const PageFile written = WriteSinglePageTiff(m_vecScanFiles[i], output, compression);
     if (written != PageFile::Written) {
       GetFileNamer()->ReleaseName(output);
@@ -116,6 +124,7 @@ int CSaveType::SaveMultiPageTIFF() {
     m_unsavedPages.insert(m_vecScanFiles.begin(), m_vecScanFiles.end());
     return 1;
   };
+  NotePages(output, 0, m_vecScanFiles.size());
   auto tiff = TiffWriter::Create(Ansi(output), compression.code, m_context.job.nCompressionOption, ExistingOutputs());
   if (!tiff) return keepAll(errno);
   std::vector<bool> pageInOutput(m_vecScanFiles.size(), false);
@@ -142,6 +151,8 @@ int CSaveType::SaveMultiPageTIFF() {
 int CSaveType::SavePDF(bool IsMultiPage) {
   if (!EnsureLoadZvConvert(m_context.convertLibrary)) {
     LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), EnsureLoadZvConvert failed", IsMultiPage ? 1 : 0);
+    NotePdfFailure(u"The PDF converter \"" + AnsiToWString(m_context.convertLibrary.c_str()) + u"\" cannot be loaded.",
+                   m_vecScanFiles.begin(), m_vecScanFiles.end());
     return 0;
   }
   std::vector<std::u16string> outputs;
@@ -153,11 +164,16 @@ int CSaveType::SavePDF(bool IsMultiPage) {
     do {
       g_pConvertHelper->AddFileToPDFList(Utf8(m_vecScanFiles[next++]).c_str());
     } while (IsMultiPage && next < m_vecScanFiles.size());
+    NotePages(output, first, next);
     const int result = ConvertPdfInto(output);
     if (result != 0) {
+      const auto begin = m_vecScanFiles.cbegin() + static_cast<long>(first);
+      const auto end = m_vecScanFiles.cbegin() + static_cast<long>(next);
       if (result == kConvertWriteFailed) {
-        m_unsavedPages.insert(m_vecScanFiles.begin() + static_cast<long>(first),
-                              m_vecScanFiles.begin() + static_cast<long>(next));
+        m_unsavedPages.insert(begin, end);
+      } else {
+        NotePdfFailure(u"The PDF converter answered " + AnsiToWString(std::to_string(result).c_str()) + u".", begin,
+                       end);
       }
       LogLine(LOG_ERROR, "CSaveType::SavePDF(IsMultiPage=%d), ConvertToPDF failed, result=%d", IsMultiPage ? 1 : 0,
               result);
@@ -172,6 +188,12 @@ int CSaveType::SavePDF(bool IsMultiPage) {
   m_vecOutFiles.insert(m_vecOutFiles.end(), outputs.begin(), outputs.end());
   FinishConversion(outputs, pageInOutput, "SavePDF");
   return outputs.empty() ? 0 : 1;
+}
+
+void CSaveType::NotePdfFailure(const std::u16string& reason, std::vector<std::u16string>::const_iterator first,
+                               std::vector<std::u16string>::const_iterator end) {
+  if (!m_pdfFailure) m_pdfFailure = reason;
+  m_keptPages.insert(first, end);
 }
 
 int CSaveType::ConvertPdfInto(std::u16string& output) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ struct DeferredOcrRun {
   std::string language;  // as the engine takes it
   std::vector<std::u16string> pages;
   bool openAfter = false;
+  bool overwrite = false;  // the job replaces a file that appeared at the output's name
+  // Where the pages go when the conversion fails, in order (the output's folder, the job's
+  // fallback folder, its last resort), and whom to tell (a status code and its detail; may be
+  // empty).
+  std::vector<std::u16string> keepFolders;
+  std::function<void(int code, const std::u16string& detail)> report;
 };
 
 class DeferredOutFiles {

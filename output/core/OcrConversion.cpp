@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ResultCodes.h"
 #include "output/core/DocumentPlacement.h"
@@ -44,4 +45,22 @@ int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const st
   }
   if (written != nullptr) *written = result == 0 ? AnsiToWString(taken) : path;
   return result;
+}
+
+std::u16string OcrFailureText(int result, const std::string& language) {
+  if (result == result::kOcrUnknownLanguage && language.empty())
+    return u"The job names no OCR language. Choose one in the job's settings.";
+  switch (result) {
+    case result::kOcrCancelled: return u"Text recognition was cancelled.";
+    case OCR_ERR_NO_PROC:
+    case result::kOcrNotInitialised: return u"The OCR engine is missing or has no language data.";
+    case result::kOcrUnknownLanguage:
+      return u"The job's OCR language is not installed. Choose an installed OCR language in the job's settings.";
+    case result::kOcrPageTooLarge:
+      return u"The pages are too large for text recognition. Scan them at 1200 dpi or less and try again.";
+    case result::kOcrPageUnreadable: return u"A page could not be read for text recognition.";
+    default:
+      return u"Text recognition failed (the OCR engine answered " + AnsiToWString(std::to_string(result).c_str()) +
+             u").";
+  }
 }

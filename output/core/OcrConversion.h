@@ -24,3 +24,7 @@ int RunOcrConversion(IOcrEngine& engine, IOcrStatus* status, int nType, const st
                      const std::string& language, int nPage, const char* caller,
                      ReplacingFile::Existing existing = ReplacingFile::Existing::kReplace,
                      std::u16string* written = nullptr);
+
+// Why a conversion into language that gave result failed, and what the user can do, for the
+// notice.
+std::u16string OcrFailureText(int result, const std::string& language);

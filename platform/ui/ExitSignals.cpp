@@ -39,5 +39,6 @@ bool InstallExitSignalHandler(std::function<void()> onExit) {
     }
     onExit();
   });
-  return CatchSignal(SIGTERM) && CatchSignal(SIGINT);
+  // A closed terminal (SIGHUP) ends the program as a request to end does.
+  return CatchSignal(SIGTERM) && CatchSignal(SIGINT) && CatchSignal(SIGHUP);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 #include "FakeScanUi.h"
 #include "HandleStatusCode.h"
@@ -55,14 +56,26 @@ TEST_F(HandleStatusCodeTest, AskCancelSetsTheFlagOnlyForCancel) {
   EXPECT_FALSE(cancelScan);
 }
 
-TEST_F(HandleStatusCodeTest, NoPaperAndPrintFailureTellTheUser) {
-  SetEntry(7, 106, 1, u"no paper");
-  SetEntry(8, 206, 1, u"printing failed");
-  HandleStatusCodeIn(Context(), 106);
-  HandleStatusCodeIn(Context(), 206);
-  ASSERT_EQ(ui.notices.size(), 2u);
-  EXPECT_EQ(ui.notices[0], u"no paper");
-  EXPECT_EQ(ui.notices[1], u"printing failed");
+TEST_F(HandleStatusCodeTest, EveryFailureOfAJobTellsTheUser) {
+  const std::array<std::pair<int, const char16_t*>, 11> failures{{{106, u"no paper"},
+                                                                {206, u"printing failed"},
+                                                                {232, u"not saved"},
+                                                                {234, u"job file damaged"},
+                                                                {235, u"no text recognised"},
+                                                                {236, u"mail not sent"},
+                                                                {237, u"settings elsewhere"},
+                                                                {238, u"no application"},
+                                                                {239, u"no pdf"},
+                                                                {240, u"written uncompressed"},
+                                                                {242, u"pages recovered"}}};
+  for (std::size_t i = 0; i < failures.size(); ++i) SetEntry(static_cast<int>(i), failures[i].first, 1, failures[i].second);
+  for (const auto& [code, text] : failures) {
+    HandleStatusCodeIn(Context(), code);
+    ASSERT_FALSE(ui.notices.empty()) << code;
+    EXPECT_EQ(ui.notices.back(), text) << code;
+  }
+  EXPECT_EQ(ui.notices.size(), failures.size());
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(HandleStatusCodeTest, ADetailFollowsTheMessageAndAnOffEntryShowsNeither) {

@@ -114,6 +114,11 @@ TEST_F(FileNames, TemporaryPagesAreNewFilesInAPrivateFolder) {
     ASSERT_EQ(::stat(page.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::getuid());
+    // The page becomes an output, or is kept for the user, with the mode any file of the user gets.
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    ASSERT_EQ(::stat(page.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~umask);
     fs::remove(page);
   }
 }

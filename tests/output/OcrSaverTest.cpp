@@ -17,6 +17,7 @@
 #include "CSaveType.h"
 #include "DeferredOcrThread.h"
 #include "DeferredOutFiles.h"
+#include "OcrConversion.h"
 #include "OutputTestKit.h"
 #include "ProcessScannedFiles.h"
 #include "ResultCodes.h"
@@ -293,7 +294,8 @@ TEST_F(OcrSavers, TheOcrDestinationMakesTextSearchablePdfs) {
 }
 
 // The kept job's run converts what its saver held back, on its own thread, and the program
-// joins it: a written output takes its pages and opens when asked; a failed one keeps them.
+// joins it: a written output takes its pages and opens when asked; a failed one puts its pages
+// in the save folder under the output's name and tells why and where.
 TEST_F(OcrSavers, TheDeferredRunConvertsWhatWasHeldBack) {
   struct Case {
     bool fails;
@@ -305,19 +307,50 @@ TEST_F(OcrSavers, TheDeferredRunConvertsWhatWasHeldBack) {
     engine.failAt = c.fails ? std::vector<int>{1} : std::vector<int>{};
     shell.opened.clear();
     status.begun.clear();
+    reported.clear();
     const Paths pages = Pages(2);
     const std::u16string out = Saved("kept.rtf");
     fs::create_directories(save);
-    GetDeferredOcrThread().Start({kOcrTypeRtf, out, "German", pages, c.openAfter}, engine, &status, shell);
+    GetDeferredOcrThread().Start({kOcrTypeRtf, out, "German", pages, c.openAfter, false, {U16(save)}, context.reportStatus},
+                                 engine, &status, shell);
     GetDeferredOcrThread().Join();
     ASSERT_EQ(engine.conversions.size(), 1u);
     EXPECT_EQ(engine.conversions[0].pages, pages);
     EXPECT_EQ(engine.conversions[0].language, "German");
     EXPECT_EQ(status.begun, (std::vector<RecordingOcrStatus::Begun>{{kOcrTypeRtf, 2, 2}}));
     EXPECT_EQ(Exists(out), !c.fails);
-    EXPECT_EQ(AllExist(pages), c.fails);
+    EXPECT_TRUE(NoneExist(pages)) << "no page stays in the private folder";
     EXPECT_EQ(shell.opened, (c.openAfter && !c.fails) ? Paths{out} : Paths{});
-    fs::remove(U8(out));
+    if (c.fails) {
+      EXPECT_EQ(SavedFiles(), (Paths{Saved("kept.jpg"), Saved("kept_001.jpg")}));
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported[0].first, 235);
+      EXPECT_NE(reported[0].second.find(U16(save)), std::u16string::npos) << U8(reported[0].second);
+    } else {
+      EXPECT_TRUE(reported.empty());
+    }
+    for (const std::u16string& file : SavedFiles()) fs::remove(U8(file));
+  }
+}
+
+// A file that appeared at the held-back output's name while the user answered stays unless
+// the job overwrites; the document takes the next free name and that one opens.
+TEST_F(OcrSavers, TheDeferredRunKeepsAFileThatAppearedAtItsName) {
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "keeping");
+    shell.opened.clear();
+    fs::create_directories(save);
+    const std::u16string out = Saved("kept.txt");
+    { std::ofstream(U8(out)) << "the user's own"; }
+    const Paths pages = Pages(1);
+    GetDeferredOcrThread().Start({kOcrTypeTxt, out, "English", pages, true, overwrite, {U16(save)}, nullptr}, engine,
+                                 nullptr, shell);
+    GetDeferredOcrThread().Join();
+    EXPECT_EQ(ReadWholeFile(U8(out)) == "the user's own", !overwrite);
+    const std::u16string taken = overwrite ? out : Saved("kept_001.txt");
+    EXPECT_EQ(SavedFiles(), overwrite ? Paths{out} : (Paths{out, taken}));
+    EXPECT_EQ(shell.opened, Paths{taken});
+    for (const std::u16string& file : SavedFiles()) fs::remove(U8(file));
   }
 }
 
@@ -342,14 +375,16 @@ TEST_F(OcrSavers, ASecondDeferredRunStartsWhileTheFirstConverts) {
   } gated;
   fs::create_directories(save);
   const Paths first = Pages(1);
-  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("first.txt"), "English", first, false}, gated, nullptr, shell);
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("first.txt"), "English", first, false, false, {}, nullptr}, gated,
+                               nullptr, shell);
   {
     std::unique_lock lock(gated.mutex);
     gated.changed.wait(lock, [&] { return gated.entered == 1; });
   }
   fs::create_directory(folder.Path() / "second");
   const Paths second = {U16(CopyFixture("rgb.jpg", folder.Path() / "second", "QL9.jpg"))};
-  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("second.txt"), "English", second, false}, gated, nullptr, shell);
+  GetDeferredOcrThread().Start({kOcrTypeTxt, Saved("second.txt"), "English", second, false, false, {}, nullptr}, gated,
+                               nullptr, shell);
   {
     std::lock_guard lock(gated.mutex);
     gated.open = true;
@@ -379,9 +414,10 @@ enum class Trouble { kFull, kNoInode, kReadOnly };
 
 class OcrOutputTrouble : public OcrSavers, public testing::WithParamInterface<std::tuple<OcrFormat, Trouble>> {};
 
-// A save folder that takes no document: nothing is left in it, every page reaches the fallback
-// folder, and the user is told which folder failed and where the pages are.
-TEST_P(OcrOutputTrouble, KeepsEveryPageInTheFallbackAndSaysSo) {
+// A save folder that takes no document: nothing is left in it, the documents are made in the
+// fallback folder in their own format, and the user is told which folder failed and where the
+// files are.
+TEST_P(OcrOutputTrouble, MakesTheDocumentsInTheFallbackAndSaysSo) {
   const auto& [format, trouble] = GetParam();
   SmallFileSystem small(64, 16);
   REQUIRE_MOUNTED(small);
@@ -405,12 +441,14 @@ TEST_P(OcrOutputTrouble, KeepsEveryPageInTheFallbackAndSaysSo) {
                        pages);
   for (const std::u16string& file : FilesIn(scans))
     EXPECT_TRUE(U8(file).find("/inode") != std::string::npos || U8(file).ends_with("/filler")) << U8(file);
-  EXPECT_TRUE(NoneExist(pages)) << "no page stays only in the private temporary folder";
-  // The documents themselves when the save folder could be told apart at once, else the pages.
+  EXPECT_TRUE(NoneExist(pages)) << "every page is in a document";
+  const std::string extension = std::string(format.name).ends_with("pdf") ? ".pdf" : "." + std::string(format.name);
+  const Paths made = FilesIn(pictures);
+  EXPECT_EQ(made.size(), format.continuous || std::string(format.name) == "multi_page_searchable_pdf" ? 1u : 2u);
+  for (const std::u16string& document : made) EXPECT_TRUE(U8(document).ends_with(extension)) << U8(document);
   Paths handedOn = out.m_vecScanFiles;
   std::sort(handedOn.begin(), handedOn.end());
-  EXPECT_FALSE(handedOn.empty());
-  EXPECT_EQ(FilesIn(pictures), handedOn);
+  EXPECT_EQ(made, handedOn);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].first, 232);
   EXPECT_TRUE(Mentions(reported[0].second, scans)) << U8(reported[0].second);
@@ -497,3 +535,25 @@ TEST_P(OcrFailure, AFileThatAppearsAtTheNameWhileTheEngineWritesIsKeptUnlessOver
 }
 
 INSTANTIATE_TEST_SUITE_P(, OcrFailure, kOcrFormats, [](const auto& c) { return std::string(c.param.name); });
+
+namespace {
+
+// A failed conversion's notice says what the user can do about it, not only the engine's code.
+TEST(OcrFailureNotice, SaysWhatTheUserCanDo) {
+  struct Case {
+    int result;
+    const char* language;
+    const char16_t* told;
+  };
+  for (const Case& c : {Case{result::kOcrCancelled, "English", u"was cancelled"},
+                        Case{result::kOcrUnknownLanguage, "Klingon", u"Choose an installed OCR language"},
+                        Case{result::kOcrUnknownLanguage, "", u"names no OCR language"},
+                        Case{result::kOcrPageTooLarge, "English", u"1200 dpi or less"},
+                        Case{OCR_ERR_NO_PROC, "English", u"engine is missing"},
+                        Case{result::kOcrEngineFailed, "English", u"answered -10"}}) {
+    const std::u16string text = OcrFailureText(c.result, c.language);
+    EXPECT_NE(text.find(c.told), std::u16string::npos) << c.result << " " << U8(text);
+  }
+}
+
+}  // namespace

@@ -377,6 +377,10 @@ TEST_F(OutputStep, TheApplicationGetsOneArgumentPerOutput) {
   shell.started.clear();
   Run(Job().Format(u"BMP").Destination(kDestApplication).Build(), bmp);
   EXPECT_TRUE(shell.started.empty());
+  ASSERT_EQ(reported.size(), 1u) << "a job without its application is told";
+  EXPECT_EQ(reported[0].first, 238);
+  EXPECT_NE(reported[0].second.find(U16(folder.Path().string() + "/pages")), std::u16string::npos)
+      << U8(reported[0].second);
 }
 
 TEST_F(OutputStep, DeleteSourceFilesPrefersTheOutputs) {
@@ -413,15 +417,30 @@ struct FailingFormat {
   const char* name;
   std::u16string format;
   std::string pageExtension;
+  const char* outputExtension;
+  std::size_t outputs;  // of the two pages
 };
 
 void PrintTo(const FailingFormat& c, std::ostream* os) { *os << c.name; }
 
 class FullSaveFolder : public OutputStep, public testing::WithParamInterface<FailingFormat> {};
 
-// Nothing half-written is left under any name, every page is kept where the user finds it, and
-// the user is told which folder failed and where the pages are.
-TEST_P(FullSaveFolder, KeepsEveryPageInTheFallbackAndSaysSo) {
+// Pages in an output of every one that is a TIFF, holds no page when it is no TIFF.
+int TiffPagesIn(const Paths& outputs) {
+  int pages = 0;
+  for (const std::u16string& output : outputs) {
+    TIFF* tiff = TIFFOpen(U8(output).c_str(), "r");
+    if (tiff == nullptr) continue;
+    pages += TIFFNumberOfDirectories(tiff);
+    TIFFClose(tiff);
+  }
+  return pages;
+}
+
+// A save folder that can be written but fills up: nothing half-written is left under any name,
+// the output is made in its own format in the fallback folder, which is the folder the job
+// opens, and the user is told which folder failed and where the files are.
+TEST_P(FullSaveFolder, MakesTheOutputInItsOwnFormatInTheFallbackAndSaysSo) {
   SmallFileSystem small(64, 16);
   REQUIRE_MOUNTED(small);
   const std::string scans = small.File("Scans");
@@ -429,18 +448,27 @@ TEST_P(FullSaveFolder, KeepsEveryPageInTheFallbackAndSaysSo) {
   small.FillDisk();
   pictures = folder.File("Pictures");
   const Paths pages = PrivatePages({"rgb.png", "grey.png"}, GetParam().pageExtension);
-  std::vector<std::string> contents;
-  for (const auto& page : pages) contents.push_back(ReadWholeFile(U8(page)));
 
   CSaveType& out = Run(
       JobBuilder().Folder(scans + "/").Template(u"doc").Format(GetParam().format).Compression(u"None").Build(), pages);
 
   EXPECT_TRUE(FilesIn(scans).empty());
-  EXPECT_TRUE(NoneExist(pages)) << "no page stays only in the private temporary folder";
-  const Paths kept = FilesIn(pictures);
-  ASSERT_EQ(kept.size(), pages.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadWholeFile(U8(kept[i])), contents[i]);
-  EXPECT_EQ(out.m_vecScanFiles, kept);
+  // The JPEG saver leaves its pages of another format as it does in any folder.
+  if (GetParam().format != u"JPG") {
+    EXPECT_TRUE(NoneExist(pages)) << "every page is in an output";
+  }
+  const Paths made = FilesIn(pictures);
+  ASSERT_EQ(made.size(), GetParam().outputs);
+  const std::string extension = GetParam().outputExtension;
+  for (const std::u16string& path : made) EXPECT_TRUE(path.ends_with(U16(extension))) << U8(path);
+  if (extension == ".tif") {
+    EXPECT_EQ(TiffPagesIn(made), 2);
+  }
+  if (extension == ".pdf" && made.size() == 1) {
+    EXPECT_NE(ReadWholeFile(U8(made[0])).find("/Count 2"), std::string::npos);
+  }
+  EXPECT_EQ(out.m_vecScanFiles.size(), made.size());
+  EXPECT_EQ(U8(context.outputFolder), pictures + "/") << "the folder opened is the one that holds the output";
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].first, 232);
   EXPECT_NE(reported[0].second.find(U16(scans)), std::u16string::npos) << U8(reported[0].second);
@@ -448,12 +476,28 @@ TEST_P(FullSaveFolder, KeepsEveryPageInTheFallbackAndSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, FullSaveFolder,
-                         testing::Values(FailingFormat{"jpeg_of_png_pages", u"JPG", ".png"},
-                                         FailingFormat{"single_tiff", u"TIFF", ".jpg"},
-                                         FailingFormat{"multi_page_tiff", u"Multi-page TIFF", ".jpg"},
-                                         FailingFormat{"single_pdf", u"PDF", ".jpg"},
-                                         FailingFormat{"multi_page_pdf", u"Multi-page PDF", ".jpg"}),
+                         testing::Values(FailingFormat{"jpeg_of_png_pages", u"JPG", ".png", ".jpg", 2},
+                                         FailingFormat{"single_tiff", u"TIFF", ".jpg", ".tif", 2},
+                                         FailingFormat{"multi_page_tiff", u"Multi-page TIFF", ".jpg", ".tif", 1},
+                                         FailingFormat{"single_pdf", u"PDF", ".jpg", ".pdf", 2},
+                                         FailingFormat{"multi_page_pdf", u"Multi-page PDF", ".jpg", ".pdf", 1}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Without its converter a PDF job keeps the pages as images in the save folder and says why.
+TEST_F(OutputStep, AMissingConverterPutsThePagesInTheSaveFolderAndSaysSo) {
+  DeleteConvertHelper();
+  context.convertLibrary = folder.File("empty-program-folder/ReRuvevur2.so");
+  const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
+  CSaveType& out = Run(Job().Template(u"doc").Format(u"Multi-page PDF").Build(), pages);
+  EXPECT_TRUE(NoneExist(pages)) << "no page stays in the private folder";
+  EXPECT_EQ(SavedFiles(), (Paths{Saved("doc.jpg"), Saved("doc_001.jpg")}));
+  EXPECT_EQ(out.m_vecScanFiles, SavedFiles());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 239);
+  EXPECT_NE(reported[0].second.find(u"ReRuvevur2.so"), std::u16string::npos) << U8(reported[0].second);
+  EXPECT_NE(reported[0].second.find(U16(save)), std::u16string::npos) << U8(reported[0].second);
+  DeleteConvertHelper();
+}
 
 TEST_F(OutputStep, WithoutAFallbackThePagesStayAndTheMessageSaysWhere) {
   SmallFileSystem small(64, 16);
@@ -568,22 +612,21 @@ std::u16string LargePrivatePage(int width, int height) {
 }
 
 // A disk with room for part of a page: the single-page TIFF fails on the disk, not on the
-// page, so the page reaches the fallback folder and the user is told.
-TEST_F(OutputStep, ASingleTiffPageThatTheNearlyFullDiskCannotTakeGoesToTheFallback) {
+// page, so the TIFF is made in the fallback folder and the user is told.
+TEST_F(OutputStep, ASingleTiffPageThatTheNearlyFullDiskCannotTakeIsMadeInTheFallback) {
   SmallFileSystem small(40, 16);
   REQUIRE_MOUNTED(small);
   const std::string scans = small.File("Scans");
   ASSERT_EQ(::mkdir(scans.c_str(), 0700), 0);
   pictures = folder.File("Pictures");
   const std::u16string page = LargePrivatePage(400, 400);
-  const std::string content = ReadWholeFile(U8(page));
   CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"TIFF").Compression(u"None").Build(), {page});
   EXPECT_TRUE(FilesIn(scans).empty());
   EXPECT_FALSE(Exists(page));
-  const Paths kept = FilesIn(pictures);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(ReadWholeFile(U8(kept[0])), content);
-  EXPECT_EQ(out.m_vecScanFiles, kept);
+  const Paths made = FilesIn(pictures);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(TiffPages(made[0]), 1);
+  EXPECT_EQ(out.m_vecScanFiles, made);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].first, 232);
   EXPECT_NE(reported[0].second.find(U16(pictures)), std::u16string::npos) << U8(reported[0].second);
@@ -609,9 +652,9 @@ TEST_F(OutputStep, WhenTheFallbackIsFullTooTheNoticeSaysWhereThePagesReallyAre) 
   EXPECT_NE(reported[0].second.find(U16(privateFolder)), std::u16string::npos) << U8(reported[0].second);
 }
 
-// With the fallback folder full as well the pages reach the documents folder, and the notice
-// says so.
-TEST_F(OutputStep, WhenTheFallbackIsFullTooThePagesGoToTheDocumentsFolder) {
+// With the fallback folder full as well the outputs are made in the documents folder, and the
+// notice says so.
+TEST_F(OutputStep, WhenTheFallbackIsFullTooTheOutputsAreMadeInTheDocumentsFolder) {
   SmallFileSystem small(64, 16);
   REQUIRE_MOUNTED(small);
   SmallFileSystem smallPictures(64, 16);
@@ -619,14 +662,13 @@ TEST_F(OutputStep, WhenTheFallbackIsFullTooThePagesGoToTheDocumentsFolder) {
   const std::string scans = FillSaveFolderAndFallback(small, smallPictures);
   documents = folder.File("Documents");
   const Paths pages = PrivatePages({"rgb.jpg", "grey.jpg"}, ".jpg");
-  std::vector<std::string> contents;
-  for (const auto& page : pages) contents.push_back(ReadWholeFile(U8(page)));
   CSaveType& out = Run(JobBuilder().Folder(scans).Template(u"doc").Format(u"TIFF").Build(), pages);
   EXPECT_TRUE(NoneExist(pages));
-  const Paths kept = FilesIn(documents);
-  ASSERT_EQ(kept.size(), pages.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(ReadWholeFile(U8(kept[i])), contents[i]);
-  EXPECT_EQ(out.m_vecScanFiles, kept);
+  const Paths made = FilesIn(documents);
+  ASSERT_EQ(made.size(), pages.size());
+  for (const std::u16string& tiff : made) EXPECT_EQ(TiffPages(tiff), 1) << U8(tiff);
+  EXPECT_EQ(out.m_vecScanFiles, made);
+  EXPECT_EQ(U8(context.outputFolder), documents + "/");
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].first, 232);
   EXPECT_NE(reported[0].second.find(U16(documents)), std::u16string::npos) << U8(reported[0].second);
@@ -650,6 +692,10 @@ TEST_F(OutputStep, AnUnknownTiffCompressionWritesTheTiffUncompressed) {
     TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFClose(tiff);
     EXPECT_EQ(compression, COMPRESSION_NONE);
+    ASSERT_EQ(reported.size(), 1u) << "told once a job";
+    EXPECT_EQ(reported[0].first, 240);
+    EXPECT_NE(reported[0].second.find(u"Zip"), std::u16string::npos) << U8(reported[0].second);
+    reported.clear();
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "EndedWriter.h"
 #include "SmallFileSystem.h"
 #include "StrandedPages.h"
+#include "output/core/PageManifest.h"
 #include "TempFiles.h"
 
 namespace fs = std::filesystem;
@@ -510,6 +512,47 @@ TEST(StrandedPages, PagesOfADeadRunReachThePicturesFolderAndARunningOnesStay) {
   EXPECT_EQ(contents, expected);
   EXPECT_NE(notice.find(u"2 pages"), std::u16string::npos) << U8(notice);
   EXPECT_NE(notice.find(U16(pictures)), std::u16string::npos) << U8(notice);
+}
+
+// A run killed right after an output was written, before it deleted the output's pages: the
+// next start recovers no page that the written output holds, and every other page it keeps
+// (an output that is not there, or that was at its name before the note, holds nothing).
+TEST(StrandedPages, PagesOfAWrittenOutputAreNotRecoveredAgain) {
+  TestFolder folder;
+  const std::string tmp = folder.File("tmp");
+  fs::create_directory(tmp);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const std::string dead = tmp + "/Quillon-" + StampOfAnEndedProcess() + "-abcdef";
+  fs::create_directory(dead);
+  const std::string scans = folder.File("Scans");
+  fs::create_directory(scans);
+  const auto page = [&](const char* name) {
+    fs::copy_file(Fixture("rgb.jpg"), dead + "/" + name);
+    return U16(dead + "/" + name);
+  };
+  const auto noteInDeadRun = [&](const std::string& output, const std::vector<std::u16string>& pages) {
+    const std::string note = NotePagesOfOutput(U16(output), pages);
+    ASSERT_FALSE(note.empty());
+    fs::rename(note, dead + "/" + fs::path(note).filename().string());
+  };
+  const std::string earlier = scans + "/earlier.tif";
+  std::ofstream(earlier) << "at its name before the note";
+  fs::last_write_time(earlier, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  noteInDeadRun(scans + "/written.tif", {page("QLaaaaaa.jpg"), page("QLbbbbbb.jpg")});
+  noteInDeadRun(scans + "/missing.pdf", {page("QLcccccc.jpg")});
+  noteInDeadRun(earlier, {page("QLdddddd.jpg")});
+  std::ofstream(scans + "/written.tif") << "written after its note";
+  const std::string pictures = folder.File("Pictures");
+
+  const std::u16string notice = RescueStrandedPages({U16(pictures)});
+  if (before != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_EQ(Names(pictures).size(), 2u) << "the pages of the missing and of the earlier output";
+  EXPECT_NE(notice.find(u"2 pages"), std::u16string::npos) << U8(notice);
 }
 
 TEST(StrandedPages, APageCutShortIsToldFromAWholeOne) {
