@@ -43,7 +43,7 @@ TEST(XmlNesting, RefusesWhatTheParserReachesAndPassesWhatItNeverSees) {
       {"a byte-order mark turns UTF-8 on", "\xEF\xBB\xBF<r>" + Repeat("\xE0<a>", kTooDeep) + "</r>", false},
       {"a character reference read back to its 'x'", "<r>&#x" + Nest(kTooDeep) + "x41;</r>", false},
       {"a broken character reference stops the parser", "<r>&#x" + Nest(kTooDeep) + "</r>", false},
-      {"a lead byte that steps over a NUL", kUtf8 + std::string("<r>\xE0\0<b/></r>", 15), true},
+      {"a lead byte that steps over a NUL", kUtf8 + std::string("<r>\xE0\0<b/></r>", 13), true},
       {"a NUL where the parser stops", kUtf8 + std::string("<r/>\0", 5) + Nest(kTooDeep), false},
       {"as many attributes as allowed", "<r" + Repeat(" a=\"\"", xml_nesting::kMaxAttributes) + "/>", false},
       {"one attribute more", "<r" + Repeat(" a=\"\"", xml_nesting::kMaxAttributes + 1) + "/>", true},
