@@ -24,6 +24,7 @@ enum StatusCode : int {
   STATUS_UNKNOWN_COMPRESSION = 240,  // the TIFF files were written uncompressed
   STATUS_TEMP_FOLDER_FULL = 241,  // the disk of the private temporary folder took no page
   STATUS_PAGES_RECOVERED = 242,   // the start took an ended run's pages out of its folder
+  STATUS_PRESS_REFUSED = 243,     // a press or request while the session asks: it starts nothing
   STATUS_SECOND_INSTANCE = 214,
   STATUS_ASK_CANCEL = 227,
   STATUS_NO_OCR_LANGUAGE = 229,

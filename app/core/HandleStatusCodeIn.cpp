@@ -42,6 +42,7 @@ void React(const StatusCodeContext& context, int nCode, const std::u16string& te
     case STATUS_UNKNOWN_COMPRESSION:
     case STATUS_PAGES_RECOVERED:
     case STATUS_SETTINGS_ELSEWHERE:
+    case STATUS_PRESS_REFUSED:
       // Without a word a button press would seem to do nothing.
       if (ui != nullptr) ui->ShowNotice(text);
       break;

@@ -17,6 +17,7 @@
 #include "CScanJob.h"
 #include "CScanThreads.h"
 #include "CSessionWatch.h"
+#include "HandleStatusCode.h"
 #include "widgets/CShowPicDlg.h"
 #include "COCRObject.h"
 #include "OCREngineStartup.h"
@@ -34,12 +35,6 @@
 int g_nSelectedModel = -1;
 
 namespace {
-
-// Told when a press or a scanner request comes while the session is asking about its job or
-// making its output: it starts nothing and answers nothing.
-constexpr char16_t kPressRefused[] =
-    u"The scan job in hand is not finished yet: this press starts no scan. Answer its question or wait for its end, "
-    u"then press again.";
 
 enum PanelIndex { kIndexExit = 0, kIndexExtra = 5, kIndexSettings = 6 };
 
@@ -454,7 +449,7 @@ void CZvScanDlg::Press(int nButton, SessionEvent event) {
       if (ScanUiPort* ui = GetScanUiPort()) ui->ConfirmContinue();
       break;
     case SessionAction::kRefuse:
-      if (ScanUiPort* ui = GetScanUiPort()) ui->ShowNotice(kPressRefused);
+      HandleStatusCode(STATUS_PRESS_REFUSED);
       break;
     default: break;
   }

@@ -155,7 +155,7 @@ class MessageList(unittest.TestCase):
             self.assertTrue((message.text or "").strip(), ET.tostring(message))
             codes[int(attributes[0])] = int(attributes[1])
         self.assertLessEqual(len(root), 128)
-        for code in [106, 113, 114, 206, 214, *range(225, 243), -9, -13, -19, -21]:
+        for code in [106, 113, 114, 206, 214, *range(225, 244), -9, -13, -19, -21]:
             self.assertEqual(codes.get(code), 1, f"code {code} missing or not shown")
 
 
