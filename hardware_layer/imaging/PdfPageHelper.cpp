@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/PdfPageChannel.h"
+#include "support/HelperSpawn.h"
 #ifndef FENROWE_PDF_PAGE_HELPER
 #include "config/LayerPaths.h"
 #endif
@@ -40,32 +41,6 @@ std::string HelperPath() {
   return layer_paths::LibraryFolder() + "/" + channel::kHelperName;
 #endif
 }
-
-// The helper's own signal mask and handlers are the defaults, whatever the starting thread blocks.
-struct SpawnSettings {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-
-  SpawnSettings(int requests, int rows) {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, requests, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, rows, STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-};
 
 // A socket rather than a pipe: a helper that is gone must not end this process by SIGPIPE.
 bool SendAll(int socket, const void* data, std::size_t size) {
@@ -106,7 +81,7 @@ std::unique_ptr<PdfPageHelper> PdfPageHelper::Start(std::string& error) {
   std::vector<char*> arguments{const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
   int started = 0;
   {
-    SpawnSettings settings(requests[1], rows[1]);
+    HelperSpawn settings(requests[1], rows[1]);
     started = posix_spawn(&helper->m_pid, path.c_str(), &settings.actions, &settings.attributes, arguments.data(),
                           environ);
   }

@@ -15,38 +15,13 @@
 #include "mail/HeaderText.h"
 #include "mail/SmtpRequest.h"
 #include "support/LayerErrors.h"
+#include "support/HelperSpawn.h"
 
 extern char** environ;
 
 namespace fenrowe {
 
 namespace {
-// The helper's signal mask and handlers are the defaults, whatever the calling thread blocks.
-struct SpawnSettings {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-
-  explicit SpawnSettings(int channel) {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-};
-
 // A socket rather than a pipe: a helper that is gone must not end this process by SIGPIPE.
 bool SendAll(int socket, const std::string& text) {
   for (std::size_t sent = 0; sent < text.size();) {
@@ -142,7 +117,7 @@ int Mailer::RunMailHelper(const std::string& request, std::string& error) {
   char* argv[] = {path.data(), nullptr};
   pid_t child = 0;
   const int spawned = [&] {
-    SpawnSettings settings(channel[1]);
+    HelperSpawn settings(channel[1], channel[1]);
     return posix_spawn(&child, path.c_str(), &settings.actions, &settings.attributes, argv, environ);
   }();
   close(channel[1]);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "sane/SaneChannel.h"
+#include "support/HelperSpawn.h"
 
 extern char** environ;
 
@@ -19,32 +20,6 @@ namespace fenrowe {
 
 namespace {
 constexpr std::size_t kReadBytes = 256u << 10;
-
-// The helper's own signal mask and handlers are the defaults, whatever the starting thread blocks.
-struct SpawnSettings {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-
-  explicit SpawnSettings(int socket) {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-};
 }  // namespace
 
 std::unique_ptr<SaneHelper> SaneHelper::Start(const std::string& path, std::string& error) {
@@ -59,7 +34,7 @@ std::unique_ptr<SaneHelper> SaneHelper::Start(const std::string& path, std::stri
   std::vector<char*> arguments{const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
   int started = 0;
   {
-    SpawnSettings settings(sockets[1]);
+    HelperSpawn settings(sockets[1], sockets[1]);
     started = posix_spawn(&helper->m_pid, path.c_str(), &settings.actions, &settings.attributes, arguments.data(),
                           environ);
   }
