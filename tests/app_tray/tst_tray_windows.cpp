@@ -58,7 +58,18 @@ class PromptOnThread {
     m_thread = std::thread(
         [this, flags] { m_answer = ShowPrompt2(u"text", u"head", u"caption", u"", flags, nullptr, nullptr); });
   }
-  ~PromptOnThread() { m_thread.join(); }
+  // A check that failed while the prompt was open must fail the test, not leave the thread
+  // waiting for an answer forever: the prompt is closed before the join.
+  ~PromptOnThread() {
+    [[maybe_unused]] const bool answered = QTest::qWaitFor(
+        [this] {
+          if (m_answer != 0) return true;
+          if (CPrompt2Dlg::GetInstance()->isVisible()) CPrompt2Dlg::GetInstance()->reject();
+          return false;
+        },
+        kWaitMs);
+    m_thread.join();
+  }
   int Answer() {
     if (!QTest::qWaitFor([this] { return m_answer != 0; }, 10000)) return -1;
     return m_answer;
