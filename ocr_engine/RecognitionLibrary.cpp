@@ -1,5 +1,6 @@
 #include "RecognitionLibrary.h"
 
+#include <optional>
 #include <string>
 
 #include "DynamicLibrary.h"
@@ -42,5 +43,9 @@ RecognitionLibrary* RecognitionLibrary::Load() {
     dynlib::Close(handle);
     return nullptr;
   }
-  return new RecognitionLibrary(convert, release);
+  // Static storage rather than the heap: the engine itself is unloaded at the program's end,
+  // and with it the only pointer to a heap copy.
+  static std::optional<RecognitionLibrary> library;
+  library = RecognitionLibrary(convert, release);
+  return &*library;
 }

@@ -12,10 +12,13 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from test_quillon import JOB_DPI, SHEET_INCHES, Program, image_size, wait_until  # noqa: E402
+from test_quillon import DIST, JOB_DPI, SHEET_INCHES, Program, image_size, wait_until  # noqa: E402
 
 PAGE_BOX = f"[0 0 {SHEET_INCHES[0] * 72:g} {SHEET_INCHES[1] * 72:g}]"
 
+
+# A build under AddressSanitizer: its helpers carry the sanitizer's runtime.
+SANITIZED = b"libasan.so" in (DIST / "HLD" / "fenrowe-pdfpage").read_bytes()
 
 def stream(dictionary, data):
     return b"<< " + dictionary + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
@@ -196,12 +199,17 @@ class PdfSheetsTest(unittest.TestCase):
                 print(f"{what}: program {status_kb(p.process.pid, 'VmHWM') // 1024} MB, largest helper "
                       f"{peaks.helper_kb // 1024} MB, all together {peaks.together_kb // 1024} MB, "
                       f"{peaks.most_helpers} helpers at once", file=sys.stderr)
-                self.assertGreater(p.log().count("Page 1 of this scan could not be read."), notices)
-                self.assertLess(status_kb(p.process.pid, "VmHWM"), 300 << 10)
-                self.assertLess(peaks.helper_kb, 300 << 10)
-                self.assertLess(peaks.together_kb, 600 << 10)
-                for copy in copies:
-                    copy.unlink()
+                try:
+                    self.assertGreater(p.log().count("Page 1 of this scan could not be read."), notices)
+                    # A sanitizer's shadow memory and quarantine hold what the helpers free, and
+                    # the helper's own heap bound gives way to the sanitizer's there.
+                    if not SANITIZED:
+                        self.assertLess(status_kb(p.process.pid, "VmHWM"), 300 << 10)
+                        self.assertLess(peaks.helper_kb, 300 << 10)
+                        self.assertLess(peaks.together_kb, 600 << 10)
+                finally:
+                    for copy in copies:
+                        copy.unlink(missing_ok=True)
                 pages = len(p.outputs("jpg"))
                 p.ctl("press", 1)
                 presses += 1
