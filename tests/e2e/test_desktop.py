@@ -60,11 +60,27 @@ class Desktop:
             wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
                        what="the window manager")
         if tray_host:
-            # A fixed width: an empty panel that asks for its icons' width may stay unmapped.
-            self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "48",
-                        "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "false"])
-            wait_until(lambda: any(w.name == "panel" and "trayer" in w.wm_class and self.viewable(w)
-                                   for w in self.windows()), what="the tray host's panel")
+            self.start_tray_host()
+
+    def start_tray_host(self, attempts=3):
+        """trayer, once its panel is on the screen. A fixed width: an empty panel that asks for
+        its icons' width may stay unmapped. Even so, on a loaded machine without a window manager
+        its panel now and then never maps; a trayer started again maps it."""
+        for attempt in range(1, attempts + 1):
+            tray = self.spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                               "--width", "48", "--height", "24", "--SetDockType", "true",
+                               "--SetPartialStrut", "false"])
+            try:
+                wait_until(lambda: any(w.name == "panel" and "trayer" in w.wm_class and self.viewable(w)
+                                       for w in self.windows()), timeout=WAIT_SECONDS / attempts,
+                           what="the tray host's panel")
+                return
+            except AssertionError:
+                if attempt == attempts:
+                    raise
+                self.processes.remove(tray)
+                tray.kill()
+                tray.wait()
 
     def start_server(self):
         """A display number of its own, away from the low numbers that desktops and other tools
@@ -85,8 +101,10 @@ class Desktop:
         raise AssertionError("Xvfb did not start")
 
     def spawn(self, command, **options):
-        self.processes.append(subprocess.Popen(command, env=getattr(self, "env", None), stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL, **options))
+        process = subprocess.Popen(command, env=getattr(self, "env", None), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, **options)
+        self.processes.append(process)
+        return process
 
     def stop(self):
         for process in reversed(self.processes):
