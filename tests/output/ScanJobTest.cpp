@@ -25,6 +25,7 @@
 #include "StrandedPages.h"
 #include "output/core/PageManifest.h"
 #include "TempFiles.h"
+#include "EnvGuard.h"
 
 namespace fs = std::filesystem;
 
@@ -480,9 +481,7 @@ TEST(StrandedPages, PagesOfADeadRunReachThePicturesFolderAndARunningOnesStay) {
   TestFolder folder;
   const std::string tmp = folder.File("tmp");
   fs::create_directory(tmp);
-  const char* before = std::getenv("TMPDIR");
-  const std::string saved = before != nullptr ? before : "";
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const EnvGuard tmpdir("TMPDIR", tmp.c_str());
   const std::string dead = tmp + "/Quillon-" + StampOfAnEndedProcess() + "-abcdef";
   fs::create_directory(dead);
   // Another program scans: a process of its own holds its folder's lock.
@@ -496,8 +495,6 @@ TEST(StrandedPages, PagesOfADeadRunReachThePicturesFolderAndARunningOnesStay) {
   const std::string pictures = folder.File("Pictures");
 
   const std::u16string notice = RescueStrandedPages({U16(pictures), U16(folder.File("Documents"))});
-  if (before != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
-  else ::unsetenv("TMPDIR");
 
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_EQ(Names(running), std::vector<std::string>{"QLeeeeee.jpg"});
@@ -521,9 +518,7 @@ TEST(StrandedPages, PagesOfAWrittenOutputAreNotRecoveredAgain) {
   TestFolder folder;
   const std::string tmp = folder.File("tmp");
   fs::create_directory(tmp);
-  const char* before = std::getenv("TMPDIR");
-  const std::string saved = before != nullptr ? before : "";
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const EnvGuard tmpdir("TMPDIR", tmp.c_str());
   const std::string dead = tmp + "/Quillon-" + StampOfAnEndedProcess() + "-abcdef";
   fs::create_directory(dead);
   const std::string scans = folder.File("Scans");
@@ -547,8 +542,6 @@ TEST(StrandedPages, PagesOfAWrittenOutputAreNotRecoveredAgain) {
   const std::string pictures = folder.File("Pictures");
 
   const std::u16string notice = RescueStrandedPages({U16(pictures)});
-  if (before != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
-  else ::unsetenv("TMPDIR");
 
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_EQ(Names(pictures).size(), 2u) << "the pages of the missing and of the earlier output";
